@@ -1,0 +1,101 @@
+// The document of one run. The read pass (ReadLines) turns the input into numbered
+// statement lines and a label table; the write pass (ResolveLabels) replaces label
+// references by line numbers, assembles each line and writes the output file, plain or
+// scrambled, then prints the error total.
+//
+// The document owns everything of the run: `lines` owns every line, `labels` owns every
+// label-table entry and its label, and an entry only points at its line, so the label
+// table is emptied before any line goes. All comparison, search and hashing of text
+// ignores letter case once the read pass has begun (the string type's process-wide
+// switch).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "label_table.h"
+#include "line.h"
+#include "random.h"
+#include "token.h"
+
+namespace velprep {
+
+// Option bits of a run.
+enum : std::uint16_t {
+  OptDropRem = 1,       // REM statements are removed (cleared by -R)
+  OptCompactSpace = 2,  // statement text is compacted, empty lines dropped (cleared by -W)
+  OptAutoNumber = 4,    // every statement gets an automatic number (-N, -I)
+  OptScramble = 8,      // the output file is scrambled (-E)
+};
+inline constexpr std::uint16_t kDefaultOptions = OptDropRem | OptCompactSpace;
+inline constexpr std::int16_t kDefaultStartNumber = 100;
+inline constexpr std::int16_t kDefaultStep = 10;
+
+class VelBasicDocument {
+ public:
+  VelBasicDocument(std::uint16_t options, std::int16_t startNumber, std::int16_t step);
+  ~VelBasicDocument();
+  VelBasicDocument(const VelBasicDocument&) = delete;
+  VelBasicDocument& operator=(const VelBasicDocument&) = delete;
+
+  // Read pass: reads the input as DOS text into `lines` and `labels`. Reports numbers
+  // above 30000 and the 601st statement (both stop reading) and duplicate labels.
+  void ReadLines(std::istream& input);
+
+  // Takes the label off the front of a source line and answers it (empty: none).
+  std::unique_ptr<VelBasicLabel> GetLabel(VelBasicString& text);
+  // Cuts a token down to its leading run of label characters.
+  void ExtractLabelFromToken(VelBasicToken& token);
+
+  // Answers the number for a statement with this label: the written number, the next
+  // automatic number, or -1 when the statement waits for a number.
+  std::int16_t GetLineNumber(const VelBasicLabel& label);
+  // Answers the next automatic number and advances the sequence.
+  std::int16_t GetAutoNumber();
+
+  // Write pass: writes every line to `out` and prints the error total.
+  void ResolveLabels(std::ostream& out);
+  // Replaces the label after each occurrence of `keyword` ("GOTO", "GOSUB", or the
+  // marker "XX", which is deleted) by the number of the line it names. Raises NoLabel
+  // and LabelNotFound on the line.
+  void SearchAndReplace(const VelBasicString& keyword, VelBasicLine& line);
+
+  // Seeds the generator from the clock and fills the 8 key bytes.
+  void SetKeyCode(unsigned char* key);
+  // Writes the line's assembled text to `out` through the byte transform, up to any
+  // byte 0xFF, with the key in front of the 301st byte of the file.
+  void EncryptionData(VelBasicLine& line, std::ostream& out);
+  // Scrambles one byte, advancing the process's scrambler state.
+  char HandleByte(char c);
+
+  std::array<unsigned char, 8> keyCode{};
+  // Scrambled bytes counted as the file format defines them (fill bytes not counted).
+  std::uint64_t bytesWritten = 0;
+  BasicLabelTable labels;
+  std::vector<std::unique_ptr<VelBasicLine>> lines;
+  // 1 once a statement number written in the source has been taken over.
+  std::uint16_t explicitNumbers = 0;
+  std::uint16_t options;
+  std::int16_t nextNumber;
+  std::int16_t increment;
+  // Input lines read so far; while a line is handled, its 1-based number.
+  std::uint64_t inputLineNumber = 0;
+
+  // What the run reported, for the exit status: the total the write pass printed, and
+  // errors that reached the console only (duplicate labels, a record the reader dropped).
+  std::uint64_t errorTotal = 0;
+  std::uint64_t consoleOnlyErrors = 0;
+
+  // The clock that seeds the generator; tests replace it.
+  Clock clock = SystemClockSeconds;
+  RandomGenerator random;
+
+ private:
+  void CloseScrambledOutput(std::ostream& out);
+};
+
+}  // namespace velprep

@@ -1,0 +1,37 @@
+// Reads a file as DOS text, the same on every platform: every carriage-return byte is
+// dropped wherever it stands, and a byte 26 (control-Z) ends the input as if the file
+// ended there. Lines end at a line feed. The input is read in blocks as lines are asked
+// for, so nothing behind the last line asked for needs to be read.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <string>
+
+namespace velprep {
+
+class DosTextInput {
+ public:
+  explicit DosTextInput(std::istream& in, std::size_t blockSize = 1 << 18);
+
+  // Reads the characters up to the next line feed (taken and dropped) or up to the end
+  // of the input into `line`. At the end of the input the line is empty or holds what
+  // stood behind the last line feed.
+  void ReadLine(std::string& line);
+  // True once a read ran into the end of the input.
+  bool AtEnd() const { return atEnd_; }
+
+ private:
+  bool Fill();
+
+  std::istream& in_;
+  std::unique_ptr<char[]> block_;
+  std::size_t blockSize_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool atEnd_ = false;
+  bool sawEndByte_ = false;
+};
+
+}  // namespace velprep

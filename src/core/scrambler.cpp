@@ -1,0 +1,116 @@
+// Scrambled output: the per-run key, the byte transform, the key's place in front of the
+// 301st byte of the file, and the end marker and fill that close a short file.
+#include "scrambler.h"
+
+#include <ostream>
+
+#include "document.h"
+
+namespace velprep {
+namespace {
+
+std::uint8_t RotateLeft(std::uint8_t value, unsigned by) {
+  return static_cast<std::uint8_t>((value << by) | (value >> (8 - by)));
+}
+std::uint8_t RotateRight(std::uint8_t value, unsigned by) {
+  return static_cast<std::uint8_t>((value >> by) | (value << (8 - by)));
+}
+
+// The 301st byte of the file is the first one behind the key.
+constexpr std::uint64_t kKeyPosition = kKeyOffset + 1;
+
+void Put(std::ostream& out, std::uint8_t byte) { out.put(static_cast<char>(byte)); }
+
+}  // namespace
+
+std::uint8_t ScramblerState::Scramble(std::uint8_t plain, const std::uint8_t* key) {
+  rotation = rotation + 1 >= 8 ? 1 : rotation + 1;
+  keyIndex = keyIndex + 1 >= 9 ? 1 : keyIndex + 1;
+  const std::uint8_t scrambled = RotateLeft(plain, rotation) ^ key[keyIndex - 1] ^ chainByte;
+  chainByte = scrambled;
+  return scrambled;
+}
+
+std::uint8_t ScramblerState::Unscramble(std::uint8_t scrambled, const std::uint8_t* key) {
+  rotation = rotation + 1 >= 8 ? 1 : rotation + 1;
+  keyIndex = keyIndex + 1 >= 9 ? 1 : keyIndex + 1;
+  const std::uint8_t mixed = scrambled ^ key[keyIndex - 1] ^ chainByte;
+  chainByte = scrambled;
+  return RotateRight(mixed, rotation);
+}
+
+ScramblerState& ProcessScrambler() {
+  static ScramblerState state;
+  return state;
+}
+
+void VelBasicDocument::SetKeyCode(unsigned char* key) {
+  random.Seed(static_cast<std::uint32_t>(clock() & 0xFFFF));
+  for (std::size_t i = 0; i < kKeySize; ++i) key[i] = random.NextByte();
+}
+
+char VelBasicDocument::HandleByte(char c) {
+  return static_cast<char>(ProcessScrambler().Scramble(static_cast<std::uint8_t>(c), keyCode.data()));
+}
+
+void VelBasicDocument::EncryptionData(VelBasicLine& line, std::ostream& out) {
+  std::string scrambled;
+  scrambled.reserve(line.size() + kKeySize);
+  for (const char c : line.view()) {
+    // A byte 0xFF ends what this line contributes; the next line starts afresh.
+    if (static_cast<unsigned char>(c) == 0xFF) break;
+    ++bytesWritten;
+    const char s = HandleByte(c);
+    if (bytesWritten == kKeyPosition) {
+      scrambled.append(reinterpret_cast<const char*>(keyCode.data()), kKeySize);
+      bytesWritten += kKeySize;
+    }
+    scrambled.push_back(s);
+  }
+  out.write(scrambled.data(), static_cast<std::streamsize>(scrambled.size()));
+}
+
+void VelBasicDocument::CloseScrambledOutput(std::ostream& out) {
+  const char endMarker = HandleByte(static_cast<char>(kEndMarker));
+  // As the 301st byte the marker would stand where the key goes: it follows the key.
+  const bool heldBack = bytesWritten == kKeyOffset;
+  if (!heldBack) {
+    out.put(endMarker);
+    ++bytesWritten;
+  }
+  if (bytesWritten < kKeyPosition) {
+    random.Seed(static_cast<std::uint32_t>(clock() & 0xFFFF));
+    for (std::uint64_t n = bytesWritten; n < kKeyOffset; ++n) Put(out, random.NextByte());
+    // One more than the 300 bytes now in the file: such a file ends at 1024 bytes.
+    bytesWritten = kKeyPosition;
+    out.write(reinterpret_cast<const char*>(keyCode.data()), kKeySize);
+    bytesWritten += kKeySize;
+  }
+  if (heldBack) {
+    out.put(endMarker);
+    ++bytesWritten;
+  }
+  for (std::uint64_t n = bytesWritten; n < kScrambledFileSize + 1; ++n) Put(out, random.NextByte());
+}
+
+UnscrambleResult UnscrambleFile(std::string_view file) {
+  UnscrambleResult result;
+  if (file.size() < kKeyOffset + kKeySize) return result;
+  result.hasKey = true;
+  std::uint8_t key[kKeySize];
+  for (std::size_t i = 0; i < kKeySize; ++i) key[i] = static_cast<std::uint8_t>(file[kKeyOffset + i]);
+  ScramblerState state;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (i == kKeyOffset) i += kKeySize;  // the key takes no part in the chain
+    if (i >= file.size()) break;
+    const std::uint8_t plain = state.Unscramble(static_cast<std::uint8_t>(file[i]), key);
+    if (plain == kEndMarker) {
+      result.sawEndMarker = true;
+      break;
+    }
+    result.plain.push_back(static_cast<char>(plain));
+  }
+  return result;
+}
+
+}  // namespace velprep

@@ -1,0 +1,47 @@
+// The byte transform of scrambled output. Each byte is rotated left, mixed with one
+// byte of the 8-byte key and chained to the scrambled byte before it; the reader on the
+// target undoes it from the same start state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velprep {
+
+// The chain byte that the first transformed byte of a file is chained to. The reader
+// on the target must start from the same value.
+inline constexpr std::uint8_t kInitialChainByte = 0xA5;
+
+// Where the key stands in a scrambled file, and the sizes that short files are filled to.
+inline constexpr std::size_t kKeyOffset = 300;
+inline constexpr std::size_t kKeySize = 8;
+inline constexpr std::uint8_t kEndMarker = 3;  // ASCII end-of-text
+inline constexpr std::uint32_t kScrambledFileSize = 1024;
+
+struct ScramblerState {
+  std::uint16_t rotation = 0;  // cycles 1 to 7
+  std::uint16_t keyIndex = 0;  // cycles 1 to 8
+  std::uint8_t chainByte = kInitialChainByte;
+
+  // Advances the state and answers the scrambled form of `plain`.
+  std::uint8_t Scramble(std::uint8_t plain, const std::uint8_t* key);
+  // Advances the state and answers the plain form of `scrambled`.
+  std::uint8_t Unscramble(std::uint8_t scrambled, const std::uint8_t* key);
+};
+
+// The scrambler state of this process: one file is written per run, and the state runs
+// on from line to line into the closing of the file.
+ScramblerState& ProcessScrambler();
+
+// Undoes a scrambled file: skips the key, undoes the transform and stops at the end
+// marker or at the end of the file.
+struct UnscrambleResult {
+  bool hasKey = false;       // false: the file is too short to hold its key
+  bool sawEndMarker = false;
+  std::string plain;
+};
+UnscrambleResult UnscrambleFile(std::string_view file);
+
+}  // namespace velprep

@@ -1,0 +1,120 @@
+// The read pass: turns the input file into numbered statement lines. Labels wait in a
+// queue until the next statement with text arrives and are then bound to it; REM
+// statements are dropped; statements that must wait for a number are numbered when the
+// input is exhausted.
+#include <deque>
+#include <iostream>
+
+#include "char_class.h"
+#include "document.h"
+#include "dos_text_input.h"
+
+namespace velprep {
+namespace {
+
+// Cuts the line at a REM token, with the white space in front of it, and strips the
+// blanks left at its end. REM inside a longer token (REMARK, a quoted text) is no REM.
+void DropRemStatement(VelBasicString& line) {
+  const std::string_view text = line.view();
+  std::size_t pos = 0;
+  for (;;) {
+    const TokenSpan token = ScanToken(text, pos);
+    if (TextEquals(text.substr(token.begin, token.end - token.begin), "REM")) {
+      line.str().erase(pos);
+      line.StripTrailing(' ');
+      return;
+    }
+    if (token.reachedEnd) return;
+    pos = token.end;
+  }
+}
+
+void ReportDuplicateLabel(std::uint64_t inputLineNumber) {
+  std::cout << "**Error**  Duplicate Label Found!  Input File Line # " << inputLineNumber << '\n';
+}
+
+}  // namespace
+
+void VelBasicDocument::ReadLines(std::istream& input) {
+  DosTextInput source(input);
+  std::deque<std::unique_ptr<VelBasicLabel>> pendingLabels;  // oldest first
+  std::deque<VelBasicLine*> deferredLines;                   // lines numbered -1, owned by `lines`
+  std::uint16_t statementCount = 0;
+  const VelBasicLabel noLabel;
+  VelBasicString line;
+  bool stoppedEarly = false;
+
+  while (!source.AtEnd()) {
+    VelBasicString::SetCaseSensitive(false);
+    source.ReadLine(line.str());
+    ++inputLineNumber;
+
+    std::unique_ptr<VelBasicLabel> taken = GetLabel(line);
+    const VelBasicLabel& label = taken->empty() ? noLabel : *taken;
+    std::int16_t number = 0;
+    if (!taken->empty()) {
+      const bool nameLabel = IsLetter(label[0]);
+      pendingLabels.push_back(std::move(taken));
+      // A name label alone on its line names the next statement.
+      if (nameLabel && line.empty()) continue;
+    }
+    if ((options & OptCompactSpace) && line.empty()) continue;
+    if ((options & OptDropRem) && line.Find("REM") != VelBasicString::npos) {
+      DropRemStatement(line);
+      if (line.empty()) continue;
+    }
+    if (!line.empty()) {
+      ++statementCount;
+      number = GetLineNumber(label);
+    }
+
+    std::unique_ptr<VelBasicLine> record =
+        (options & OptCompactSpace) ? std::make_unique<VelBasicCompressedLine>(number, line.view(), inputLineNumber)
+                                    : std::make_unique<VelBasicLine>(number, line.view(), inputLineNumber);
+    if (number > kMaxLineNumber) {
+      // The statement is not kept: its diagnostic reaches the console only.
+      record->SetError(VelBasicLine::MaxLineNumber);
+      ++consoleOnlyErrors;
+      stoppedEarly = true;
+      break;
+    }
+
+    // Every label waiting when a statement with text arrives is bound to it, in order.
+    while (!pendingLabels.empty() && !record->empty()) {
+      auto element = std::make_unique<TBasicLabelLineAssoc>(std::move(pendingLabels.front()), record.get());
+      pendingLabels.pop_front();
+      if (labels.Find(*element) == nullptr) {
+        labels.Add(element);
+      } else {
+        // The first definition stays in force.
+        ReportDuplicateLabel(inputLineNumber);
+        ++consoleOnlyErrors;
+      }
+    }
+
+    VelBasicLine* added = record.get();
+    lines.push_back(std::move(record));
+    if (number == -1) deferredLines.push_back(added);
+    if (statementCount > kMaxOutputLines) {
+      added->SetError(VelBasicLine::MaxOutputLines);
+      stoppedEarly = true;
+      break;
+    }
+  }
+
+  if (!stoppedEarly) {
+    // Statements that waited get the numbers after the last written one, in input order.
+    for (VelBasicLine* waiting : deferredLines) {
+      increment = 1;
+      waiting->number = GetAutoNumber();
+      if (waiting->number > kMaxLineNumber) {
+        waiting->SetError(VelBasicLine::MaxLineNumber);
+        break;
+      }
+    }
+  }
+  // Labels still waiting are dropped here; a reference to one of them finds no label.
+  std::cout.flush();
+}
+
+}  // namespace velprep

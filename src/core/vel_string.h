@@ -1,0 +1,58 @@
+// The byte string that carries statement text, tokens and labels. It has value
+// semantics; comparison, search and hashing obey one process-wide switch: with case
+// sensitivity off they treat upper-case and lower-case letters alike, while the text
+// keeps its letter case. The switch is on at program start; reading turns it off.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velprep {
+
+class VelBasicString {
+ public:
+  static constexpr std::size_t npos = std::string::npos;
+
+  VelBasicString() = default;
+  VelBasicString(std::string_view text) : data_(text) {}  // NOLINT: implicit by design
+  VelBasicString(const char* text) : data_(text) {}       // NOLINT: implicit by design
+
+  // The process-wide case-sensitivity switch.
+  static void SetCaseSensitive(bool on);
+  static bool CaseSensitive();
+
+  const std::string& str() const { return data_; }
+  std::string& str() { return data_; }
+  std::string_view view() const { return data_; }
+  std::size_t size() const { return data_.size(); }
+  bool empty() const { return data_.empty(); }
+  void clear() { data_.clear(); }
+  char operator[](std::size_t i) const { return data_[i]; }
+  char& operator[](std::size_t i) { return data_[i]; }
+
+  void Append(std::string_view text) { data_.append(text); }
+  void Append(char c) { data_.push_back(c); }
+  // Replaces `count` characters from `pos` (as far as the text reaches) by `with`.
+  void Replace(std::size_t pos, std::size_t count, std::string_view with);
+  // Removes `count` characters from `pos`, as far as the text reaches.
+  void Remove(std::size_t pos, std::size_t count);
+  // Answers the first index at or after `from` where `what` stands, or npos.
+  std::size_t Find(std::string_view what, std::size_t from = 0) const;
+  // Removes every `c` from the end of the text.
+  void StripTrailing(char c);
+  std::size_t Hash() const;
+
+  friend bool operator==(const VelBasicString& a, const VelBasicString& b);
+  friend bool operator==(const VelBasicString& a, std::string_view b);
+
+ private:
+  std::string data_;
+};
+
+// The same rules on plain views, for the scanning code.
+bool TextEquals(std::string_view a, std::string_view b);
+std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from);
+std::size_t TextHash(std::string_view text);
+
+}  // namespace velprep

@@ -1,0 +1,12 @@
+// velprep: turns a BASIC program written with labels into a line-numbered one.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+int main(int argc, char** argv) {
+  // All console text goes through std::cout alone, so it needs no stdio sync.
+  std::ios::sync_with_stdio(false);
+  return velprep::RunVelprep(std::vector<std::string>(argv + 1, argv + argc));
+}
