@@ -43,6 +43,11 @@ class BasicLabelTable {
   // Destroys every element and its label; the lines they name are not touched.
   void Flush();
   std::size_t size() const { return elements_.size(); }
+  // Calls `visit` with every stored element, in no particular order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const auto& entry : elements_) visit(*entry.second);
+  }
 
  private:
   struct KeyHash {

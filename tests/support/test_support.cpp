@@ -1,0 +1,121 @@
+// Shared helpers for the tests.
+#include "support/test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace velprep::testing {
+
+std::string DumpLines(const VelBasicDocument& document) {
+  std::string out;
+  for (const auto& line : document.lines) {
+    out += std::to_string(line->number) + "|" + line->str() + "|";
+    for (std::size_t i = 0; i < line->errors.size(); ++i) {
+      if (i > 0) out += ';';
+      out += line->errors[i];
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string DumpLabels(const VelBasicDocument& document) {
+  std::vector<std::string> entries;
+  document.labels.ForEach([&](const TBasicLabelLineAssoc& element) {
+    entries.push_back(element.key->str() + "->" + std::to_string(element.value->number));
+  });
+  std::sort(entries.begin(), entries.end());
+  std::string out;
+  for (const std::string& entry : entries) out += entry + "\n";
+  return out;
+}
+
+std::string Dump(const VelBasicDocument& document) { return DumpLines(document) + DumpLabels(document); }
+
+InMemoryRun RunInMemory(const std::string& input, std::uint16_t options, std::int16_t start, std::int16_t step,
+                        std::uint64_t clockSeconds) {
+  InMemoryRun run;
+  std::ostringstream output;
+  {
+    ConsoleCapture console;
+    VelBasicDocument document(options, start, step);
+    document.clock = [clockSeconds] { return clockSeconds; };
+    std::istringstream in(input);
+    std::cout << "Reading File...\n";
+    document.ReadLines(in);
+    std::cout << "Writing Output File...\n";
+    document.ResolveLabels(output);
+    run.errorTotal = document.errorTotal;
+    run.consoleOnlyErrors = document.consoleOnlyErrors;
+    run.console = console.Text();
+  }
+  run.output = output.str();
+  return run;
+}
+
+BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args, const std::string& workDir) {
+  static std::atomic<int> counter{0};
+  const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const std::string outPath = std::filesystem::temp_directory_path() / ("velprep-stdout-" + tag);
+  const std::string errPath = std::filesystem::temp_directory_path() / ("velprep-stderr-" + tag);
+  auto quote = [](const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+      if (c == '\'') {
+        q.append("'\\''");
+      } else {
+        q.push_back(c);
+      }
+    }
+    q.push_back('\'');
+    return q;
+  };
+  // Built by appending: GCC 12 warns falsely on chains of operator+ here.
+  std::string command = "cd ";
+  command.append(quote(workDir)).append(" && ").append(quote(binary));
+  for (const std::string& arg : args) command.append(" ").append(quote(arg));
+  command.append(" >").append(quote(outPath)).append(" 2>").append(quote(errPath)).append(" </dev/null");
+  const int status = std::system(command.c_str());
+  BinaryRun run;
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.console = ReadFileBytes(outPath);
+  run.errors = ReadFileBytes(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return run;
+}
+
+BinaryRun RunVelprepBinary(const std::vector<std::string>& args, const std::string& workDir) {
+  return RunBinary(VELPREP_BINARY, args, workDir);
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velprep-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace velprep::testing

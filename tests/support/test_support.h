@@ -1,0 +1,89 @@
+// Shared helpers for the tests: console capture, a dump of a document's records, a run
+// of both passes in memory, and a run of the real binary.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document.h"
+#include "scrambler.h"
+#include "vel_string.h"
+
+namespace velprep::testing {
+
+// Sends everything written to std::cout into a string while it lives.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() : saved_(std::cout.rdbuf(captured_.rdbuf())) {}
+  ~ConsoleCapture() { std::cout.rdbuf(saved_); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  std::string Text() const { return captured_.str(); }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf* saved_;
+};
+
+// Puts the process-wide state back to how a run starts: case switch on, scrambler fresh.
+class VelprepTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcessState(); }
+  static void ResetProcessState() {
+    VelBasicString::SetCaseSensitive(true);
+    ProcessScrambler() = ScramblerState{};
+  }
+};
+
+// Renders the records as one `number|text|error;error` line per statement line, then one
+// `label->number` line per label, sorted, so a whole read pass compares with one EXPECT_EQ.
+std::string Dump(const VelBasicDocument& document);
+// The records alone, without the labels.
+std::string DumpLines(const VelBasicDocument& document);
+// The label table as sorted `label->number` lines.
+std::string DumpLabels(const VelBasicDocument& document);
+
+// Both passes over `input`, as the driver runs them, with a fixed clock.
+struct InMemoryRun {
+  std::string console;  // from "Reading File..." to the total
+  std::string output;   // the output file's bytes
+  std::uint64_t errorTotal = 0;
+  std::uint64_t consoleOnlyErrors = 0;
+};
+InMemoryRun RunInMemory(const std::string& input, std::uint16_t options = kDefaultOptions,
+                        std::int16_t start = kDefaultStartNumber, std::int16_t step = kDefaultStep,
+                        std::uint64_t clockSeconds = 12345);
+
+// The real binary (or velprep-unscramble), run in `workDir` with `args`.
+struct BinaryRun {
+  int exitStatus = -1;
+  std::string console;  // standard output
+  std::string errors;   // standard error
+};
+BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args, const std::string& workDir);
+BinaryRun RunVelprepBinary(const std::vector<std::string>& args, const std::string& workDir);
+
+// A fresh, empty folder below the system's temporary folder, removed with its contents
+// when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace velprep::testing
