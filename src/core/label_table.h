@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "token.h"
 
@@ -29,37 +33,76 @@ bool operator==(const TBasicLabelLineAssoc& a, const TBasicLabelLineAssoc& b);
 std::size_t HashValue(const VelBasicLabel& label);
 std::size_t HashValue(const TBasicLabelLineAssoc& element);
 
+// Add and Find take constant time on average however many labels there are. A program
+// may hold a million labels, so the texts live side by side in one buffer, the lines in
+// runs (the labels bound to one statement are stored one after the other), and the
+// lookup is an open-addressing index; an entry object is made only when Find or ForEach
+// hands one out, and it lives until Flush.
 class BasicLabelTable {
  public:
   // Stores the element and answers true, taking it over; answers false and leaves the
   // element with the caller when an equal label is stored already.
   bool Add(std::unique_ptr<TBasicLabelLineAssoc>& element);
-  // Answers the stored element whose label equals the key's label, or null.
+  // Answers the stored element whose label equals the key's label, or null. The same
+  // label answers the same element until Flush.
   TBasicLabelLineAssoc* Find(const TBasicLabelLineAssoc& key) const;
   TBasicLabelLineAssoc* Find(std::string_view label) const;
+
+  // Stores `label` as naming `line` and answers true, or answers false when an equal
+  // label is stored already.
+  bool AddLabel(std::string_view label, VelBasicLine* line);
+  // Answers the line that `label` names, or null.
+  VelBasicLine* FindLine(std::string_view label) const;
+
+  // Labels that wait for their statement: kept in the table's own text buffer, so a
+  // long run of labels is not copied again when it is bound, but not yet found.
+  void StageLabel(std::string_view label);
+  std::size_t StagedCount() const { return ends_.size() - count_; }
+  // Binds every waiting label, oldest first, to `line`. A label equal to one stored
+  // already (or bound earlier in the same run) is dropped; answers how many were.
+  std::size_t BindStaged(VelBasicLine* line);
+  // Drops every waiting label.
+  void DropStaged();
+
   // Tells whether some stored label has exactly this many characters: a cheap test that
   // spares hashing a long text that cannot be a label.
-  bool HoldsLabelOfLength(std::size_t length) const;
+  bool HoldsLabelOfLength(std::size_t length) const { return lengths_.count(length) != 0; }
   // Destroys every element and its label; the lines they name are not touched.
   void Flush();
-  std::size_t size() const { return elements_.size(); }
-  // Calls `visit` with every stored element, in no particular order.
+  std::size_t size() const { return count_; }
+  // Calls `visit` with every stored element, in the order stored.
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (const auto& entry : elements_) visit(*entry.second);
+    for (std::size_t i = 0; i < count_; ++i) visit(*Element(i));
   }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(std::string_view text) const;
+  // The labels bound to one statement, from entry `first` up to the next run.
+  struct LineRun {
+    std::size_t first;
+    VelBasicLine* line;
   };
-  struct KeyEqual {
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
+  static constexpr std::uint32_t kEmptySlot = 0;
 
-  // Keys view the text of the element's own label, which lives as long as the element.
-  std::unordered_map<std::string_view, std::unique_ptr<TBasicLabelLineAssoc>, KeyHash, KeyEqual> elements_;
-  std::unordered_map<std::size_t, std::size_t> lengthCounts_;
+  std::size_t BeginOf(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+  std::string_view TextOf(std::size_t index) const {
+    return std::string_view(text_).substr(BeginOf(index), ends_[index] - BeginOf(index));
+  }
+  VelBasicLine* LineOf(std::size_t index) const;
+  // The slot that holds `label`, or the empty slot where it would go.
+  std::size_t SlotOf(std::string_view label) const;
+  // Makes entry `count_`, whose text stands at the end of the stored texts, findable.
+  void Enter(std::size_t slot, VelBasicLine* line);
+  void GrowIndex();
+  TBasicLabelLineAssoc* Element(std::size_t index) const;
+
+  std::string text_;                  // texts of the stored labels, then of the waiting ones
+  std::vector<std::uint64_t> ends_;   // where each label's text ends in `text_`
+  std::size_t count_ = 0;             // stored labels; the waiting ones follow in `ends_`
+  std::vector<LineRun> runs_;         // by entry, in the order stored
+  std::vector<std::uint32_t> slots_;  // entry index + 1, or kEmptySlot
+  std::unordered_set<std::size_t> lengths_;
+  mutable std::unordered_map<std::size_t, std::unique_ptr<TBasicLabelLineAssoc>> elements_;
 };
 
 }  // namespace velprep

@@ -55,8 +55,8 @@ void VelBasicDocument::SearchAndReplace(const VelBasicString& keyword, VelBasicL
     }
     const std::size_t labelEnd = runEnd;
     const std::size_t length = labelEnd - labelBegin;
-    const TBasicLabelLineAssoc* target = nullptr;
-    if (length > 0 && labels.HoldsLabelOfLength(length)) target = labels.Find(text.substr(labelBegin, length));
+    const VelBasicLine* target = nullptr;
+    if (length > 0 && labels.HoldsLabelOfLength(length)) target = labels.FindLine(text.substr(labelBegin, length));
 
     if (target == nullptr) {
       // The label stays in the text, and the next search runs over it.
@@ -64,7 +64,7 @@ void VelBasicDocument::SearchAndReplace(const VelBasicString& keyword, VelBasicL
       settled = reading;
     } else {
       result.append(text.substr(reading, labelBegin - reading));
-      result.append(DecimalText(target->value->number));
+      result.append(DecimalText(target->number));
       // The next search starts at the reading position; the white space and digits in
       // front of `labelEnd` cannot begin a keyword, so it may as well start there.
       settled = labelEnd;

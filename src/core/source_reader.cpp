@@ -37,8 +37,11 @@ void ReportDuplicateLabel(std::uint64_t inputLineNumber) {
 
 void VelBasicDocument::ReadLines(std::istream& input) {
   DosTextInput source(input);
-  std::deque<std::unique_ptr<VelBasicLabel>> pendingLabels;  // oldest first
-  std::deque<VelBasicLine*> deferredLines;                   // lines numbered -1, owned by `lines`
+  // Labels that wait for a statement are staged in the label table, oldest first: a
+  // program may hold a million labels in a row, and the table then keeps their texts
+  // where they already are. Staged labels are not found until they are bound.
+  labels.DropStaged();
+  std::deque<VelBasicLine*> deferredLines;  // lines numbered -1, owned by `lines`
   std::uint16_t statementCount = 0;
   const VelBasicLabel noLabel;
   VelBasicString line;
@@ -54,7 +57,7 @@ void VelBasicDocument::ReadLines(std::istream& input) {
     std::int16_t number = 0;
     if (!taken->empty()) {
       const bool nameLabel = IsLetter(label[0]);
-      pendingLabels.push_back(std::move(taken));
+      labels.StageLabel(label.view());
       // A name label alone on its line names the next statement.
       if (nameLabel && line.empty()) continue;
     }
@@ -79,14 +82,10 @@ void VelBasicDocument::ReadLines(std::istream& input) {
       break;
     }
 
-    // Every label waiting when a statement with text arrives is bound to it, in order.
-    while (!pendingLabels.empty() && !record->empty()) {
-      auto element = std::make_unique<TBasicLabelLineAssoc>(std::move(pendingLabels.front()), record.get());
-      pendingLabels.pop_front();
-      if (labels.Find(*element) == nullptr) {
-        labels.Add(element);
-      } else {
-        // The first definition stays in force.
+    // Every label waiting when a statement with text arrives is bound to it, in order;
+    // a label defined before is reported, and its first definition stays in force.
+    if (!record->empty() && labels.StagedCount() > 0) {
+      for (std::size_t n = labels.BindStaged(record.get()); n > 0; --n) {
         ReportDuplicateLabel(inputLineNumber);
         ++consoleOnlyErrors;
       }
@@ -114,6 +113,7 @@ void VelBasicDocument::ReadLines(std::istream& input) {
     }
   }
   // Labels still waiting are dropped here; a reference to one of them finds no label.
+  labels.DropStaged();
   std::cout.flush();
 }
 
