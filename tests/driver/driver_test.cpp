@@ -1,0 +1,506 @@
+// End-to-end runs of the velprep binary: which arguments it accepts, which files it
+// opens, creates, empties or leaves alone, the console bytes of a run and its exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scrambler.h"
+#include "support/test_support.h"
+
+namespace velprep {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BinaryRun;
+using testing::ReadFileBytes;
+using testing::RunVelprepBinary;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// ---------------------------------------------------------------------------------------
+// Folder contents before and after a run.
+
+enum class Kind { kFile, kDir, kSymlink, kHardLink };
+
+struct Entry {
+  std::string name;   // relative to the run's folder
+  Kind kind;
+  std::string bytes;  // a file's contents, or the name a link points to
+};
+
+Entry File(std::string name, std::string bytes) { return {std::move(name), Kind::kFile, std::move(bytes)}; }
+Entry Dir(std::string name) { return {std::move(name), Kind::kDir, ""}; }
+Entry Symlink(std::string name, std::string target) { return {std::move(name), Kind::kSymlink, std::move(target)}; }
+Entry HardLink(std::string name, std::string target) {
+  return {std::move(name), Kind::kHardLink, std::move(target)};
+}
+
+void Make(const TempDir& dir, const std::vector<Entry>& entries) {
+  for (const Entry& e : entries) {
+    const std::string path = dir.File(e.name);
+    switch (e.kind) {
+      case Kind::kFile:
+        WriteFileBytes(path, e.bytes);
+        break;
+      case Kind::kDir:
+        fs::create_directory(path);
+        break;
+      case Kind::kSymlink:
+        fs::create_symlink(e.bytes, path);
+        break;
+      case Kind::kHardLink:
+        fs::create_hard_link(dir.File(e.bytes), path);
+        break;
+    }
+  }
+}
+
+// Bytes as a readable quoted text, so that a difference in line ends shows in a failure.
+std::string Escaped(const std::string& bytes) {
+  std::string out = "\"";
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == '\r') {
+      out.append("\\r");
+    } else if (b == '\n') {
+      out.append("\\n");
+    } else if (b == '"' || b == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (b < 32 || b > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out.append(hex);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string RenderLine(const std::string& name, Kind kind, const std::string& bytes) {
+  std::string line = name;
+  switch (kind) {
+    case Kind::kDir:
+      line.append("/");
+      break;
+    case Kind::kSymlink:
+      line.append(" -> ").append(bytes);
+      break;
+    case Kind::kFile:
+    case Kind::kHardLink:
+      line.append(" = ").append(Escaped(bytes));
+      break;
+  }
+  return line;
+}
+
+std::string Render(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out.append(line).append("\n");
+  return out;
+}
+
+// What a folder should hold; a hard link is listed as the file it is.
+std::string RenderExpected(const std::vector<Entry>& entries) {
+  std::vector<std::string> lines;
+  for (const Entry& e : entries) lines.push_back(RenderLine(e.name, e.kind, e.bytes));
+  return Render(lines);
+}
+
+// What a folder holds, links not followed.
+std::string RenderFolder(const std::string& root) {
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    const std::string name = e.path().lexically_relative(root).string();
+    if (e.is_symlink()) {
+      lines.push_back(RenderLine(name, Kind::kSymlink, fs::read_symlink(e.path()).string()));
+    } else if (e.is_directory()) {
+      lines.push_back(RenderLine(name, Kind::kDir, ""));
+    } else {
+      lines.push_back(RenderLine(name, Kind::kFile, ReadFileBytes(e.path().string())));
+    }
+  }
+  return Render(lines);
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts and programs the cases share.
+
+// The usage text, piece by piece; two pieces share a console line and the last has no
+// line end.
+const std::string kUsage =
+    "Command Line Format:\n"
+    "velprep infile outfile <options>\n"
+    "<options>:\n"
+    "-R     Pass through all REM statements from the infile to the outfile\n"
+    "       Default is eliminate REM statements from output file\n"
+    "-NXXX  Start statement number with XXX.\n"
+    "       Default starting number is 100.\n"
+    "-IYYY  Increment statement numbering by YYY.\n"
+    "       Default increment step is 10.\n"
+    "-W     Do not compress white space with in a statement.\n"
+    "       Default is to compress multiple space (or tab) characters"
+    "to a single space (or tab) character\n"
+    "-E     Encrypt the file.\n"
+    "       Default is not to encrypt.";
+
+const std::string kCleanConsole = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
+
+// A label alone on its line, a statement with extra blanks and a remark, and a jump back
+// to the label.
+const std::string kProgram = "START:\n  PRINT  X   REM show x\n  GOTO START\n";
+const std::string kProgramOut = "100 PRINT X\r\n110 GOTO 100\r\n";
+
+// Statements that carry their own numbers, one jumping to the other by its number.
+const std::string kNumbered = "10 PRINT A\n20 GOTO 10\n";
+
+const std::string kOld = "old bytes\r\n";
+
+std::string Repeat(char ch, std::size_t n) { return std::string(n, ch); }
+
+// `count` statements PRINT AAA..., with `letters` letters each and `lettersOfLast` on
+// the last.
+std::vector<std::string> PrintTexts(std::size_t count, std::size_t letters, std::size_t lettersOfLast) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < count; ++i) {
+    texts.push_back(std::string("PRINT ").append(Repeat('A', i + 1 == count ? lettersOfLast : letters)));
+  }
+  return texts;
+}
+
+std::string SourceOf(const std::vector<std::string>& texts) {
+  std::string source;
+  for (const std::string& text : texts) source.append(text).append("\n");
+  return source;
+}
+
+// The output of the texts numbered from 10000 by 1 (-N10000 -I1): every line is
+// 5 + 1 + its text + 2 bytes.
+std::string OutputFrom10000(const std::vector<std::string>& texts) {
+  std::string output;
+  int number = 10000;
+  for (const std::string& text : texts) output.append(std::to_string(number++)).append(" ").append(text).append("\r\n");
+  return output;
+}
+
+// 600 lines of 50 bytes: exactly the largest output that is accepted.
+const std::vector<std::string> kFullSize = PrintTexts(600, 36, 36);
+// The same with one byte more.
+const std::vector<std::string> kOverSize = PrintTexts(600, 36, 37);
+// More output than a file buffer holds.
+const std::string kLargeSource = SourceOf(PrintTexts(300, 30, 30));
+
+const std::string kTooLongText = std::string("GOTO NOWHERE ").append(Repeat('A', 144));  // 157 characters
+
+// ---------------------------------------------------------------------------------------
+// One run of the binary in a fresh folder.
+
+struct Case {
+  std::string what;
+  std::vector<Entry> before;
+  std::vector<std::string> args;
+  int wantStatus;
+  std::string wantConsole;
+  std::vector<Entry> after;  // everything in the folder afterwards
+};
+
+void Check(const Case& c) {
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  Make(dir, c.before);
+  const BinaryRun run = RunVelprepBinary(c.args, dir.path());
+  EXPECT_EQ(c.wantStatus, run.exitStatus);
+  EXPECT_EQ(c.wantConsole, run.console);
+  EXPECT_EQ("", run.errors);
+  EXPECT_EQ(RenderExpected(c.after), RenderFolder(dir.path()));
+}
+
+// The usage text ends the run before any file is opened, created or emptied.
+const Case kUsageCases[] = {
+    // Fewer than two file names.
+    {"no arguments", {File("in.bas", kProgram)}, {}, 2, kUsage, {File("in.bas", kProgram)}},
+    {"the input name alone", {File("in.bas", kProgram)}, {"in.bas"}, 2, kUsage, {File("in.bas", kProgram)}},
+    {"a new output name alone", {}, {"out.bas"}, 2, kUsage, {}},
+    // Invalid options: both files keep their bytes.
+    {"-RW has three characters", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-RW"}, 2,
+     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"-R1 has three characters", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-R1"}, 2,
+     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"-Ex has three characters", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-Ex"}, 2,
+     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"-N without a number", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-N"}, 2, kUsage,
+     {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"-I without a number", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-I"}, 2, kUsage,
+     {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"-Nx5: the third character is no digit", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "-Nx5"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"-N-5: no sign", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-N-5"}, 2, kUsage,
+     {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"-Q is no option", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-Q"}, 2, kUsage,
+     {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"- has no letter", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-"}, 2, kUsage,
+     {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"an empty argument", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", ""}, 2, kUsage,
+     {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"an invalid option behind valid ones", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "-R", "-N5", "-Q"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"a new output is not created", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-Q"}, 2, kUsage,
+     {File("in.bas", kProgram)}},
+    {"options before the file names: the third argument is taken as an option", {File("in.bas", kProgram)},
+     {"-R", "in.bas", "out.bas"}, 2, kUsage, {File("in.bas", kProgram)}},
+    // The options are examined before any file is looked at.
+    {"invalid option and a missing input", {File("out.bas", kOld)}, {"in.bas", "out.bas", "-Q"}, 2, kUsage,
+     {File("out.bas", kOld)}},
+    {"invalid option and an output in a missing folder", {File("in.bas", kProgram)},
+     {"in.bas", "nodir/out.bas", "-Q"}, 2, kUsage, {File("in.bas", kProgram)}},
+    {"invalid option and the output the same as the input", {File("in.bas", kProgram)},
+     {"in.bas", "in.bas", "-Q"}, 2, kUsage, {File("in.bas", kProgram)}},
+};
+
+TEST(Driver, UsageText) {
+  for (const Case& c : kUsageCases) Check(c);
+}
+
+// Spellings of the options that work, each seen in the output file.
+const Case kOptionCases[] = {
+    // The defaults: remarks dropped, blanks compacted, numbers from 100 by 10.
+    {"defaults", {File("in.bas", kProgram)}, {"in.bas", "out.bas"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", kProgramOut)}},
+    // The letter counts in either case, and the first character is not examined.
+    {"-r keeps remarks", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-r"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "100 PRINT X REM show x\r\n110 GOTO 100\r\n")}},
+    {"xr keeps remarks", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "xr"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "100 PRINT X REM show x\r\n110 GOTO 100\r\n")}},
+    // Without compaction the blanks stay and the empty line behind the last line feed
+    // becomes a record of its own with the number 0.
+    {"-w keeps blanks", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-w"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "100   PRINT  X\r\n110   GOTO 100\r\n0 \r\n")}},
+    {"-R -W together", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-R", "-W"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "100   PRINT  X   REM show x\r\n110   GOTO 100\r\n0 \r\n")}},
+    // -N and -I: the digit run from the third character; the last occurrence wins.
+    {"-N12x starts at 12", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-N12x"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "12 PRINT X\r\n22 GOTO 12\r\n")}},
+    {"-N007 starts at 7", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-N007"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "7 PRINT X\r\n17 GOTO 7\r\n")}},
+    {"-I0 gives every statement the start number", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-I0"}, 0,
+     kCleanConsole, {File("in.bas", kProgram), File("out.bas", "100 PRINT X\r\n100 GOTO 100\r\n")}},
+    {"-N200 -N300 starts at 300", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-N200", "-N300"}, 0,
+     kCleanConsole, {File("in.bas", kProgram), File("out.bas", "300 PRINT X\r\n310 GOTO 300\r\n")}},
+    {"-n5 -i5 in lower case", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-n5", "-i5"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "5 PRINT X\r\n10 GOTO 5\r\n")}},
+    // Written numbers are kept unless -N or -I is given, even with the default value.
+    {"written numbers kept", {File("in.bas", kNumbered)}, {"in.bas", "out.bas"}, 0, kCleanConsole,
+     {File("in.bas", kNumbered), File("out.bas", "10 PRINT A\r\n20 GOTO 10\r\n")}},
+    {"-N100 numbers over written numbers", {File("in.bas", kNumbered)}, {"in.bas", "out.bas", "-N100"}, 0,
+     kCleanConsole, {File("in.bas", kNumbered), File("out.bas", "100 PRINT A\r\n110 GOTO 100\r\n")}},
+    {"-I5 alone numbers over written numbers", {File("in.bas", kNumbered)}, {"in.bas", "out.bas", "-I5"}, 0,
+     kCleanConsole, {File("in.bas", kNumbered), File("out.bas", "100 PRINT A\r\n105 GOTO 100\r\n")}},
+};
+
+TEST(Driver, OptionSpellings) {
+  for (const Case& c : kOptionCases) Check(c);
+}
+
+// Files that cannot be opened or created, and an output that is the input itself.
+const Case kFileCases[] = {
+    // A missing input: the output is still created or emptied and stays empty.
+    {"missing input, output in a missing folder", {}, {"in.bas", "nodir/out.bas"}, 2,
+     "in.bas: Could not be opened!\nnodir/out.bas: Could not be created!\n", {}},
+    {"missing input, new output", {}, {"in.bas", "out.bas"}, 2, "in.bas: Could not be opened!\n",
+     {File("out.bas", "")}},
+    {"missing input, existing output", {File("out.bas", kOld)}, {"in.bas", "out.bas"}, 2,
+     "in.bas: Could not be opened!\n", {File("out.bas", "")}},
+    {"missing input, output a folder", {Dir("outdir")}, {"in.bas", "outdir"}, 2,
+     "in.bas: Could not be opened!\noutdir: Could not be created!\n", {Dir("outdir")}},
+    {"missing input named twice", {}, {"in.bas", "in.bas"}, 2, "in.bas: Could not be opened!\n",
+     {File("in.bas", "")}},
+    // A folder as the input is no program: it is handled as a missing input.
+    {"input a folder, new output", {Dir("indir")}, {"indir", "out.bas"}, 2, "indir: Could not be opened!\n",
+     {Dir("indir"), File("out.bas", "")}},
+    {"input a folder, existing output", {Dir("indir"), File("out.bas", kOld)}, {"indir", "out.bas"}, 2,
+     "indir: Could not be opened!\n", {Dir("indir"), File("out.bas", "")}},
+    {"input a folder, output in a missing folder", {Dir("indir")}, {"indir", "nodir/out.bas"}, 2,
+     "indir: Could not be opened!\nnodir/out.bas: Could not be created!\n", {Dir("indir")}},
+    // An output that cannot be created, behind an input that opens.
+    {"output in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "nodir/out.bas"}, 2,
+     "nodir/out.bas: Could not be created!\n", {File("in.bas", kProgram)}},
+    {"output a folder", {File("in.bas", kProgram), Dir("outdir")}, {"in.bas", "outdir"}, 2,
+     "outdir: Could not be created!\n", {File("in.bas", kProgram), Dir("outdir")}},
+    // The output names the input: the source survives byte for byte.
+    {"same path", {File("in.bas", kProgram)}, {"in.bas", "in.bas"}, 2,
+     "in.bas: Could not be created! It is the input file.\n", {File("in.bas", kProgram)}},
+    {"same file by another path", {File("in.bas", kProgram)}, {"in.bas", "./in.bas", "-R"}, 2,
+     "./in.bas: Could not be created! It is the input file.\n", {File("in.bas", kProgram)}},
+    {"output a symbolic link to the input", {File("in.bas", kProgram), Symlink("link.bas", "in.bas")},
+     {"in.bas", "link.bas"}, 2, "link.bas: Could not be created! It is the input file.\n",
+     {File("in.bas", kProgram), Symlink("link.bas", "in.bas")}},
+    {"input a symbolic link to the output", {File("in.bas", kProgram), Symlink("link.bas", "in.bas")},
+     {"link.bas", "in.bas"}, 2, "in.bas: Could not be created! It is the input file.\n",
+     {File("in.bas", kProgram), Symlink("link.bas", "in.bas")}},
+    {"output a hard link to the input", {File("in.bas", kProgram), HardLink("hard.bas", "in.bas")},
+     {"in.bas", "hard.bas", "-E"}, 2, "hard.bas: Could not be created! It is the input file.\n",
+     {File("in.bas", kProgram), File("hard.bas", kProgram)}},
+};
+
+TEST(Driver, FilesThatFail) {
+  for (const Case& c : kFileCases) Check(c);
+}
+
+// The console of a run that goes through both passes, and the status that tells whether
+// anything was reported.
+const Case kReportCases[] = {
+    // Clean runs.
+    {"an empty program", {File("in.bas", "")}, {"in.bas", "out.bas"}, 0, kCleanConsole,
+     {File("in.bas", ""), File("out.bas", "")}},
+    {"an existing output is emptied first", {File("in.bas", "PRINT 1\n"), File("out.bas", Repeat('Z', 100))},
+     {"in.bas", "out.bas"}, 0, kCleanConsole, {File("in.bas", "PRINT 1\n"), File("out.bas", "100 PRINT 1\r\n")}},
+    {"DOS line ends and a control-Z ending the input",
+     {File("in.bas", "START:\r\n  PRINT X\r\n  GOTO START\r\n\x1aGOTO NOWHERE\r\n")}, {"in.bas", "out.bas"}, 0,
+     kCleanConsole,
+     {File("in.bas", "START:\r\n  PRINT X\r\n  GOTO START\r\n\x1aGOTO NOWHERE\r\n"), File("out.bas", kProgramOut)}},
+    {"statement number 30000 is accepted", {File("in.bas", "30000 PRINT A\n")}, {"in.bas", "out.bas"}, 0,
+     kCleanConsole, {File("in.bas", "30000 PRINT A\n"), File("out.bas", "30000 PRINT A\r\n")}},
+    {"an output of exactly 30000 bytes", {File("in.bas", SourceOf(kFullSize))}, {"in.bas", "out.bas", "-N10000", "-I1"},
+     0, kCleanConsole, {File("in.bas", SourceOf(kFullSize)), File("out.bas", OutputFrom10000(kFullSize))}},
+    // A diagnostic stored on a line: echoed after the progress message of its pass,
+    // written behind its statement and counted in the total.
+    {"a missing label", {File("in.bas", "GOTO NOWHERE\n")}, {"in.bas", "out.bas"}, 1,
+     "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 1\nTotal Errors:  1\n",
+     {File("in.bas", "GOTO NOWHERE\n"),
+      File("out.bas", "100 GOTO NOWHERE\r\n**Error**  Label Not Found!  Input File Line # 1\n")}},
+    {"a missing label on a line that is too long", {File("in.bas", std::string(kTooLongText).append("\n"))},
+     {"in.bas", "out.bas"}, 1,
+     "Reading File...\nWriting Output File...\n"
+     "**Error**  Label Not Found!  Input File Line # 1\n"
+     "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"
+     "Total Errors:  2\n",
+     {File("in.bas", std::string(kTooLongText).append("\n")),
+      File("out.bas", std::string("100 ")
+                          .append(kTooLongText)
+                          .append("\r\n**Error**  Label Not Found!  Input File Line # 1\n"
+                                  "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"))}},
+    // Diagnostics that reach the console only still count for the status, though not
+    // for the total.
+    {"a duplicate label alone", {File("in.bas", "A: PRINT 1\nA: PRINT 2\n")}, {"in.bas", "out.bas"}, 1,
+     "Reading File...\n**Error**  Duplicate Label Found!  Input File Line # 2\n"
+     "Writing Output File...\nTotal Errors:  0\n",
+     {File("in.bas", "A: PRINT 1\nA: PRINT 2\n"), File("out.bas", "100 PRINT 1\r\n110 PRINT 2\r\n")}},
+    {"a number above 30000 ends reading and its statement is dropped",
+     {File("in.bas", "10 PRINT A\n30001 PRINT B\n20 PRINT C\n")}, {"in.bas", "out.bas"}, 1,
+     "Reading File...\n**Error**  Maximum Line #(30000) Reached!  Input File Line # 2\n"
+     "Writing Output File...\nTotal Errors:  0\n",
+     {File("in.bas", "10 PRINT A\n30001 PRINT B\n20 PRINT C\n"), File("out.bas", "10 PRINT A\r\n")}},
+    {"a written number too large for the statement number is above 30000", {File("in.bas", "70000 PRINT A\n")},
+     {"in.bas", "out.bas"}, 1,
+     "Reading File...\n**Error**  Maximum Line #(30000) Reached!  Input File Line # 1\n"
+     "Writing Output File...\nTotal Errors:  0\n",
+     {File("in.bas", "70000 PRINT A\n"), File("out.bas", "")}},
+    {"a start number too large for a statement number is above 30000", {File("in.bas", kProgram)},
+     {"in.bas", "out.bas", "-N40000"}, 1,
+     "Reading File...\n**Error**  Maximum Line #(30000) Reached!  Input File Line # 2\n"
+     "Writing Output File...\nTotal Errors:  0\n",
+     {File("in.bas", kProgram), File("out.bas", "")}},
+    // The size error comes after the line diagnostics and counts one.
+    {"an output of 30001 bytes", {File("in.bas", SourceOf(kOverSize))}, {"in.bas", "out.bas", "-N10000", "-I1"}, 1,
+     "Reading File...\nWriting Output File...\n**Error** Maximum Output File Size Reached(30000 Bytes)!\n"
+     "Total Errors:  1\n",
+     {File("in.bas", SourceOf(kOverSize)), File("out.bas", OutputFrom10000(kOverSize))}},
+    // Diagnostics in the order raised: the duplicate while reading line 4, then the
+    // deferred statement of line 3 numbered past 30000 at the end of input; in the write
+    // pass line 3, then line 4.
+    {"diagnostics of both passes in order",
+     {File("in.bas", "29999 PRINT 1\nPRINT 2\nPRINT 3: GOTO NOWHERE\n29999 GOSUB\n")}, {"in.bas", "out.bas"}, 1,
+     "Reading File...\n"
+     "**Error**  Duplicate Label Found!  Input File Line # 4\n"
+     "**Error**  Maximum Line #(30000) Reached!  Input File Line # 3\n"
+     "Writing Output File...\n"
+     "**Error**  Label Not Found!  Input File Line # 3\n"
+     "**Error**  No Label!  Input File Line # 4\n"
+     "Total Errors:  3\n",
+     {File("in.bas", "29999 PRINT 1\nPRINT 2\nPRINT 3: GOTO NOWHERE\n29999 GOSUB\n"),
+      File("out.bas",
+           "29999 PRINT 1\r\n"
+           "30000 PRINT 2\r\n"
+           "30001 PRINT 3: GOTO NOWHERE\r\n"
+           "**Error**  Maximum Line #(30000) Reached!  Input File Line # 3\n"
+           "**Error**  Label Not Found!  Input File Line # 3\n"
+           "29999 GOSUB\r\n"
+           "**Error**  No Label!  Input File Line # 4\n")}},
+};
+
+TEST(Driver, ConsoleAndExitStatus) {
+  for (const Case& c : kReportCases) Check(c);
+}
+
+// An output that opens but takes no bytes: the run is shown as usual, then the failure.
+const Case kWriteFailureCases[] = {
+    {"all output still buffered at the close", {File("in.bas", kProgram)}, {"in.bas", "/dev/full"}, 2,
+     std::string(kCleanConsole).append("/dev/full: Could not be written!\n"), {File("in.bas", kProgram)}},
+    {"more output than a buffer holds", {File("in.bas", kLargeSource)}, {"in.bas", "/dev/full"}, 2,
+     std::string(kCleanConsole).append("/dev/full: Could not be written!\n"), {File("in.bas", kLargeSource)}},
+    {"a diagnostic as well", {File("in.bas", "GOTO NOWHERE\n")}, {"in.bas", "/dev/full"}, 2,
+     "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 1\n"
+     "Total Errors:  1\n/dev/full: Could not be written!\n",
+     {File("in.bas", "GOTO NOWHERE\n")}},
+};
+
+TEST(Driver, OutputThatCannotBeWritten) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  for (const Case& c : kWriteFailureCases) Check(c);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scrambled output: the bytes change with the clock, so the file is undone here and its
+// plain text compared.
+
+// Undoes the byte transform from the start state: each byte is XORed with its key byte
+// and the scrambled byte before it, then rotated right; the key at 300 to 307 takes no
+// part in the chain. Stops behind the end marker.
+std::string Unscrambled(const std::string& file) {
+  if (file.size() < kKeyOffset + kKeySize) return "";
+  const std::string key = file.substr(kKeyOffset, kKeySize);
+  std::uint8_t chain = kInitialChainByte;
+  unsigned rotation = 0;
+  unsigned keyIndex = 0;
+  std::string plain;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (i >= kKeyOffset && i < kKeyOffset + kKeySize) continue;
+    rotation = rotation % 7 + 1;
+    keyIndex = keyIndex % 8 + 1;
+    const auto s = static_cast<std::uint8_t>(file[i]);
+    const auto y = static_cast<std::uint8_t>(s ^ static_cast<std::uint8_t>(key[keyIndex - 1]) ^ chain);
+    chain = s;
+    const auto c = static_cast<std::uint8_t>((y >> rotation) | (y << (8 - rotation)));
+    plain.push_back(static_cast<char>(c));
+    if (c == kEndMarker) break;
+  }
+  return plain;
+}
+
+TEST(Driver, ScrambleSpellings) {
+  // 27 text bytes: the end marker follows them, the file is filled to 1024 bytes.
+  const std::string want = std::string(kProgramOut).append("\x03");
+  for (const char* spelling : {"-E", "-e", "/E", "+E"}) {
+    SCOPED_TRACE(spelling);
+    TempDir dir;
+    WriteFileBytes(dir.File("in.bas"), kProgram);
+    const BinaryRun run = RunVelprepBinary({"in.bas", "out.bas", spelling}, dir.path());
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(kCleanConsole, run.console);
+    const std::string file = ReadFileBytes(dir.File("out.bas"));
+    EXPECT_EQ(1024u, file.size());
+    EXPECT_EQ(Escaped(want), Escaped(Unscrambled(file)));
+    EXPECT_EQ(kProgram, ReadFileBytes(dir.File("in.bas")));
+  }
+}
+
+}  // namespace
+}  // namespace velprep
