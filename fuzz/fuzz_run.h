@@ -1,0 +1,421 @@
+// One checked run of velprep in memory, shared by the fuzz target and the test that
+// replays the saved reproducers. The leading bytes of a fuzz input choose the options;
+// the rest is the input file. The run goes through both passes with a fixed clock and
+// the console captured, and then checks what any output must look like: the statement
+// lines, the diagnostics behind them, the console, the error total, and for a scrambled
+// run that undoing the scramble gives back the plain output.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+#include "document.h"
+#include "scrambler.h"
+#include "vel_string.h"
+
+namespace velprep::fuzzing {
+
+// The first byte of a fuzz input: which options the command line carries and how they
+// are written. -N and -I take their numbers from the two bytes after it (-N first).
+enum : std::uint8_t {
+  kFlagKeepRem = 1,      // -R
+  kFlagKeepSpace = 2,    // -W
+  kFlagScramble = 4,     // -E
+  kFlagStart = 8,        // -N with a number
+  kFlagStep = 16,        // -I with a number
+  kFlagLowerCase = 32,   // the option letters in lower case
+  kFlagSlash = 64,       // '/' in front of each option instead of '-'
+  kFlagTrailing = 128,   // a non-digit and more digits behind the numbers, which are ignored
+};
+
+struct FuzzCase {
+  std::vector<std::string> args;  // the two file names and the options
+  std::string input;              // the bytes of the input file
+};
+
+inline FuzzCase DecodeFuzzInput(std::string_view data) {
+  FuzzCase c;
+  std::size_t pos = 0;
+  const std::uint8_t flags = pos < data.size() ? static_cast<std::uint8_t>(data[pos++]) : 0;
+  auto take16 = [&] {
+    unsigned value = 0;
+    for (int i = 0; i < 2; ++i) {
+      value = value << 8 | (pos < data.size() ? static_cast<std::uint8_t>(data[pos++]) : 0u);
+    }
+    return value;
+  };
+  auto option = [&](char letter, std::string_view number = {}) {
+    std::string arg(1, (flags & kFlagSlash) ? '/' : '-');
+    arg.push_back((flags & kFlagLowerCase) ? static_cast<char>(letter - 'A' + 'a') : letter);
+    arg.append(number);
+    if (!number.empty() && (flags & kFlagTrailing)) arg.append("x9");
+    return arg;
+  };
+  c.args = {"in.bas", "out.bas"};
+  if (flags & kFlagKeepRem) c.args.push_back(option('R'));
+  if (flags & kFlagKeepSpace) c.args.push_back(option('W'));
+  if (flags & kFlagScramble) c.args.push_back(option('E'));
+  if (flags & kFlagStart) c.args.push_back(option('N', std::to_string(take16())));
+  if (flags & kFlagStep) c.args.push_back(option('I', std::to_string(take16())));
+  c.input.assign(data.substr(std::min(pos, data.size())));
+  return c;
+}
+
+struct MemoryRun {
+  std::string console;
+  std::string output;
+  std::uint64_t errorTotal = 0;
+};
+
+// Both passes as the driver runs them, from the state a fresh process starts with.
+inline MemoryRun RunDocument(const RunSettings& settings, const std::string& input) {
+  VelBasicString::SetCaseSensitive(true);
+  ProcessScrambler() = ScramblerState{};
+  MemoryRun run;
+  std::ostringstream console;
+  std::ostringstream output;
+  std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+  {
+    VelBasicDocument document(settings.options, settings.startNumber, settings.step);
+    document.clock = [] { return std::uint64_t{1767225600}; };
+    std::istringstream in(input);
+    std::cout << "Reading File...\n";
+    document.ReadLines(in);
+    std::cout << "Writing Output File...\n";
+    document.ResolveLabels(output);
+    run.errorTotal = document.errorTotal;
+  }
+  std::cout.rdbuf(saved);
+  run.console = console.str();
+  run.output = output.str();
+  return run;
+}
+
+// ---- Reading the output and the console back ----
+
+inline constexpr std::string_view kDiagnosticHeads[5] = {
+    "**Error**  Label Not Found!  Input File Line # ",
+    "**Error**  No Label!  Input File Line # ",
+    "**Error**  Maximum Line #(30000) Reached!  Input File Line # ",
+    "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # ",
+    "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # ",
+};
+inline constexpr int kLabelNotFound = 0, kNoLabel = 1, kMaxLineNumber = 2, kMaxChars = 3, kMaxLines = 4;
+inline constexpr std::string_view kDuplicateHead = "**Error**  Duplicate Label Found!  Input File Line # ";
+inline constexpr std::string_view kSizeMessage = "**Error** Maximum Output File Size Reached(30000 Bytes)!";
+inline constexpr std::string_view kTotalHead = "Total Errors:  ";
+
+// A decimal number as velprep writes it: digits only, no leading zero unless it is 0.
+inline std::optional<std::uint64_t> ParseDecimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 19) return std::nullopt;
+  if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+struct Diagnostic {
+  int type;
+  std::uint64_t inputLine;
+  bool operator==(const Diagnostic&) const = default;
+};
+
+inline std::optional<Diagnostic> ParseDiagnostic(std::string_view line) {
+  for (int type = 0; type < 5; ++type) {
+    const std::string_view head = kDiagnosticHeads[type];
+    if (line.substr(0, head.size()) != head) continue;
+    const std::optional<std::uint64_t> n = ParseDecimal(line.substr(head.size()));
+    if (!n || *n == 0) return std::nullopt;
+    return Diagnostic{type, *n};
+  }
+  return std::nullopt;
+}
+
+struct Block {
+  std::int64_t number = 0;
+  std::string_view text;   // the statement text
+  std::string_view bytes;  // the whole block: statement line and diagnostic lines
+  std::vector<Diagnostic> diagnostics;
+};
+
+inline std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) lf = text.size();
+    lines.push_back(text.substr(pos, lf - pos));
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+// Collects the problems of one run; empty when every rule holds.
+class Checker {
+ public:
+  void Fail(std::string_view what) {
+    if (!problems_.empty()) problems_.push_back('\n');
+    problems_.append(what);
+  }
+  bool Check(bool ok, std::string_view what) {
+    if (!ok) Fail(what);
+    return ok;
+  }
+  const std::string& problems() const { return problems_; }
+
+ private:
+  std::string problems_;
+};
+
+// Splits a plain output file into statement blocks. Statement text never holds a line
+// feed or a carriage return, so a line that ends in CR LF is a statement line and one
+// that ends in LF alone is a diagnostic of the statement before it.
+inline std::vector<Block> ParseOutput(std::string_view out, Checker& check) {
+  std::vector<Block> blocks;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    const std::size_t lf = out.find('\n', pos);
+    if (!check.Check(lf != std::string_view::npos, "output: the last line has no line feed")) break;
+    const std::string_view line = out.substr(pos, lf - pos);
+    const bool statement = !line.empty() && line.back() == '\r';
+    if (statement) {
+      const std::string_view content = line.substr(0, line.size() - 1);
+      Block block;
+      const std::size_t i = !content.empty() && content[0] == '-' ? 1 : 0;
+      const std::size_t blank = content.find(' ', i);
+      const std::optional<std::uint64_t> value =
+          blank == std::string_view::npos ? std::nullopt : ParseDecimal(content.substr(i, blank - i));
+      if (!check.Check(value.has_value(), "output: a statement line does not start with a number and a blank")) {
+        break;
+      }
+      check.Check(!(i == 1 && *value == 0), "output: the number -0");
+      block.number = i == 1 ? -static_cast<std::int64_t>(*value) : static_cast<std::int64_t>(*value);
+      check.Check(block.number >= -32768 && block.number <= 32767, "output: a number out of the 16-bit range");
+      block.text = content.substr(blank + 1);
+      check.Check(block.text.find('\r') == std::string_view::npos, "output: a carriage return inside a statement");
+      check.Check(block.text.find('\x1a') == std::string_view::npos, "output: a control-Z inside a statement");
+      block.bytes = out.substr(pos, lf + 1 - pos);
+      blocks.push_back(block);
+    } else {
+      if (!check.Check(!blocks.empty(), "output: a diagnostic line before the first statement")) break;
+      const std::optional<Diagnostic> d = ParseDiagnostic(line);
+      if (!check.Check(d.has_value(), "output: a line ending in LF alone is not one of the five diagnostics")) break;
+      Block& block = blocks.back();
+      block.diagnostics.push_back(*d);
+      block.bytes = std::string_view(block.bytes.data(), block.bytes.size() + line.size() + 1);
+    }
+    pos = lf + 1;
+  }
+  return blocks;
+}
+
+struct Console {
+  std::vector<std::string_view> reading;  // the lines between the two progress messages
+  std::vector<std::string_view> writing;  // the lines after "Writing Output File..."
+  bool sizeMessage = false;
+  std::uint64_t total = 0;
+};
+
+inline Console ParseConsole(std::string_view text, Checker& check) {
+  Console console;
+  if (!check.Check(!text.empty() && text.back() == '\n', "console: does not end with a line end")) return console;
+  std::vector<std::string_view> lines = SplitLines(text);
+  if (!check.Check(lines.size() >= 3 && lines.front() == "Reading File...", "console: no \"Reading File...\" first")) {
+    return console;
+  }
+  const std::string_view last = lines.back();
+  check.Check(last.substr(0, kTotalHead.size()) == kTotalHead, "console: does not end with the total");
+  const std::optional<std::uint64_t> total = ParseDecimal(last.substr(std::min(last.size(), kTotalHead.size())));
+  if (!check.Check(total.has_value(), "console: the total is no number")) return console;
+  console.total = *total;
+  lines.pop_back();
+  if (lines.back() == kSizeMessage) {
+    console.sizeMessage = true;
+    lines.pop_back();
+  }
+  const auto writing = std::find(lines.begin(), lines.end(), "Writing Output File...");
+  if (!check.Check(writing != lines.end(), "console: no \"Writing Output File...\"")) return console;
+  console.reading.assign(lines.begin() + 1, writing);
+  console.writing.assign(writing + 1, lines.end());
+  return console;
+}
+
+// Number of lines of the input as the reader counts them: up to a control-Z, without
+// carriage returns, and one more read behind a final line feed.
+inline std::uint64_t InputLineCount(std::string_view input) {
+  const std::size_t end = std::min(input.find('\x1a'), input.size());
+  return static_cast<std::uint64_t>(std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(end), '\n')) +
+         1;
+}
+
+// Checks a plain run and answers its blocks.
+inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view input, std::uint16_t options,
+                                        Checker& check) {
+  const std::vector<Block> blocks = ParseOutput(run.output, check);
+  const Console console = ParseConsole(run.console, check);
+  if (!check.problems().empty()) return blocks;
+  const std::uint64_t inputLines = InputLineCount(input);
+
+  // The console while reading: limit diagnostics and duplicate labels only.
+  std::vector<Diagnostic> readDiagnostics;
+  for (std::string_view line : console.reading) {
+    if (line.substr(0, kDuplicateHead.size()) == kDuplicateHead) {
+      const std::optional<std::uint64_t> n = ParseDecimal(line.substr(kDuplicateHead.size()));
+      check.Check(n && *n >= 1 && *n <= inputLines, "console: a duplicate label on an input line that does not exist");
+      continue;
+    }
+    const std::optional<Diagnostic> d = ParseDiagnostic(line);
+    if (check.Check(d && (d->type == kMaxLineNumber || d->type == kMaxLines),
+                    "console: an unexpected line while reading")) {
+      readDiagnostics.push_back(*d);
+    }
+  }
+  check.Check(readDiagnostics.size() <= 1, "console: reading went on after a limit");
+  const bool stoppedEarly = !readDiagnostics.empty();
+
+  std::vector<Diagnostic> writeDiagnostics;
+  for (std::string_view line : console.writing) {
+    const std::optional<Diagnostic> d = ParseDiagnostic(line);
+    if (check.Check(d && (d->type == kLabelNotFound || d->type == kNoLabel || d->type == kMaxChars),
+                    "console: an unexpected line while writing")) {
+      writeDiagnostics.push_back(*d);
+    }
+  }
+
+  // The blocks and their diagnostics.
+  // Under -W a line left empty is a record numbered 0 that is not counted as a statement.
+  const std::size_t uncounted = static_cast<std::size_t>(std::count_if(blocks.begin(), blocks.end(), [&](const Block& b) {
+    return !(options & OptCompactSpace) && b.text.empty() && b.number == 0 && b.diagnostics.empty();
+  }));
+  check.Check(blocks.size() - uncounted <= 601, "output: more than 601 statements");
+  std::uint64_t fileDiagnostics = 0;
+  std::vector<Diagnostic> fileWriteDiagnostics;
+  std::vector<Diagnostic> fileReadDiagnostics;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const Block& block = blocks[b];
+    fileDiagnostics += block.diagnostics.size();
+    bool maxLineNumber = false;
+    bool maxChars = false;
+    for (std::size_t i = 0; i < block.diagnostics.size(); ++i) {
+      const Diagnostic& d = block.diagnostics[i];
+      check.Check(d.inputLine == block.diagnostics[0].inputLine, "output: diagnostics of one statement name two lines");
+      check.Check(d.inputLine <= inputLines, "output: a diagnostic names an input line that does not exist");
+      if (d.type == kMaxLineNumber || d.type == kMaxLines) {
+        fileReadDiagnostics.push_back(d);
+        check.Check(i == 0, "output: a reading diagnostic behind an output diagnostic");
+      } else {
+        fileWriteDiagnostics.push_back(d);
+      }
+      if (d.type == kMaxLineNumber) maxLineNumber = true;
+      if (d.type == kMaxChars) {
+        check.Check(!maxChars && i + 1 == block.diagnostics.size(), "output: the line-length diagnostic is not last");
+        maxChars = true;
+      }
+      if (d.type == kMaxLines) check.Check(b + 1 == blocks.size(), "output: a statement behind the 601st");
+    }
+    // Numbers never wrap: anything above the limit is reported, and -1 is left only
+    // when reading stopped before the waiting statements were numbered.
+    check.Check(block.number >= -1, "output: a negative statement number other than -1");
+    check.Check(block.number != -1 || stoppedEarly, "output: an unnumbered statement after a complete read");
+    check.Check((block.number > 30000) == maxLineNumber, "output: a number above 30000 and its diagnostic disagree");
+    const std::size_t length = DecimalText(block.number).size() + 1 + block.text.size();
+    check.Check((length > 160) == maxChars, "output: the line length and its diagnostic disagree");
+  }
+  check.Check(fileWriteDiagnostics == writeDiagnostics, "output and console: the writing diagnostics differ");
+  check.Check(fileReadDiagnostics.size() <= readDiagnostics.size() &&
+                  std::equal(fileReadDiagnostics.begin(), fileReadDiagnostics.end(), readDiagnostics.begin()),
+              "output and console: the reading diagnostics differ");
+  if (fileReadDiagnostics.size() < readDiagnostics.size()) {
+    check.Check(readDiagnostics[0].type == kMaxLineNumber, "console: a dropped statement without a number limit");
+  }
+
+  check.Check(console.sizeMessage == (run.output.size() > 30000), "console: the size message is wrong");
+  check.Check(console.total == fileDiagnostics + (console.sizeMessage ? 1 : 0),
+              "console: the total is not the diagnostics in the file plus the size error");
+  check.Check(run.errorTotal == console.total, "document: the error total differs from the one printed");
+  return blocks;
+}
+
+// The console of a run with its size message taken out.
+inline std::string WithoutSizeMessage(std::string_view console) {
+  std::string out;
+  for (std::string_view line : SplitLines(console)) {
+    if (line == kSizeMessage) continue;
+    if (line.substr(0, kTotalHead.size()) == kTotalHead) break;
+    out.append(line).push_back('\n');
+  }
+  return out;
+}
+
+// Checks a scrambled run against the plain run of the same input and options.
+inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain, const std::vector<Block>& blocks,
+                              Checker& check) {
+  check.Check(WithoutSizeMessage(scrambled.console) == WithoutSizeMessage(plain.console),
+              "scrambled: the console differs from the plain run's");
+  const Console console = ParseConsole(scrambled.console, check);
+  const bool plainOversize = plain.output.size() > 30000;
+  check.Check(console.sizeMessage == (scrambled.output.size() > 30000), "scrambled: the size message is wrong");
+  check.Check(console.total + (plainOversize ? 1 : 0) == plain.errorTotal + (console.sizeMessage ? 1 : 0),
+              "scrambled: the total differs from the plain run's beyond the size error");
+
+  // What is fed through the transform: each block up to its first byte 0xFF.
+  std::string fed;
+  for (const Block& block : blocks) fed.append(block.bytes.substr(0, block.bytes.find('\xff')));
+  const std::size_t t = fed.size();
+  const std::string_view file = scrambled.output;
+  const std::size_t wantSize = t <= 300 ? 1024 : t <= 1015 ? 1025 : t + 8;
+  if (!check.Check(file.size() == wantSize, "scrambled: the file size does not fit the text size")) return;
+  for (std::size_t i = 300; i < 308; ++i) check.Check(file[i] != '\xff', "scrambled: a key byte 255");
+  if (t <= 1015) {
+    const std::size_t marker = t < 300 ? t : t == 300 ? 308 : t + 8;
+    for (std::size_t i = marker + 1; i < file.size(); ++i) {
+      if (i >= 300 && i < 308) continue;
+      if (!check.Check(file[i] != '\xff', "scrambled: a fill byte 255")) break;
+    }
+  }
+
+  const UnscrambleResult undone = UnscrambleFile(file);
+  check.Check(undone.hasKey, "scrambled: no key found");
+  const std::size_t endOfText = fed.find('\x03');
+  if (endOfText != std::string::npos) {
+    // A byte 3 in the text reads as the end marker.
+    check.Check(undone.sawEndMarker && undone.plain == fed.substr(0, endOfText),
+                "scrambled: undoing it does not give the text up to its byte 3");
+  } else {
+    check.Check(undone.plain == fed, "scrambled: undoing it does not give the plain output");
+    check.Check(undone.sawEndMarker == (t <= 1015), "scrambled: the end marker is missing or out of place");
+  }
+}
+
+// Runs one fuzz input and answers what went wrong; empty when every rule holds.
+inline std::string CheckFuzzInput(std::string_view data) {
+  const FuzzCase c = DecodeFuzzInput(data);
+  const std::optional<RunSettings> settings = ParseCommandLine(c.args);
+  if (!settings) return "command line: valid options were refused";
+  Checker check;
+  RunSettings plainSettings = *settings;
+  plainSettings.options = static_cast<std::uint16_t>(plainSettings.options & ~OptScramble);
+  const MemoryRun plain = RunDocument(plainSettings, c.input);
+  const std::vector<Block> blocks = CheckPlainRun(plain, c.input, plainSettings.options, check);
+  if (check.problems().empty() && (settings->options & OptScramble)) {
+    const MemoryRun scrambled = RunDocument(*settings, c.input);
+    CheckScrambledRun(scrambled, plain, blocks, check);
+  }
+  // Leave the process as a fresh one starts, for whatever runs next.
+  VelBasicString::SetCaseSensitive(true);
+  ProcessScrambler() = ScramblerState{};
+  return check.problems();
+}
+
+}  // namespace velprep::fuzzing
