@@ -1,0 +1,190 @@
+// Micro-benchmarks of the operations whose cost grows with the input: compaction,
+// reference replacement, label lookup and binding, the case-blind search, and the two
+// passes over a typical program. Console text goes to a discarding buffer.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "document.h"
+#include "line.h"
+#include "vel_string.h"
+
+namespace velprep {
+namespace {
+
+// A stream buffer that drops everything, so that diagnostics cost what formatting costs.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Sends std::cout to the null buffer while it lives.
+class QuietConsole {
+ public:
+  QuietConsole() : saved_(std::cout.rdbuf(&null_)) {}
+  ~QuietConsole() { std::cout.rdbuf(saved_); }
+  QuietConsole(const QuietConsole&) = delete;
+  QuietConsole& operator=(const QuietConsole&) = delete;
+
+ private:
+  NullBuffer null_;
+  std::streambuf* saved_;
+};
+
+std::string Repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text.append(piece);
+  return text;
+}
+
+std::string LabelName(std::size_t i) {
+  std::string name = std::to_string(i);
+  return std::string("L").append(7 - std::min<std::size_t>(7, name.size()), '0').append(name);
+}
+
+// A typical program: the 60 blocks of ten statements that bench/run times as W1.
+std::string TypicalProgram() {
+  std::string program;
+  for (int i = 1; i <= 60; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string next = std::to_string(i % 60 + 1);
+    program.append("REM ---- block ").append(n).append(": count, branch and call ----\n");
+    program.append("SUB").append(n).append(":\n");
+    program.append("    PRINT \"BLOCK ").append(n).append("\"        : REM say where we are\n");
+    program.append("    FOR J = 1 TO 10\n");
+    program.append("\t\tGOSUB HLP").append(n).append("\n");
+    program.append("    NEXT J\n");
+    program.append("    ON K GOTO LP").append(n).append(",XX DN").append(n).append("\n");
+    program.append("LP").append(n).append(":  A = A + 1\n");
+    program.append("    IF A < 5 THEN GOTO LP").append(n).append("\n");
+    program.append("DN").append(n).append(":  PRINT A;   B;   C\n");
+    program.append("    GOTO SUB").append(next).append("\n");
+    program.append("HLP").append(n).append(":   B = B + J  :  RETURN\n\n");
+  }
+  return program;
+}
+
+// ---- compaction
+
+void BM_CompactTypicalStatement(benchmark::State& state) {
+  const std::string text = "  IF A  <  5 THEN   PRINT \"A   IS  SMALL\" :\tGOTO   LOOP   ";
+  for (auto _ : state) benchmark::DoNotOptimize(CompactText(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CompactTypicalStatement);
+
+void BM_CompactLongLine(benchmark::State& state) {
+  const std::string text = Repeated(":GOTO   L1", static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(CompactText(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CompactLongLine)->Arg(1 << 10)->Arg(1 << 20);
+
+// ---- case-blind search
+
+void BM_FindKeywordAbsent(benchmark::State& state) {
+  VelBasicString::SetCaseSensitive(false);
+  const std::string text = Repeated(":PRINT XX NOSUCHLBL1", static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(TextFind(text, "GOSUB", 0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FindKeywordAbsent)->Arg(1 << 10)->Arg(1 << 20);
+
+// ---- reference replacement
+
+// A document whose table holds L1, naming line 100.
+struct OneLabelDocument {
+  OneLabelDocument() : document(kDefaultOptions, kDefaultStartNumber, kDefaultStep) {
+    VelBasicString::SetCaseSensitive(false);
+    document.lines.push_back(std::make_unique<VelBasicLine>(100, "PRINT 1", 1));
+    document.labels.AddLabel("L1", document.lines.back().get());
+  }
+  VelBasicDocument document;
+};
+
+void BM_ReplaceManyReferences(benchmark::State& state) {
+  OneLabelDocument fixture;
+  const std::string text = Repeated(":GOTO L1", static_cast<std::size_t>(state.range(0)));
+  const VelBasicString keyword("GOTO");
+  VelBasicLine line(110, "", 2);
+  for (auto _ : state) {
+    line.str() = text;
+    fixture.document.SearchAndReplace(keyword, line);
+    benchmark::DoNotOptimize(line.str().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReplaceManyReferences)->Arg(1 << 10)->Arg(1 << 20);
+
+void BM_ReplaceMissingLabels(benchmark::State& state) {
+  OneLabelDocument fixture;
+  QuietConsole quiet;
+  const std::string text = Repeated(":PRINT XX NOSUCHLBL1", static_cast<std::size_t>(state.range(0)));
+  const VelBasicString marker("XX");
+  for (auto _ : state) {
+    VelBasicLine line(110, text, 2);
+    fixture.document.SearchAndReplace(marker, line);
+    benchmark::DoNotOptimize(line.errors.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReplaceMissingLabels)->Arg(1 << 10)->Arg(1 << 17);
+
+// ---- label table
+
+void BM_LabelLookup(benchmark::State& state) {
+  VelBasicString::SetCaseSensitive(false);
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  VelBasicLine line(100, "PRINT", 1);
+  BasicLabelTable table;
+  for (std::size_t i = 0; i < count; ++i) table.StageLabel(LabelName(i));
+  table.BindStaged(&line);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string name = LabelName((i++ * 7919) % count);
+    benchmark::DoNotOptimize(table.FindLine(name));
+  }
+}
+BENCHMARK(BM_LabelLookup)->Arg(1 << 10)->Arg(1 << 20);
+
+void BM_StageAndBindLabels(benchmark::State& state) {
+  VelBasicString::SetCaseSensitive(false);
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  VelBasicLine line(100, "PRINT", 1);
+  for (auto _ : state) {
+    BasicLabelTable table;
+    for (std::size_t i = 0; i < count; ++i) table.StageLabel(LabelName(i));
+    benchmark::DoNotOptimize(table.BindStaged(&line));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StageAndBindLabels)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// ---- both passes over a typical program
+
+void BM_TypicalProgramBothPasses(benchmark::State& state) {
+  const std::string program = TypicalProgram();
+  QuietConsole quiet;
+  for (auto _ : state) {
+    VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+    document.clock = [] { return std::uint64_t{12345}; };
+    std::istringstream in(program);
+    std::ostringstream out;
+    document.ReadLines(in);
+    document.ResolveLabels(out);
+    benchmark::DoNotOptimize(out.str().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));
+}
+BENCHMARK(BM_TypicalProgramBothPasses)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace velprep
+
+BENCHMARK_MAIN();
