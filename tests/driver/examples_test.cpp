@@ -1,0 +1,246 @@
+// The shipped example programs and the examples of the user guide: the real binary runs
+// on each of them and must write the committed output byte for byte, print the expected
+// console and end with the expected exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace velprep::testing {
+namespace {
+
+const std::string kSourceDir = VELPREP_SOURCE_DIR;
+const std::string kExamplesDir = kSourceDir + "/examples";
+
+constexpr const char* kCleanConsole = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+bool IsDiagnosticLine(const std::string& line) {
+  return line.rfind("**Error**", 0) == 0 || line.rfind("?*Error**", 0) == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// examples/*.bas with their committed .out (and .console where the run reports errors).
+
+struct Example {
+  std::string name;               // examples/<name>.bas, .out, .console
+  std::vector<std::string> args;  // options behind the two file names
+  int exitStatus;
+};
+
+const Example kExamples[] = {
+    // Clean programs: the console is the three progress and total lines.
+    {"hello", {}, 0},
+    {"menu", {}, 0},
+    {"game", {}, 0},
+    {"numbered", {}, 0},
+    // One of each diagnostic: reported, written behind the statements, status 1.
+    {"diagnostics", {}, 1},
+};
+
+TEST(Examples, TableListsEveryShippedProgram) {
+  std::vector<std::string> shipped;
+  for (const auto& entry : std::filesystem::directory_iterator(kExamplesDir)) {
+    if (entry.path().extension() == ".bas") shipped.push_back(entry.path().stem().string());
+  }
+  std::sort(shipped.begin(), shipped.end());
+  std::vector<std::string> listed;
+  for (const Example& e : kExamples) listed.push_back(e.name);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, shipped) << "every examples/*.bas needs an entry in kExamples, and back";
+}
+
+TEST(Examples, OutputConsoleAndStatusMatchTheCommittedFiles) {
+  for (const Example& e : kExamples) {
+    const std::string base = kExamplesDir + "/" + e.name;
+    ASSERT_TRUE(Exists(base + ".out")) << e.name << ": no committed output";
+    TempDir dir;
+    std::vector<std::string> args{base + ".bas", dir.File("out.bas")};
+    args.insert(args.end(), e.args.begin(), e.args.end());
+    const BinaryRun run = RunVelprepBinary(args, dir.path());
+    EXPECT_EQ(e.exitStatus, run.exitStatus) << e.name;
+    EXPECT_EQ(ReadFileBytes(base + ".out"), ReadFileBytes(dir.File("out.bas"))) << e.name;
+    const std::string wantConsole = Exists(base + ".console") ? ReadFileBytes(base + ".console") : kCleanConsole;
+    EXPECT_EQ(wantConsole, run.console) << e.name;
+    EXPECT_EQ("", run.errors) << e.name;
+  }
+}
+
+// The committed outputs follow the output form: statement lines end with CR LF and start
+// with a number, diagnostic lines end with a line feed alone and start with an error mark,
+// and a statement line over 160 characters carries the line-length diagnostic.
+TEST(Examples, CommittedOutputsHaveTheOutputLineForm) {
+  for (const Example& e : kExamples) {
+    const std::string bytes = ReadFileBytes(kExamplesDir + "/" + e.name + ".out");
+    ASSERT_FALSE(bytes.empty()) << e.name;
+    ASSERT_EQ('\n', bytes.back()) << e.name;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+      const std::size_t end = bytes.find('\n', start);
+      lines.push_back(bytes.substr(start, end - start));
+      start = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (IsDiagnosticLine(line)) {
+        EXPECT_EQ(std::string::npos, line.find('\r')) << e.name << ": " << line;
+        continue;
+      }
+      ASSERT_FALSE(line.empty()) << e.name;
+      EXPECT_EQ('\r', line.back()) << e.name << ": " << line;
+      const std::size_t blank = line.find(' ');
+      ASSERT_NE(std::string::npos, blank) << e.name << ": " << line;
+      const std::string number = line.substr(0, blank);
+      EXPECT_TRUE(!number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '-';
+      })) << e.name << ": " << line;
+      if (line.size() - 1 > 160) {
+        bool flagged = false;
+        for (std::size_t j = i + 1; j < lines.size() && IsDiagnosticLine(lines[j]); ++j) {
+          flagged = flagged || lines[j].find("Maximum Char. Per Line(160)") != std::string::npos;
+        }
+        EXPECT_TRUE(flagged) << e.name << ": long line without its diagnostic: " << line;
+      }
+    }
+  }
+}
+
+// Scrambled, each example comes back unchanged through the host-side reader, and the
+// file has the size that its text length gives: 1024 bytes up to 300 text bytes, 1025 up
+// to 1015, and the text plus the 8 key bytes from 1016 on.
+TEST(Examples, ScrambledOutputUnscramblesToThePlainOutput) {
+  for (const Example& e : kExamples) {
+    const std::string base = kExamplesDir + "/" + e.name;
+    const std::string plain = ReadFileBytes(base + ".out");
+    TempDir dir;
+    std::vector<std::string> args{base + ".bas", dir.File("out.e")};
+    args.insert(args.end(), e.args.begin(), e.args.end());
+    args.push_back("-E");
+    const BinaryRun run = RunVelprepBinary(args, dir.path());
+    EXPECT_EQ(e.exitStatus, run.exitStatus) << e.name;
+    const std::string scrambled = ReadFileBytes(dir.File("out.e"));
+    const std::size_t t = plain.size();
+    const std::size_t wantSize = t <= 300 ? 1024 : (t <= 1015 ? 1025 : t + 8);
+    EXPECT_EQ(wantSize, scrambled.size()) << e.name << " with " << t << " text bytes";
+    ASSERT_GE(scrambled.size(), 308u) << e.name;
+    EXPECT_EQ(std::string::npos, scrambled.substr(300, 8).find('\xFF')) << e.name << ": key byte 255";
+
+    const BinaryRun back = RunBinary(VELPREP_UNSCRAMBLE_BINARY, {dir.File("out.e"), dir.File("back.bas")}, dir.path());
+    EXPECT_EQ(0, back.exitStatus) << e.name;
+    EXPECT_EQ(plain, ReadFileBytes(dir.File("back.bas"))) << e.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The guide's examples. In the guide each input is a fenced block marked `basic` (with the
+// run's options after the word, if any); the next fenced block, marked `output`, shows the
+// output file, and a `console` block after it, if present, the console. The output block
+// lists the lines without their line ends: statement lines end with CR LF in the file,
+// diagnostic lines with a line feed alone.
+
+struct DocExample {
+  std::string where;  // file and line of the input block
+  std::vector<std::string> args;
+  std::string input;
+  std::string output;
+  bool hasConsole = false;
+  std::string console;
+};
+
+struct Fence {
+  std::string info;  // the words after the opening fence
+  std::size_t line;  // 1-based line of the opening fence
+  std::vector<std::string> body;
+};
+
+std::vector<Fence> ReadFences(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Fence> fences;
+  std::string text;
+  std::size_t number = 0;
+  bool inside = false;
+  while (std::getline(in, text)) {
+    ++number;
+    if (text.rfind("```", 0) == 0) {
+      if (!inside) {
+        fences.push_back(Fence{text.substr(3), number, {}});
+      }
+      inside = !inside;
+      continue;
+    }
+    if (inside) fences.back().body.push_back(text);
+  }
+  return fences;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+// Collects the examples of one guide file; a `basic` block without an `output` block
+// right after it is reported as a failure, so no shown input goes unchecked.
+std::vector<DocExample> ReadDocExamples(const std::string& relativePath) {
+  const std::vector<Fence> fences = ReadFences(kSourceDir + "/" + relativePath);
+  std::vector<DocExample> examples;
+  for (std::size_t i = 0; i < fences.size(); ++i) {
+    const std::vector<std::string> info = Words(fences[i].info);
+    if (info.empty() || info[0] != "basic") continue;
+    DocExample example;
+    example.where = relativePath + ":" + std::to_string(fences[i].line);
+    example.args.assign(info.begin() + 1, info.end());
+    for (const std::string& line : fences[i].body) example.input += line + "\n";
+    const bool hasOutput = i + 1 < fences.size() && Words(fences[i + 1].info) == std::vector<std::string>{"output"};
+    EXPECT_TRUE(hasOutput) << example.where << ": a basic block needs an output block after it";
+    if (!hasOutput) continue;
+    for (const std::string& line : fences[i + 1].body) example.output += line + (IsDiagnosticLine(line) ? "\n" : "\r\n");
+    if (i + 2 < fences.size() && Words(fences[i + 2].info) == std::vector<std::string>{"console"}) {
+      example.hasConsole = true;
+      for (const std::string& line : fences[i + 2].body) example.console += line + "\n";
+    }
+    examples.push_back(example);
+  }
+  return examples;
+}
+
+const char* const kGuideFiles[] = {"README.md", "docs/language.md", "docs/diagnostics.md"};
+
+TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
+  for (const char* file : kGuideFiles) {
+    const std::vector<DocExample> examples = ReadDocExamples(file);
+    EXPECT_FALSE(examples.empty()) << file << ": no examples found";
+    for (const DocExample& e : examples) {
+      TempDir dir;
+      WriteFileBytes(dir.File("in.bas"), e.input);
+      std::vector<std::string> args{"in.bas", "out.bas"};
+      args.insert(args.end(), e.args.begin(), e.args.end());
+      const BinaryRun run = RunVelprepBinary(args, dir.path());
+      EXPECT_EQ(e.output, ReadFileBytes(dir.File("out.bas"))) << e.where;
+      if (e.hasConsole) {
+        EXPECT_EQ(e.console, run.console) << e.where;
+      }
+      // An example that shows no diagnostic in its output or console runs clean.
+      const bool showsError = e.output.find("Error**") != std::string::npos ||
+                              (e.hasConsole && e.console.find("Error**") != std::string::npos);
+      if (!showsError) {
+        EXPECT_EQ(kCleanConsole, run.console) << e.where;
+        EXPECT_EQ(0, run.exitStatus) << e.where;
+      } else {
+        EXPECT_EQ(1, run.exitStatus) << e.where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velprep::testing
