@@ -8,14 +8,17 @@ References after GOTO and GOSUB are written as the bare label; those after THEN,
 RESTORE and the second and later entries of an ON list get the XX marker in front.
 
 velprep reads the result by its own rules, and a program is refused (ConversionRefused) when
-those rules would change what the program does:
+those rules would change what the program does, naming every such place:
   * velprep replaces whatever follows every GOTO, GOSUB and XX it finds, inside names, strings
     and remarks as well, so such text elsewhere in a statement cannot be kept;
+  * GO TO and GO SUB written apart are no keywords to velprep, so their targets would stay
+    old line numbers;
   * a REM token cuts the rest of the line, which must then be a real remark;
   * runs of white space outside double quotes shrink to one blank, which would alter
     unquoted DATA items and the tail of an unclosed string;
   * ERL lets a program compute with its own line numbers, which velprep changes;
-  * the output limits: 600 statements, 160 characters a line, 30000 bytes.
+and, kept apart from those reasons, when velprep's output would break one of its limits:
+600 statements, statement numbers up to 30000, 160 characters a line, 30000 bytes.
 
 Besides the labelled text the converter predicts the exact bytes velprep writes for it, so
 that the corpus test can check velprep's output as well as the program's behaviour.
@@ -35,7 +38,20 @@ MAX_STATEMENT_NUMBER = 30000
 
 
 class ConversionRefused(Exception):
-    """The program cannot be put into labelled form without changing what it does."""
+    """The program cannot be put into labelled form without changing what it does, or its
+    labelled form would break velprep's limits.
+
+    `reasons` lists every place where the labelled form would change the program, `limits`
+    every limit that velprep's output would break; `labelled_text` is the labelled form as far
+    as it could be written (None when the program could not be read at all)."""
+
+    def __init__(self, reasons, limits=(), labelled_text=None):
+        if isinstance(reasons, str):
+            reasons = [reasons]
+        self.reasons = list(reasons)
+        self.limits = list(limits)
+        self.labelled_text = labelled_text
+        super().__init__("; ".join(self.reasons + self.limits))
 
 
 @dataclass
@@ -132,11 +148,12 @@ def rem_cut(text):
 def replace_labels(text, numbers):
     """velprep's replacement as the converter writes references: the label after GOTO or
     GOSUB becomes the number, and "XX " + label becomes a blank and the number."""
+    # A label that names no statement stays as it is (only possible in a refused program).
     def keyword(match):
-        return match.group(1) + match.group(2) + str(numbers[match.group(3)])
+        return match.group(1) + match.group(2) + str(numbers.get(match.group(3), match.group(3)))
 
     def marker(match):
-        return " " + str(numbers[match.group(1)])
+        return " " + str(numbers.get(match.group(1), match.group(1)))
 
     text = re.sub(r"(?i)(GOTO|GOSUB)(\s*)(L\d+)", keyword, text)
     return re.sub(r"XX (L\d+)", marker, text)
@@ -166,10 +183,11 @@ class Reference:
 REFERENCE_KEYWORDS = ("GOSUB", "GOTO", "THEN", "ELSE", "RESTORE")
 
 
-def scan_statement_text(text, source_number):
+def scan_statement_text(text, source_number, problems):
     """Finds the line-number references of one line's text, outside strings and remarks.
 
-    Also reports the spans of unquoted DATA text, for the white-space check."""
+    Also reports the spans of unquoted DATA text, for the white-space check. What velprep
+    would miss is added to `problems`."""
     references = []
     data_spans = []
     upper = text.upper()
@@ -208,8 +226,10 @@ def scan_statement_text(text, source_number):
             pos += 1
             continue
         if re.match(r"GO\s+(TO|SUB)\s*\d", upper[pos:]):
-            raise ConversionRefused(
+            problems.append(
                 f"line {source_number}: GO TO / GO SUB written apart, which velprep does not see")
+            pos += 2
+            continue
         matched = next((k for k in REFERENCE_KEYWORDS if upper.startswith(k, pos)), None)
         if matched is None:
             pos += 1
@@ -236,7 +256,7 @@ def scan_statement_text(text, source_number):
     return references, data_spans
 
 
-def check_data_spacing(text, data_spans, source_number):
+def check_data_spacing(text, data_spans, source_number, problems):
     """Unquoted DATA items keep their inner white space; compaction would change it."""
     for start, end in data_spans:
         quoted = False
@@ -253,7 +273,7 @@ def check_data_spacing(text, data_spans, source_number):
                 after = text[run_end:end]
                 inner = (before and before[-1] != "," and after and after[0] not in ",:")
                 if inner and text[pos:run_end] != " ":
-                    raise ConversionRefused(
+                    problems.append(
                         f"line {source_number}: an unquoted DATA item with white space "
                         f"{text[pos:run_end]!r} inside, which compaction would shorten")
                 pos = run_end
@@ -261,9 +281,9 @@ def check_data_spacing(text, data_spans, source_number):
             pos += 1
 
 
-def check_unclosed_string(text, source_number):
+def check_unclosed_string(text, source_number, problems):
     if text.count('"') % 2 == 1 and text.rstrip(" ") != text:
-        raise ConversionRefused(
+        problems.append(
             f"line {source_number}: an unclosed string ending in blanks, which compaction removes")
 
 
@@ -295,29 +315,34 @@ def read_program(source):
 
 
 def convert(source):
-    """Converts the program text; raises ConversionRefused when it cannot be done faithfully."""
+    """Converts the program text. Raises ConversionRefused, naming every reason found, when
+    it cannot be done faithfully or when velprep's output would break a limit."""
     lines = read_program(source)
     defined = {number for number, _ in lines}
+    problems = []
 
     scanned = []
     referenced = set()
     for number, text in lines:
-        references, data_spans = scan_statement_text(text, number)
+        references, data_spans = scan_statement_text(text, number, problems)
+        kept = []
         for reference in references:
             if reference.target not in defined:
-                raise ConversionRefused(
+                problems.append(
                     f"line {number}: refers to line {reference.target}, which does not exist")
+                continue
             referenced.add(reference.target)
-        scanned.append((number, text, references, data_spans))
+            kept.append(reference)
+        scanned.append((number, text, kept, data_spans))
 
     out_lines = []
     statements = []
     pending = []
     for number, text, references, data_spans in scanned:
         if re.search(r"(?i)(?<![A-Z0-9_$])ERL(?![A-Z0-9_$])", strip_strings(text)):
-            raise ConversionRefused(f"line {number}: ERL, the program computes with its own line numbers")
-        check_data_spacing(text, data_spans, number)
-        check_unclosed_string(text, number)
+            problems.append(f"line {number}: ERL, the program computes with its own line numbers")
+        check_data_spacing(text, data_spans, number, problems)
+        check_unclosed_string(text, number, problems)
 
         converted = write_references(text, references)
         body = converted.strip(WHITE_SPACE)
@@ -334,32 +359,44 @@ def convert(source):
         if cut is not None:
             kept = body[:cut].rstrip(WHITE_SPACE)
             if kept and not kept.endswith(":"):
-                raise ConversionRefused(
+                problems.append(
                     f"line {number}: the word REM where it starts no remark, which velprep removes")
             body = body[:cut].rstrip(" ")
         if not body:
             continue
-        check_keywords(body, number)
+        check_keywords(body, number, problems)
         statements.append(Statement(number, compact(body), pending))
         pending = []
 
     if pending:
-        raise ConversionRefused(
-            f"{', '.join(pending)} stand for lines without a statement after them")
+        problems.append(f"{', '.join(pending)} stand for lines without a statement after them")
+    labelled_text = "".join(line + "\n" for line in out_lines)
+    conversion = Conversion(labelled_text, statements, {label_name(n): n for n in referenced})
+
+    limits = []
     if len(statements) > MAX_STATEMENTS:
-        raise ConversionRefused(f"{len(statements)} statements, more than {MAX_STATEMENTS}")
-    conversion = Conversion("".join(line + "\n" for line in out_lines), statements,
-                            {label_name(n): n for n in referenced})
+        limits.append(f"{len(statements)} statements, more than {MAX_STATEMENTS}")
     for start, step in ((100, 10), (1000, 5)):
-        if start + (len(statements) - 1) * step > MAX_STATEMENT_NUMBER:
-            raise ConversionRefused("statement numbers above 30000")
+        numbering = f"numbered from {start} in steps of {step}"
+        last = start + (len(statements) - 1) * step
+        if last > MAX_STATEMENT_NUMBER:
+            limits.append(f"statement numbers up to {last}, above {MAX_STATEMENT_NUMBER}, {numbering}")
         expected = conversion.expected_output(start, step)
         longest = max((len(line) for line in expected.split("\r\n")), default=0)
         if longest > MAX_LINE_CHARS:
-            raise ConversionRefused(f"an output line of {longest} characters")
-        if len(expected.encode("latin-1")) > MAX_OUTPUT_BYTES:
-            raise ConversionRefused(f"more than {MAX_OUTPUT_BYTES} bytes of output")
+            limits.append(f"an output line of {longest} characters, {numbering}")
+        size = len(expected.encode("latin-1"))
+        if size > MAX_OUTPUT_BYTES:
+            limits.append(f"{size} bytes of output, more than {MAX_OUTPUT_BYTES}, {numbering}")
+    if problems or limits:
+        raise ConversionRefused(sorted(problems, key=reason_line), limits, labelled_text)
     return conversion
+
+
+def reason_line(reason):
+    """The line number that a reason names, to list the reasons in program order."""
+    match = re.match(r"line (\d+): ", reason)
+    return int(match.group(1)) if match else float("inf")
 
 
 def strip_strings(text):
@@ -393,18 +430,18 @@ def write_references(text, references):
     return "".join(pieces)
 
 
-def check_keywords(body, number):
+def check_keywords(body, number, problems):
     """Every GOTO, GOSUB and XX that velprep will find must be one the converter wrote."""
     lower = body.lower()
     ours_goto = len(re.findall(r"(?i)GOTO\s*L\d+", body))
     ours_gosub = len(re.findall(r"(?i)GOSUB\s*L\d+", body))
     ours_marker = len(re.findall(r"XX L\d+", body))
     if count_overlapping(lower, "goto") != ours_goto:
-        raise ConversionRefused(f"line {number}: the word GOTO where it names no line")
+        problems.append(f"line {number}: the word GOTO where it names no line")
     if count_overlapping(lower, "gosub") != ours_gosub:
-        raise ConversionRefused(f"line {number}: the word GOSUB where it names no line")
+        problems.append(f"line {number}: the word GOSUB where it names no line")
     if count_overlapping(lower, "xx") != ours_marker:
-        raise ConversionRefused(f"line {number}: XX in the text, which velprep takes for its marker")
+        problems.append(f"line {number}: XX in the text, which velprep takes for its marker")
 
 
 def main(argv):
@@ -416,7 +453,10 @@ def main(argv):
     try:
         conversion = convert(source)
     except ConversionRefused as refused:
-        print(f"{argv[1]}: cannot be converted faithfully: {refused}", file=sys.stderr)
+        for reason in refused.reasons:
+            print(f"{argv[1]}: cannot be converted faithfully: {reason}", file=sys.stderr)
+        for limit in refused.limits:
+            print(f"{argv[1]}: beyond velprep's limits: {limit}", file=sys.stderr)
         return 1
     with open(argv[2], "w", encoding="latin-1", newline="") as f:
         f.write(conversion.labelled_text)

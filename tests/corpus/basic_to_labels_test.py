@@ -115,6 +115,41 @@ class RefusalTest(unittest.TestCase):
                     convert(source)
                 self.assertIn(reason, str(refused.exception))
 
+    def test_every_reason_is_named(self):
+        with self.assertRaises(ConversionRefused) as refused:
+            convert(lines('10 PRINT "GOTO"', "20 DATA A  B", "30 GO TO 10", "40 PRINT ERL"))
+        self.assertEqual(4, len(refused.exception.reasons), refused.exception.reasons)
+        for number, reason in zip((10, 20, 30, 40), refused.exception.reasons):
+            self.assertTrue(reason.startswith(f"line {number}: "), reason)
+        self.assertEqual([], refused.exception.limits)
+
+    def test_limits_kept_apart_from_reasons(self):
+        # 200 statements of 154 characters: 90 numbered with three digits and 110 with four
+        # by default, all with four from 1000; each line ends in a blank and CR LF.
+        long_lines = "".join(f'{n} PRINT "' + "A" * 146 + '"\n' for n in range(1, 201))
+        cases = [
+            ("".join(f"{n} PRINT\n" for n in range(1, 602)), ["601 statements"]),
+            (lines('10 PRINT "' + "A" * 149 + '"'), ["161 characters, numbered from 100",
+                                                    "162 characters, numbered from 1000"]),
+            (long_lines, ["32110 bytes of output, more than 30000, numbered from 100",
+                          "32200 bytes of output, more than 30000, numbered from 1000"]),
+        ]
+        for source, wanted in cases:
+            with self.subTest(source=source[:40]):
+                with self.assertRaises(ConversionRefused) as refused:
+                    convert(source)
+                self.assertEqual([], refused.exception.reasons)
+                self.assertEqual(len(wanted), len(refused.exception.limits), refused.exception.limits)
+                for want, limit in zip(wanted, refused.exception.limits):
+                    self.assertIn(want, limit)
+                # The labelled form is still there, for velprep to be run on it.
+                self.assertTrue(refused.exception.labelled_text.startswith("\tPRINT"))
+
+    def test_unreadable_program_has_no_labelled_form(self):
+        with self.assertRaises(ConversionRefused) as refused:
+            convert(lines("10 PRINT", "PRINT"))
+        self.assertIsNone(refused.exception.labelled_text)
+
     def test_just_within_the_limits(self):
         longest = '1000 PRINT "' + "A" * 147 + '"'
         self.assertEqual(160, len(longest))

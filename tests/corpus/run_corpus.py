@@ -8,6 +8,11 @@ bwbasic prints. bwbasic names statements by number in a few of its messages; tho
 are mapped back to the original line numbers before the transcripts are compared, and its
 79-column line breaks are undone first, since a longer number moves them.
 
+A program that cannot be labelled faithfully is skipped when it is one of the known ones
+below and the converter refuses it for the reason recorded there; any other refusal fails.
+A program whose labelled form breaks velprep's limits is skipped with the limit it breaks,
+after checking that velprep itself reports errors for it.
+
 Usage: run_corpus.py --velprep PATH --corpus DIR [--bwbasic PATH] [--keep DIR] [NAME ...]
 Exit status: 0 all programs passed or were skipped as known, 1 a program failed,
 77 the corpus or bwbasic is missing (the test is skipped).
@@ -15,9 +20,11 @@ Exit status: 0 all programs passed or were skipped as known, 1 a program failed,
 
 import argparse
 import concurrent.futures
+import difflib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -26,27 +33,38 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import basic_to_labels  # noqa: E402
 
 SKIP_STATUS = 77
-BWBASIC_TIME_LIMIT = 30
-VELPREP_TIME_LIMIT = 30
+# Every program of the corpus runs in about a second at most; a run that takes longer is stuck
+# (a loop that velprep's numbering broke, or bwbasic waiting for input that never comes).
+BWBASIC_TIME_LIMIT = 10
+VELPREP_TIME_LIMIT = 10
 CONSOLE_WIDTH = 79
 NUMBERINGS = (("default", [], 100, 10), ("-N1000 -I5", ["-N1000", "-I5"], 1000, 5))
+DIFF_LINES = 40
 
-# Programs that cannot be put into labelled form faithfully, and why. The converter must
-# refuse each of them by itself; they are reported as skipped.
+# Programs that cannot be put into labelled form faithfully: why, and a pattern that one of
+# the converter's reasons must match. The converter must refuse each of them by itself for
+# that reason; they are reported as skipped.
 KNOWN_UNFAITHFUL = {
-    "superstartrek.bas": "XXX inside strings: velprep takes every XX for its marker",
-    "orbit.bas": "XXXXXXXXXXX inside strings (drawings)",
-    "P015.BAS": "the word GOTO inside printed strings",
-    "P088.BAS": "the word GOTO inside printed strings",
-    "P093.BAS": "an unquoted DATA item with three blanks inside, which compaction shortens",
-    "on.bas": "the word GOTO inside a printed string",
-    "onerr.bas": "ERL: the program computes with its own line numbers",
+    "superstartrek.bas": ("XXX inside strings: velprep takes every XX for its marker",
+                          r"^line 710: XX in the text"),
+    "orbit.bas": ("XXXXXXXXXXX inside strings (drawings)", r"XX in the text"),
+    "P015.BAS": ("the word GOTO inside printed strings", r"^line 10: the word GOTO where"),
+    "P088.BAS": ("the word GOTO inside printed strings", r"^line 10: the word GOTO where"),
+    "P093.BAS": ("an unquoted DATA item with three blanks inside, which compaction shortens",
+                 r"^line 2030: an unquoted DATA item with white space '   '"),
+    "on.bas": ("the word GOTO inside a printed string", r"^line 10: the word GOTO where"),
+    "onerr.bas": ("ERL: the program computes with its own line numbers", r"^line 130: ERL"),
 }
 
 # bwbasic's messages that name a statement by its number.
 LINE_MENTION = re.compile(r"(ERROR in line |at line )(\d+)()|(Line )(\d+)( is not a DATA statement)")
 
+# bwbasic's greeting, printed before the program runs, and its prompt.
+BANNER_LINES = 4
+PROMPT = "bwBASIC: "
+
 EXPECTED_CONSOLE = "Reading File...\nWriting Output File...\nTotal Errors:  0\n"
+ERROR_TOTAL = re.compile(r"^Total Errors:  (\d+)$", re.MULTILINE)
 
 
 def unwrap(transcript):
@@ -74,6 +92,31 @@ def map_line_mentions(transcript, number_map):
     return LINE_MENTION.sub(back, transcript)
 
 
+def printed_by_program(transcript):
+    """What the transcript holds besides bwbasic's greeting and prompt."""
+    body = "\n".join(transcript.split("\n")[BANNER_LINES:])
+    return body.replace(PROMPT, "").strip()
+
+
+def run_bounded(command, input_bytes, time_limit, cwd=None, env=None):
+    """Runs the command with the input on its standard input. Returns (stdout, stderr,
+    exit status), or None when it ran longer than the time limit; it is then killed with
+    every process it started (bwbasic starts /bin/sh for lines that it cannot parse)."""
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    try:
+        stdout, stderr = process.communicate(input_bytes, timeout=time_limit)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.communicate()
+        return None
+    return stdout, stderr, process.returncode
+
+
 def run_bwbasic(bwbasic, program_text, input_bytes, workdir):
     """Runs bwbasic on the program in an empty folder, with a PATH that names no folder
     (it hands lines that it cannot parse to the shell). Returns (stdout, stderr, note)."""
@@ -82,47 +125,114 @@ def run_bwbasic(bwbasic, program_text, input_bytes, workdir):
     with open(program, "wb") as f:
         f.write(program_text)
     env = {"PATH": os.path.join(workdir, "no-such-folder"), "HOME": workdir, "LC_ALL": "C"}
-    try:
-        done = subprocess.run([bwbasic, "program.bas"], cwd=workdir, env=env, input=input_bytes,
-                              capture_output=True, timeout=BWBASIC_TIME_LIMIT)
-    except subprocess.TimeoutExpired:
-        return None, None, f"bwbasic ran longer than {BWBASIC_TIME_LIMIT} s"
+    done = run_bounded([bwbasic, "program.bas"], input_bytes, BWBASIC_TIME_LIMIT, workdir, env)
+    if done is None:
+        return None, None, f"bwbasic ran longer than {BWBASIC_TIME_LIMIT} s and was stopped"
+    stdout, stderr, _ = done
     # Kept beside the run for a look when --keep is given; only the transcript counts.
     with open(os.path.join(workdir, "transcript.txt"), "wb") as f:
-        f.write(done.stdout)
-    return done.stdout.decode("latin-1"), done.stderr.decode("latin-1"), None
+        f.write(stdout)
+    return stdout.decode("latin-1"), stderr.decode("latin-1"), None
 
 
-def first_difference(want, got):
+def run_velprep(velprep, labelled, output, options):
+    """Returns (console, stderr, exit status) or a note when velprep did not finish."""
+    done = run_bounded([velprep, labelled, output] + options, b"", VELPREP_TIME_LIMIT)
+    if done is None:
+        return None, None, None, f"ran longer than {VELPREP_TIME_LIMIT} s and was stopped"
+    stdout, stderr, status = done
+    return stdout.decode("latin-1"), stderr.decode("latin-1"), status, None
+
+
+def difference(want, got, want_name, got_name):
+    """Where two texts part, then a unified diff of them, cut to a readable length."""
     want_lines = want.split("\n")
     got_lines = got.split("\n")
+    first = "no difference"
     for index in range(max(len(want_lines), len(got_lines))):
         w = want_lines[index] if index < len(want_lines) else "<end>"
         g = got_lines[index] if index < len(got_lines) else "<end>"
         if w != g:
-            return f"line {index + 1}: original {w!r}, velprep {g!r}"
-    return "no difference"
+            first = f"first at line {index + 1}: {want_name} {w!r}, {got_name} {g!r}"
+            break
+    diff = list(difflib.unified_diff(want_lines, got_lines, want_name, got_name, lineterm="", n=2))
+    if len(diff) > DIFF_LINES:
+        diff = diff[:DIFF_LINES] + [f"... ({len(diff) - DIFF_LINES} more diff lines)"]
+    return first + "\n" + "\n".join(diff)
 
 
-def check_program(name, corpus, velprep, bwbasic, scratch):
+def compare_run(bwbasic, produced, script, number_map, want, want_err, workdir):
+    """Runs velprep's output under bwbasic and compares it with the original's transcript
+    `want` (already unwrapped) and standard error. `number_map` leads from velprep's statement
+    numbers to the original line numbers. Returns None when both agree, else what differs."""
+    got_out, got_err, note = run_bwbasic(bwbasic, produced, script, workdir)
+    if note:
+        return note
+    got = map_line_mentions(unwrap(got_out), number_map)
+    if got != want:
+        return ("bwbasic prints differently (statement numbers in its messages mapped back), "
+                + difference(want, got, "original", "velprep"))
+    if got_err != want_err:
+        return "bwbasic's standard error differs, " + difference(want_err, got_err, "original", "velprep")
+    return None
+
+
+def check_refused(name, refused, velprep, base, known):
+    """The verdict on a program that the converter refused."""
+    if refused.reasons:
+        if name not in known:
+            return "fail", "the converter refused it: " + "; ".join(refused.reasons)
+        why, pattern = known[name]
+        matching = [reason for reason in refused.reasons if re.search(pattern, reason)]
+        if not matching:
+            return "fail", (f"known not to be labelled faithfully ({why}), but the converter "
+                            f"refused it for other reasons: {'; '.join(refused.reasons)}")
+        return "skip", (f"cannot be labelled faithfully: {why} (converter: {matching[0]}"
+                        + (f", and {len(refused.reasons) - 1} more" if len(refused.reasons) > 1 else "")
+                        + ")" + (f"; also beyond velprep's limits: {'; '.join(refused.limits)}"
+                                 if refused.limits else ""))
+
+    if name in known:
+        return "fail", (f"known not to be labelled faithfully ({known[name][0]}), but the converter "
+                        f"only found it beyond velprep's limits: {'; '.join(refused.limits)}")
+    # Only limits are broken: velprep cannot pass the program through unchanged, and must say so.
+    labelled = os.path.join(base, "labelled.bas")
+    with open(labelled, "wb") as f:
+        f.write(refused.labelled_text.encode("latin-1"))
+    for title, options, start, _ in NUMBERINGS:
+        console, stderr, _, note = run_velprep(velprep, labelled,
+                                               os.path.join(base, f"velprep-{start}.bas"), options)
+        if note:
+            return "fail", f"velprep {title}: {note}"
+        total = ERROR_TOTAL.search(console)
+        if total is None or int(total.group(1)) == 0:
+            return "fail", (f"beyond velprep's limits ({'; '.join(refused.limits)}), but velprep "
+                            f"{title} reported no error: console {console!r}")
+    return "skip", f"beyond velprep's limits: {'; '.join(refused.limits)}; velprep reports errors for it"
+
+
+def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
     """Returns (status, detail) with status "pass", "skip" or "fail"."""
+    known = KNOWN_UNFAITHFUL if known is None else known
     with open(os.path.join(corpus, name), "rb") as f:
         original = f.read()
     input_path = os.path.join(corpus, "inputs", os.path.splitext(name)[0] + ".txt")
+    if not os.path.exists(input_path):
+        return "fail", f"no scripted input {input_path}"
     with open(input_path, "rb") as f:
         script = f.read()
 
+    base = os.path.join(scratch, name)
+    os.makedirs(base)
     try:
         conversion = basic_to_labels.convert(original.decode("latin-1"))
     except basic_to_labels.ConversionRefused as refused:
-        if name in KNOWN_UNFAITHFUL:
-            return "skip", f"cannot be labelled faithfully ({KNOWN_UNFAITHFUL[name]}); converter: {refused}"
-        return "fail", f"the converter refused it: {refused}"
-    if name in KNOWN_UNFAITHFUL:
-        return "fail", f"the converter accepted it, but it cannot be labelled faithfully: {KNOWN_UNFAITHFUL[name]}"
+        if refused.labelled_text is None:
+            return "fail", f"the converter could not read it: {refused}"
+        return check_refused(name, refused, velprep, base, known)
+    if name in known:
+        return "fail", f"the converter accepted it, but it cannot be labelled faithfully: {known[name][0]}"
 
-    base = os.path.join(scratch, name)
-    os.makedirs(base)
     labelled = os.path.join(base, "labelled.bas")
     with open(labelled, "wb") as f:
         f.write(conversion.labelled_text.encode("latin-1"))
@@ -131,40 +241,66 @@ def check_program(name, corpus, velprep, bwbasic, scratch):
     if note:
         return "fail", f"original: {note}"
     want = unwrap(want_out)
+    if not printed_by_program(want):
+        return "fail", f"the original printed nothing under bwbasic: {want_out!r}"
 
     for title, options, start, step in NUMBERINGS:
         output = os.path.join(base, f"velprep-{start}.bas")
-        try:
-            done = subprocess.run([velprep, labelled, output] + options, capture_output=True,
-                                  timeout=VELPREP_TIME_LIMIT)
-        except subprocess.TimeoutExpired:
-            return "fail", f"velprep {title}: ran longer than {VELPREP_TIME_LIMIT} s"
-        console = done.stdout.decode("latin-1")
-        if done.returncode != 0 or console != EXPECTED_CONSOLE or done.stderr:
-            return "fail", (f"velprep {title}: exit {done.returncode}, console {console!r}, "
-                            f"stderr {done.stderr.decode('latin-1')!r}")
+        console, stderr, status, note = run_velprep(velprep, labelled, output, options)
+        if note:
+            return "fail", f"velprep {title}: {note}"
+        if status != 0 or console != EXPECTED_CONSOLE or stderr:
+            return "fail", (f"velprep {title}: exit {status}, console {console!r}, "
+                            f"stderr {stderr!r}")
         with open(output, "rb") as f:
             produced = f.read()
         expected = conversion.expected_output(start, step).encode("latin-1")
         if produced != expected:
-            return "fail", (f"velprep {title}: output file differs from the expected one: "
-                            f"{first_difference(expected.decode('latin-1'), produced.decode('latin-1'))}")
+            return "fail", (f"velprep {title}: the output file differs from the expected one, "
+                            + difference(expected.decode("latin-1"), produced.decode("latin-1"),
+                                         "expected", "velprep"))
 
         # The statement numbers velprep gave, read from its file, paired in order with the
         # original lines that the statements came from.
         numbers = [int(line.split(" ", 1)[0]) for line in produced.decode("latin-1").split("\r\n") if line]
         number_map = dict(zip(numbers, (s.source_number for s in conversion.statements)))
 
-        got_out, got_err, note = run_bwbasic(bwbasic, produced, script,
-                                             os.path.join(base, f"run-{start}"))
-        if note:
-            return "fail", f"velprep {title}: {note}"
-        got = map_line_mentions(unwrap(got_out), number_map)
-        if got != want:
-            return "fail", f"velprep {title}: bwbasic prints differently, {first_difference(want, got)}"
-        if got_err != want_err:
-            return "fail", f"velprep {title}: bwbasic's standard error differs: {want_err!r} / {got_err!r}"
-    return "pass", f"{len(conversion.statements)} statements, {len(conversion.label_lines)} labels"
+        mismatch = compare_run(bwbasic, produced, script, number_map, want, want_err,
+                               os.path.join(base, f"run-{start}"))
+        if mismatch:
+            return "fail", f"velprep {title}: {mismatch}"
+    return "pass", (f"{len(conversion.statements)} statements, {len(conversion.label_lines)} labels, "
+                    f"{len(want.splitlines())} transcript lines")
+
+
+def run_all(names, corpus, velprep, bwbasic, scratch, jobs, known=None):
+    """Checks the programs in parallel; returns {name: (status, detail)}."""
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        futures = {name: pool.submit(check_program, name, corpus, velprep, bwbasic, scratch, known)
+                   for name in names}
+        for name in names:
+            try:
+                results[name] = futures[name].result()
+            except Exception as error:  # a fault of the harness itself counts as a failure
+                results[name] = ("fail", f"{type(error).__name__}: {error}")
+    return results
+
+
+def report(names, results):
+    """Prints one line per program, then the details of every failure; returns the counts."""
+    counts = {"pass": 0, "fail": 0, "skip": 0}
+    for name in names:
+        status, detail = results[name]
+        counts[status] += 1
+        print(f"{status.upper():4}  {name}: {detail.splitlines()[0]}")
+    for name in names:
+        status, detail = results[name]
+        if status == "fail" and "\n" in detail:
+            print(f"---- {name}")
+            print(detail)
+    print(f"corpus: {counts['pass']} passed, {counts['fail']} failed, {counts['skip']} skipped")
+    return counts
 
 
 def main():
@@ -173,7 +309,7 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--bwbasic", default=None)
     parser.add_argument("--keep", default=None, help="folder to keep the converted files and runs in")
-    parser.add_argument("--jobs", type=int, default=8)
+    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
 
@@ -196,27 +332,19 @@ def main():
         print(f"no programs in {args.corpus}")
         return 1
 
-    scratch = args.keep or tempfile.mkdtemp(prefix="velprep-corpus-")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+        scratch = tempfile.mkdtemp(prefix="run-", dir=args.keep)
+    else:
+        scratch = tempfile.mkdtemp(prefix="velprep-corpus-")
     try:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            futures = {name: pool.submit(check_program, name, args.corpus, velprep, bwbasic, scratch)
-                       for name in names}
-            results = {}
-            for name in names:
-                try:
-                    results[name] = futures[name].result()
-                except Exception as error:  # a fault of the harness itself counts as a failure
-                    results[name] = ("fail", f"{type(error).__name__}: {error}")
+        results = run_all(names, args.corpus, velprep, bwbasic, scratch, args.jobs)
     finally:
         if args.keep is None:
             shutil.rmtree(scratch, ignore_errors=True)
-
-    counts = {"pass": 0, "fail": 0, "skip": 0}
-    for name in names:
-        status, detail = results[name]
-        counts[status] += 1
-        print(f"{status.upper():4}  {name}: {detail}")
-    print(f"corpus: {counts['pass']} passed, {counts['fail']} failed, {counts['skip']} skipped")
+    if args.keep:
+        print(f"corpus: converted files and runs kept in {scratch}")
+    counts = report(names, results)
     return 1 if counts["fail"] else 0
 
 
