@@ -213,12 +213,33 @@ std::vector<DocExample> ReadDocExamples(const std::string& relativePath) {
   return examples;
 }
 
+// The pages that teach by example must show some; every other page of the guide is read
+// as well, so an example added to any of them is checked too.
 const char* const kGuideFiles[] = {"README.md", "docs/language.md", "docs/diagnostics.md"};
 
-TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
+std::vector<std::string> GuidePages() {
+  std::vector<std::string> pages{"README.md", "HACKING.md"};
+  std::vector<std::string> docs;
+  for (const auto& entry : std::filesystem::directory_iterator(kSourceDir + "/docs")) {
+    if (entry.path().extension() == ".md") docs.push_back("docs/" + entry.path().filename().string());
+  }
+  std::sort(docs.begin(), docs.end());
+  pages.insert(pages.end(), docs.begin(), docs.end());
+  return pages;
+}
+
+TEST(GuideExamples, TeachingPagesShowExamples) {
+  const std::vector<std::string> pages = GuidePages();
   for (const char* file : kGuideFiles) {
+    EXPECT_NE(pages.end(), std::find(pages.begin(), pages.end(), file)) << file << " is not read";
+    EXPECT_FALSE(ReadDocExamples(file).empty()) << file << ": no examples found";
+  }
+}
+
+TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
+  for (const std::string& file : GuidePages()) {
+    if (!Exists(kSourceDir + "/" + file)) continue;
     const std::vector<DocExample> examples = ReadDocExamples(file);
-    EXPECT_FALSE(examples.empty()) << file << ": no examples found";
     for (const DocExample& e : examples) {
       TempDir dir;
       WriteFileBytes(dir.File("in.bas"), e.input);
@@ -240,6 +261,57 @@ TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
       }
     }
   }
+}
+
+// The example of the manual page: in its EXAMPLES section the first block between .nf
+// and .fi is the input file and the second the output file it gives, with the defaults.
+std::vector<std::string> ManualPageExampleBlocks(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> blocks;
+  bool inExamples = false;
+  bool inBlock = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(".SH", 0) == 0) {
+      inExamples = line == ".SH EXAMPLES";
+    } else if (inExamples && line == ".nf") {
+      inBlock = true;
+      blocks.emplace_back();
+    } else if (line == ".fi") {
+      inBlock = false;
+    } else if (inExamples && inBlock) {
+      // Undo the two roff escapes a program text needs: \- for a minus, \e for a backslash.
+      std::string text;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == 'e')) {
+          text.push_back(line[i + 1] == '-' ? '-' : '\\');
+          ++i;
+        } else {
+          text.push_back(line[i]);
+        }
+      }
+      blocks.back() += text + "\n";
+    }
+  }
+  return blocks;
+}
+
+TEST(GuideExamples, ManualPageExampleIsWhatTheBinaryWrites) {
+  const std::vector<std::string> blocks = ManualPageExampleBlocks(kSourceDir + "/man/velprep.1");
+  ASSERT_GE(blocks.size(), 2u) << "man/velprep.1: no input and output block in EXAMPLES";
+  EXPECT_EQ(std::string::npos, blocks[0].find('\\')) << "an escape this test does not undo:\n" << blocks[0];
+  std::string want;
+  for (std::size_t start = 0; start < blocks[1].size();) {
+    const std::size_t end = blocks[1].find('\n', start);
+    want += blocks[1].substr(start, end - start) + "\r\n";
+    start = end + 1;
+  }
+  TempDir dir;
+  WriteFileBytes(dir.File("hello.bas"), blocks[0]);
+  const BinaryRun run = RunVelprepBinary({"hello.bas", "hello.out"}, dir.path());
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(kCleanConsole, run.console);
+  EXPECT_EQ(want, ReadFileBytes(dir.File("hello.out")));
 }
 
 }  // namespace

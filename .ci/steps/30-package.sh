@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Packaging: builds a Release tree of its own, makes the Debian package with cpack,
+# unpacks it into a temporary root and checks what a user gets: the unpacked velprep
+# writes examples/hello.out byte for byte, and both manual pages are in the package and
+# render without warnings. `cmake --install --prefix` is checked the same way.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+need=()
+command -v dpkg-deb >/dev/null || need+=(dpkg)
+command -v man >/dev/null || need+=(man-db)
+command -v groff >/dev/null || need+=(groff-base)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}"
+fi
+
+build=build-package-ci
+rm -rf "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELPREP_BUILD_TESTS=OFF -DVELPREP_WERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || { echo "package: cpack failed:"; cat "$build/cpack.log"; exit 1; }
+
+version=$(sed -n 's/^project(velprep VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+deb="$build/velprep_${version}_${arch}.deb"
+[ -f "$deb" ] || { echo "package: $deb was not written; the build folder holds:"; ls "$build"; exit 1; }
+echo "package: $(basename "$deb"), $(wc -c <"$deb") bytes"
+for field in Package Version Architecture Maintainer Section Depends Description; do
+  value=$(dpkg-deb -f "$deb" "$field")
+  [ -n "$value" ] || { echo "package: control field $field is empty"; exit 1; }
+done
+[ "$(dpkg-deb -f "$deb" Section)" = devel ] || { echo "package: section is not devel"; exit 1; }
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+# Runs the installed velprep on hello.bas in a scratch folder and compares its output
+# file, console and exit status with what the project ships.
+check_tree() {
+  local what=$1 bindir=$2 mandir=$3 docdir=$4
+  local work="$root/run-$what"
+  mkdir -p "$work"
+  local status=0
+  "$bindir/velprep" examples/hello.bas "$work/hello.out" >"$work/console" || status=$?
+  [ "$status" -eq 0 ] || { echo "$what: velprep ended with status $status"; cat "$work/console"; exit 1; }
+  cmp examples/hello.out "$work/hello.out" || { echo "$what: hello.out differs from examples/hello.out"; exit 1; }
+  printf 'Reading File...\nWriting Output File...\nTotal Errors:  0\n' | cmp - "$work/console" ||
+    { echo "$what: unexpected console:"; cat "$work/console"; exit 1; }
+
+  "$bindir/velprep" examples/hello.bas "$work/hello.e" -E >/dev/null
+  "$bindir/velprep-unscramble" "$work/hello.e" "$work/hello.back"
+  cmp examples/hello.out "$work/hello.back" || { echo "$what: velprep-unscramble did not give hello.out back"; exit 1; }
+
+  for page in velprep velprep-unscramble; do
+    local file="$mandir/$page.1"
+    [ -f "$file" ] || { echo "$what: manual page $page.1 is missing"; exit 1; }
+    local warnings
+    warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >"$work/$page.txt") || true
+    [ -z "$warnings" ] || { echo "$what: man $page.1 warns:"; echo "$warnings"; exit 1; }
+    grep -q "^NAME" "$work/$page.txt" && grep -q "EXIT STATUS" "$work/$page.txt" ||
+      { echo "$what: man $page.1 did not render its sections"; exit 1; }
+  done
+  for doc in README.md docs/language.md docs/diagnostics.md docs/editors.md docs/scrambled-format.md; do
+    cmp "$doc" "$docdir/$doc" || { echo "$what: $doc is missing or differs in $docdir"; exit 1; }
+  done
+  echo "$what: hello.out byte for byte, scrambled round trip, both manual pages render, guide present"
+}
+
+dpkg-deb -x "$deb" "$root/deb"
+check_tree package "$root/deb/usr/bin" "$root/deb/usr/share/man/man1" "$root/deb/usr/share/doc/velprep"
+
+cmake --install "$build" --prefix "$root/prefix" >/dev/null
+check_tree install "$root/prefix/bin" "$root/prefix/share/man/man1" "$root/prefix/share/doc/velprep"
