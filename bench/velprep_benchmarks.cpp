@@ -86,6 +86,21 @@ void BM_CompactLongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_CompactLongLine)->Arg(1 << 10)->Arg(1 << 20);
 
+// A statement line compacted where it stands, as the reader does it: range 1 holds runs
+// of blanks to close up, range 0 is already compact (a long generated line).
+void BM_CompressStatementLine(benchmark::State& state) {
+  const std::string text =
+      Repeated(state.range(1) ? ":GOTO   L1" : ":GOTO L1", static_cast<std::size_t>(state.range(0)));
+  VelBasicCompressedLine line(100, "", 1);
+  for (auto _ : state) {
+    line.str() = text;
+    line.CompressLine();
+    benchmark::DoNotOptimize(line.str().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CompressStatementLine)->Args({1 << 20, 0})->Args({1 << 20, 1});
+
 // ---- case-blind search
 
 void BM_FindKeywordAbsent(benchmark::State& state) {
@@ -130,7 +145,7 @@ void BM_ReplaceMissingLabels(benchmark::State& state) {
   for (auto _ : state) {
     VelBasicLine line(110, text, 2);
     fixture.document.SearchAndReplace(marker, line);
-    benchmark::DoNotOptimize(line.errors.data());
+    benchmark::DoNotOptimize(line.errors.size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

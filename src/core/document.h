@@ -48,6 +48,8 @@ class VelBasicDocument {
 
   // Takes the label off the front of a source line and answers it (empty: none).
   std::unique_ptr<VelBasicLabel> GetLabel(VelBasicString& text);
+  // The same into `label`, which is emptied first and stays empty when there is none.
+  void TakeLabel(VelBasicString& text, VelBasicLabel& label);
   // Cuts a token down to its leading run of label characters.
   void ExtractLabelFromToken(VelBasicToken& token);
 

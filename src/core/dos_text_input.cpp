@@ -39,6 +39,7 @@ bool DosTextInput::Fill() {
 
 void DosTextInput::ReadLine(std::string& line) {
   line.clear();
+  bool reserved = false;
   for (;;) {
     if (pos_ == len_ && !Fill()) {
       atEnd_ = true;
@@ -55,6 +56,13 @@ void DosTextInput::ReadLine(std::string& line) {
     }
     AppendWithoutCarriageReturns(line, from, to);
     pos_ = len_;
+    if (!reserved) {
+      // A line longer than a block may be megabytes long: room for the rest of the
+      // input, where the stream can tell its size, saves moving it again and again.
+      reserved = true;
+      const std::streamsize rest = in_.rdbuf()->in_avail();
+      if (rest > 0) line.reserve(line.size() + static_cast<std::size_t>(rest));
+    }
   }
 }
 

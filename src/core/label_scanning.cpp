@@ -6,15 +6,20 @@
 namespace velprep {
 
 std::unique_ptr<VelBasicLabel> VelBasicDocument::GetLabel(VelBasicString& text) {
-  VelBasicString::SetCaseSensitive(false);
   auto label = std::make_unique<VelBasicLabel>();
+  TakeLabel(text, *label);
+  return label;
+}
+
+void VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& label) {
+  VelBasicString::SetCaseSensitive(false);
+  label.clear();
   const LabelSpan span = ScanLabel(text.view(), 0);
-  if (span.begin == span.end) return label;
-  label->str().assign(text.view().substr(span.begin, span.end - span.begin));
+  if (span.begin == span.end) return;
+  label.str().assign(text.view().substr(span.begin, span.end - span.begin));
   // The blanks in front, the label and one character more go: the colon of a name, or
   // the white space that ended a word starting with a digit.
   text.Remove(0, span.end + 1);
-  return label;
 }
 
 void VelBasicDocument::ExtractLabelFromToken(VelBasicToken& token) {

@@ -2,6 +2,7 @@
 #include "label_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -43,13 +44,13 @@ TBasicLabelLineAssoc* BasicLabelTable::Find(const TBasicLabelLineAssoc& key) con
 TBasicLabelLineAssoc* BasicLabelTable::Find(std::string_view label) const {
   if (count_ == 0) return nullptr;
   const std::uint32_t slot = slots_[SlotOf(label)];
-  return slot == kEmptySlot ? nullptr : Element(slot - 1);
+  return slot == kEmptySlot ? nullptr : Element(IndexIn(slot));
 }
 
 VelBasicLine* BasicLabelTable::FindLine(std::string_view label) const {
   if (count_ == 0) return nullptr;
   const std::uint32_t slot = slots_[SlotOf(label)];
-  return slot == kEmptySlot ? nullptr : LineOf(slot - 1);
+  return slot == kEmptySlot ? nullptr : LineOf(IndexIn(slot));
 }
 
 bool BasicLabelTable::AddLabel(std::string_view label, VelBasicLine* line) {
@@ -64,12 +65,13 @@ bool BasicLabelTable::AddLabel(std::string_view label, VelBasicLine* line) {
     DropStaged();
   }
   GrowIndex();
-  const std::size_t slot = SlotOf(label);
+  std::uint32_t tag = 0;
+  const std::size_t slot = SlotOf(label, tag);
   const bool stored = slots_[slot] == kEmptySlot;
   if (stored) {
     text_.append(label);
     ends_.push_back(text_.size());
-    Enter(slot, line);
+    Enter(slot, tag, line);
   }
   const std::size_t base = text_.size();
   text_.append(staged);
@@ -87,24 +89,43 @@ std::size_t BasicLabelTable::BindStaged(VelBasicLine* line) {
   std::size_t write = BeginOf(count_);  // where the next bound text goes
   std::size_t read = write;             // where the next waiting text starts
   const std::size_t staged = ends_.size();
+  // Room for all of them at once: a long run of labels is not indexed again and again.
+  GrowIndex(std::min(staged - count_, kMaxEntries - std::min(count_, kMaxEntries)));
+  // The labels a few places ahead are hashed and their slots fetched early: with a
+  // million labels the index is far larger than the caches, and the fetches overlap.
+  // Their texts lie behind the one being bound, where closing up does not reach.
+  constexpr std::size_t kAhead = 8;
+  std::array<std::size_t, kAhead> hashes{};
+  const auto lookAhead = [&](std::size_t j) {
+    const std::size_t begin = BeginOf(j);
+    const std::size_t hash = IndexHash(std::string_view(text_).substr(begin, ends_[j] - begin));
+    hashes[j % kAhead] = hash;
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#endif
+  };
+  for (std::size_t j = count_; j < std::min(staged, count_ + kAhead); ++j) lookAhead(j);
   for (std::size_t k = count_; k < staged; ++k) {
     const std::size_t end = ends_[k];
     const std::size_t length = end - read;
     const std::string_view label = std::string_view(text_).substr(read, length);
+    const std::size_t hash = hashes[k % kAhead];
+    if (k + kAhead < staged) lookAhead(k + kAhead);
     if (count_ >= kMaxEntries) {
       ++dropped;
       read = end;
       continue;
     }
     GrowIndex();
-    const std::size_t slot = SlotOf(label);
+    std::uint32_t tag = 0;
+    const std::size_t slot = SlotOfHashed(label, hash, tag);
     if (slots_[slot] != kEmptySlot) {
       ++dropped;  // the first definition stays in force
     } else {
       // Texts of dropped labels are closed up, so the stored texts stay contiguous.
       if (write != read) std::memmove(text_.data() + write, text_.data() + read, length);
       ends_[count_] = write + length;
-      Enter(slot, line);
+      Enter(slot, tag, line);
       write += length;
     }
     read = end;
@@ -125,6 +146,7 @@ void BasicLabelTable::Flush() {
   std::vector<std::uint64_t>().swap(ends_);
   std::vector<LineRun>().swap(runs_);
   std::vector<std::uint32_t>().swap(slots_);
+  shortLengths_ = 0;
   lengths_.clear();
   elements_.clear();
   count_ = 0;
@@ -138,31 +160,57 @@ VelBasicLine* BasicLabelTable::LineOf(std::size_t index) const {
 }
 
 std::size_t BasicLabelTable::SlotOf(std::string_view label) const {
+  std::uint32_t tag = 0;
+  return SlotOf(label, tag);
+}
+
+std::size_t BasicLabelTable::SlotOf(std::string_view label, std::uint32_t& tag) const {
+  return SlotOfHashed(label, IndexHash(label), tag);
+}
+
+std::size_t BasicLabelTable::SlotOfHashed(std::string_view label, std::size_t hash, std::uint32_t& tag) const {
+  tag = TagOf(hash);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = IndexHash(label) & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t entry = slots_[slot];
     if (entry == kEmptySlot) return slot;
-    const std::size_t index = entry - 1;
+    // Another tag is another label: its text need not be fetched.
+    if ((entry & ~indexMask_) != tag) continue;
+    const std::size_t index = IndexIn(entry);
     if (ends_[index] - BeginOf(index) == label.size() && TextEquals(TextOf(index), label)) return slot;
   }
 }
 
-void BasicLabelTable::Enter(std::size_t slot, VelBasicLine* line) {
+void BasicLabelTable::Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line) {
   const std::size_t index = count_++;
-  slots_[slot] = static_cast<std::uint32_t>(index + 1);
+  slots_[slot] = static_cast<std::uint32_t>(index + 1) | tag;
   if (runs_.empty() || runs_.back().line != line) runs_.push_back({index, line});
-  lengths_.insert(ends_[index] - BeginOf(index));
+  const std::size_t length = ends_[index] - BeginOf(index);
+  if (length < 64) {
+    shortLengths_ |= std::uint64_t{1} << length;
+  } else {
+    lengths_.insert(length);
+  }
 }
 
-void BasicLabelTable::GrowIndex() {
+void BasicLabelTable::GrowIndex(std::size_t extra) {
   // At most half the slots are used, so a probe ends soon at an empty one.
-  if (2 * (count_ + 1) <= slots_.size()) return;
-  std::vector<std::uint32_t>(std::max<std::size_t>(16, 2 * slots_.size()), kEmptySlot).swap(slots_);
+  if (2 * (count_ + extra) <= slots_.size()) return;
+  std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
+  while (2 * (count_ + extra) > size) size *= 2;
+  std::vector<std::uint32_t>().swap(slots_);  // the old index goes before the new one is made
+  std::vector<std::uint32_t>(size, kEmptySlot).swap(slots_);
+  // Entry indexes stay below half the slot count, so the bits above log2(size) are free
+  // for the tag.
+  int indexBits = 0;
+  while ((std::size_t{1} << indexBits) < size) ++indexBits;
+  indexMask_ = indexBits >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << indexBits) - 1;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t index = 0; index < count_; ++index) {
-    std::size_t slot = IndexHash(TextOf(index)) & mask;
+    const std::size_t hash = IndexHash(TextOf(index));
+    std::size_t slot = hash & mask;
     while (slots_[slot] != kEmptySlot) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(index + 1);
+    slots_[slot] = static_cast<std::uint32_t>(index + 1) | TagOf(hash);
   }
 }
 

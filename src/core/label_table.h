@@ -66,7 +66,9 @@ class BasicLabelTable {
 
   // Tells whether some stored label has exactly this many characters: a cheap test that
   // spares hashing a long text that cannot be a label.
-  bool HoldsLabelOfLength(std::size_t length) const { return lengths_.count(length) != 0; }
+  bool HoldsLabelOfLength(std::size_t length) const {
+    return length < 64 ? (shortLengths_ >> length) & 1 : lengths_.count(length) != 0;
+  }
   // Destroys every element and its label; the lines they name are not touched.
   void Flush();
   std::size_t size() const { return count_; }
@@ -91,17 +93,30 @@ class BasicLabelTable {
   VelBasicLine* LineOf(std::size_t index) const;
   // The slot that holds `label`, or the empty slot where it would go.
   std::size_t SlotOf(std::string_view label) const;
+  // The same, and the tag that the label's slot holds.
+  std::size_t SlotOf(std::string_view label, std::uint32_t& tag) const;
+  // The same for a label whose hash is known.
+  std::size_t SlotOfHashed(std::string_view label, std::size_t hash, std::uint32_t& tag) const;
+  // A slot holds the entry index + 1 in its low bits and a tag of the label's hash in
+  // the bits above: a probe passes over other labels without reading their texts.
+  std::size_t IndexIn(std::uint32_t slot) const { return (slot & indexMask_) - 1; }
+  std::uint32_t TagOf(std::size_t hash) const {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32) & ~indexMask_;
+  }
   // Makes entry `count_`, whose text stands at the end of the stored texts, findable.
-  void Enter(std::size_t slot, VelBasicLine* line);
-  void GrowIndex();
+  void Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line);
+  // Makes room in the index for `extra` more entries.
+  void GrowIndex(std::size_t extra = 1);
   TBasicLabelLineAssoc* Element(std::size_t index) const;
 
   std::string text_;                  // texts of the stored labels, then of the waiting ones
   std::vector<std::uint64_t> ends_;   // where each label's text ends in `text_`
   std::size_t count_ = 0;             // stored labels; the waiting ones follow in `ends_`
   std::vector<LineRun> runs_;         // by entry, in the order stored
-  std::vector<std::uint32_t> slots_;  // entry index + 1, or kEmptySlot
-  std::unordered_set<std::size_t> lengths_;
+  std::vector<std::uint32_t> slots_;  // tag and entry index + 1, or kEmptySlot
+  std::uint32_t indexMask_ = ~std::uint32_t{0};  // the bits of a slot that hold the index
+  std::uint64_t shortLengths_ = 0;  // bit n set: a stored label has n characters (n < 64)
+  std::unordered_set<std::size_t> lengths_;  // the lengths of 64 characters and more
   mutable std::unordered_map<std::size_t, std::unique_ptr<TBasicLabelLineAssoc>> elements_;
 };
 

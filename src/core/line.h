@@ -1,7 +1,9 @@
 // Statement lines: a statement's number, its text and the diagnostics raised on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,63 @@ class VelBasicLineNumber {
   // -1: the statement waits for its number until the end of the read pass.
   // 0: a record made without text.
   std::int16_t number;
+};
+
+// The diagnostics raised on one line, in the order raised. A line may raise a million of
+// them, so each is kept as its type and the input line it names, and its text is made
+// when it is asked for; the texts read like a list of strings.
+class DiagnosticList {
+ public:
+  class const_iterator {
+   public:
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    const_iterator(const DiagnosticList* list, std::size_t index) : list_(list), index_(index) {}
+    std::string operator*() const { return (*list_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
+
+   private:
+    const DiagnosticList* list_;
+    std::size_t index_;
+  };
+  using iterator = const_iterator;
+  using value_type = std::string;
+
+  // Records a diagnostic of `type` (a VelBasicLine::ErrorTypes value) naming input line
+  // `inputLineNumber`, and writes its text into `text`, which holds at least
+  // kLongestText bytes; answers the text's length.
+  std::size_t Add(int type, std::uint64_t inputLineNumber, char* text);
+  static constexpr std::size_t kLongestText = 128;
+
+  std::size_t size() const { return types_.size(); }
+  bool empty() const { return types_.empty(); }
+  std::string operator[](std::size_t i) const;
+  std::string back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  // The bytes of all texts, each followed by a line feed.
+  std::size_t TextBytes() const;
+  // Appends every text and a line feed to `out`.
+  void AppendTo(std::string& out) const;
+  void WriteTo(std::ostream& out) const;
+
+  friend bool operator==(const DiagnosticList& a, const std::vector<std::string>& b);
+
+ private:
+  // The diagnostics from `first` on name `inputLineNumber`, up to the next run.
+  struct Run {
+    std::size_t first;
+    std::uint64_t inputLineNumber;
+  };
+  std::uint64_t InputLineOf(std::size_t i) const;
+
+  std::vector<std::uint8_t> types_;
+  std::vector<Run> runs_;
 };
 
 // A statement: its number, its text (the string base) and its diagnostics.
@@ -49,11 +108,13 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   // return and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine
   // when the number, the blank and the text pass 160 characters.
   void AssembledLine();
+  // Writes the same block to `out` without building it; the text stays as it is.
+  void WriteAssembledLine(std::ostream& out);
 
   // 1-based number of the input line the statement came from.
   std::uint64_t inputLineNumber;
-  // The diagnostic texts, in the order raised.
-  std::vector<std::string> errors;
+  // The diagnostics, in the order raised.
+  DiagnosticList errors;
 };
 
 // The text of a diagnostic of `type` raised for input line `inputLineNumber`.

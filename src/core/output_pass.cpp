@@ -18,11 +18,11 @@ void VelBasicDocument::ResolveLabels(std::ostream& out) {
     SearchAndReplace(gotoKeyword, *line);
     SearchAndReplace(gosubKeyword, *line);
     SearchAndReplace(marker, *line);
-    line->AssembledLine();
     if (options & OptScramble) {
+      line->AssembledLine();
       EncryptionData(*line, out);
     } else {
-      out.write(line->str().data(), static_cast<std::streamsize>(line->size()));
+      line->WriteAssembledLine(out);  // a long block is not built only to be written
     }
     total += line->errors.size();
   }

@@ -5,75 +5,157 @@
 //
 // The text is rebuilt as it is scanned, so a line is handled in time linear in its
 // length however many references it holds.
+#include <charconv>
+#include <cstring>
+#include <string>
+
 #include "char_class.h"
 #include "document.h"
 
 namespace velprep {
+namespace {
+
+// The text of a line rebuilt from pieces of itself and from numbers. It is written over
+// the text itself while it stays behind what has been read, which it does unless the
+// numbers come out longer than their labels: a line of many megabytes then needs no
+// second buffer. From the first number that would overtake the reading, it goes into a
+// buffer of its own.
+class RebuiltText {
+ public:
+  explicit RebuiltText(std::string& text) : text_(text) {}
+
+  // Appends text[from, from + count); `from` is at or after everything appended so far.
+  void Copy(std::size_t from, std::size_t count) {
+    if (inPlace_) {
+      if (written_ != from) std::memmove(text_.data() + written_, text_.data() + from, count);
+    } else {
+      spare_.append(text_, from, count);
+    }
+    written_ += count;
+  }
+  // Appends `bytes`; the text from `readTo` on is still to be read.
+  void Put(std::string_view bytes, std::size_t readTo) {
+    if (inPlace_ && written_ + bytes.size() > readTo) {
+      // Room for numbers somewhat longer than their labels, so that the line is rarely
+      // moved while it grows.
+      spare_.reserve(text_.size() + text_.size() / 4);
+      spare_.assign(text_, 0, written_);
+      inPlace_ = false;
+    }
+    if (inPlace_) {
+      std::memcpy(text_.data() + written_, bytes.data(), bytes.size());
+    } else {
+      spare_.append(bytes);
+    }
+    written_ += bytes.size();
+  }
+  // Makes the rebuilt text the line's text.
+  void Finish() {
+    if (inPlace_) {
+      text_.resize(written_);
+    } else {
+      text_ = std::move(spare_);
+    }
+  }
+
+ private:
+  std::string& text_;
+  std::string spare_;
+  bool inPlace_ = true;
+  std::size_t written_ = 0;
+};
+
+}  // namespace
 
 void VelBasicDocument::SearchAndReplace(const VelBasicString& keyword, VelBasicLine& line) {
   const std::string_view text = line.view();
   const std::string_view word = keyword.view();
   if (word.empty()) return;
   const bool marker = TextEquals(word, "XX");
-  std::size_t found = TextFind(text, word, 0);
+  const TextSearcher search(word);
+  std::size_t found = search.Find(text, 0);
   if (found == std::string_view::npos) return;
 
-  std::string result;
-  result.reserve(text.size());
-  std::size_t settled = 0;  // text[0, settled) is in `result` as it stands
+  RebuiltText result(line.str());
+  // text[0, settled) is in `result`, changed where it had to be; what follows goes in
+  // unchanged up to the next label replaced, in one piece.
+  std::size_t settled = 0;
   // The run of label characters read last: a label read inside it ends where it ends.
   std::size_t runBegin = 0;
   std::size_t runEnd = 0;
+  // The label looked up last (a copy: the text may be rebuilt over it), what it named
+  // and that line's number as text: a line often names one label many times.
+  std::string lastLabel;
+  const VelBasicLine* lastTarget = nullptr;
+  const VelBasicLine* digitsOf = nullptr;
+  char digits[8];
+  std::size_t digitsSize = 0;
 
   for (;;) {
-    result.append(text.substr(settled, found - settled));
     std::size_t reading;
     if (marker) {
+      // The marker goes, and the character after it is kept as it is.
+      result.Copy(settled, found - settled);
       const std::size_t after = found + word.size();
       if (after >= text.size()) {  // a marker that ends the text has no label
         settled = after;
         line.SetError(VelBasicLine::NoLabel);
         break;
       }
-      result.push_back(text[after]);
+      result.Copy(after, 1);
       reading = after + 1;
+      settled = reading;
     } else {
-      result.append(text.substr(found, word.size()));
       reading = found + word.size();
     }
 
     std::size_t labelBegin = reading;
     while (labelBegin < text.size() && IsWhiteSpace(text[labelBegin])) ++labelBegin;
     if (labelBegin >= text.size()) {
-      settled = reading;
       line.SetError(VelBasicLine::NoLabel);
       break;
     }
     if (labelBegin < runBegin || labelBegin >= runEnd) {
       runBegin = labelBegin;
-      runEnd = LabelRunEnd(text, labelBegin);
+      runEnd = labelBegin;
+      while (runEnd < text.size() && IsLabelChar(text[runEnd])) ++runEnd;
     }
     const std::size_t labelEnd = runEnd;
     const std::size_t length = labelEnd - labelBegin;
     const VelBasicLine* target = nullptr;
-    if (length > 0 && labels.HoldsLabelOfLength(length)) target = labels.FindLine(text.substr(labelBegin, length));
+    if (length > 0 && labels.HoldsLabelOfLength(length)) {
+      const std::string_view label = text.substr(labelBegin, length);
+      if (label == lastLabel) {
+        target = lastTarget;
+      } else {
+        target = labels.FindLine(label);
+        lastLabel.assign(label);
+        lastTarget = target;
+      }
+    }
 
+    std::size_t searchFrom;
     if (target == nullptr) {
       // The label stays in the text, and the next search runs over it.
       line.SetError(VelBasicLine::LabelNotFound);
-      settled = reading;
+      searchFrom = reading;
     } else {
-      result.append(text.substr(reading, labelBegin - reading));
-      result.append(DecimalText(target->number));
+      if (target != digitsOf) {
+        digitsOf = target;
+        digitsSize = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
+      }
+      result.Copy(settled, labelBegin - settled);
+      result.Put(std::string_view(digits, digitsSize), labelEnd);
       // The next search starts at the reading position; the white space and digits in
       // front of `labelEnd` cannot begin a keyword, so it may as well start there.
       settled = labelEnd;
+      searchFrom = labelEnd;
     }
-    found = TextFind(text, word, settled);
+    found = search.Find(text, searchFrom);
     if (found == std::string_view::npos) break;
   }
-  if (settled < text.size()) result.append(text.substr(settled));
-  line.str() = std::move(result);
+  if (settled < text.size()) result.Copy(settled, text.size() - settled);
+  result.Finish();
 }
 
 }  // namespace velprep

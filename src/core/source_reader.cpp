@@ -43,7 +43,7 @@ void VelBasicDocument::ReadLines(std::istream& input) {
   labels.DropStaged();
   std::deque<VelBasicLine*> deferredLines;  // lines numbered -1, owned by `lines`
   std::uint16_t statementCount = 0;
-  const VelBasicLabel noLabel;
+  VelBasicLabel label;
   VelBasicString line;
   bool stoppedEarly = false;
 
@@ -52,10 +52,9 @@ void VelBasicDocument::ReadLines(std::istream& input) {
     source.ReadLine(line.str());
     ++inputLineNumber;
 
-    std::unique_ptr<VelBasicLabel> taken = GetLabel(line);
-    const VelBasicLabel& label = taken->empty() ? noLabel : *taken;
+    TakeLabel(line, label);
     std::int16_t number = 0;
-    if (!taken->empty()) {
+    if (!label.empty()) {
       const bool nameLabel = IsLetter(label[0]);
       labels.StageLabel(label.view());
       // A name label alone on its line names the next statement.
@@ -71,9 +70,18 @@ void VelBasicDocument::ReadLines(std::istream& input) {
       number = GetLineNumber(label);
     }
 
-    std::unique_ptr<VelBasicLine> record =
-        (options & OptCompactSpace) ? std::make_unique<VelBasicCompressedLine>(number, line.view(), inputLineNumber)
-                                    : std::make_unique<VelBasicLine>(number, line.view(), inputLineNumber);
+    // The text moves into the record instead of being copied: a statement may be many
+    // megabytes long. `line` is left empty for the next read.
+    std::unique_ptr<VelBasicLine> record;
+    if (options & OptCompactSpace) {
+      auto compressed = std::make_unique<VelBasicCompressedLine>(number, std::string_view{}, inputLineNumber);
+      compressed->str().swap(line.str());
+      compressed->CompressLine();
+      record = std::move(compressed);
+    } else {
+      record = std::make_unique<VelBasicLine>(number, std::string_view{}, inputLineNumber);
+      record->str().swap(line.str());
+    }
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
       record->SetError(VelBasicLine::MaxLineNumber);

@@ -1,22 +1,40 @@
 // Token and label scanning over a text.
 #include "token.h"
 
+#include <array>
+#include <cstring>
+
 #include "char_class.h"
 
 namespace velprep {
 
+namespace {
+
+// The bytes that stop the scan of a token: white space, and the quote that opens a
+// quoted part.
+constexpr std::array<bool, 256> kTokenStops = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsWhiteSpace(static_cast<char>(c)) || c == '"';
+  return table;
+}();
+
+}  // namespace
+
 TokenSpan ScanToken(std::string_view text, std::size_t pos) {
   const std::size_t size = text.size();
-  while (pos < size && IsWhiteSpace(text[pos])) ++pos;
+  const char* const data = text.data();
+  while (pos < size && IsWhiteSpace(data[pos])) ++pos;
   const std::size_t begin = pos;
-  bool inQuotes = false;
-  while (pos < size) {
-    const char c = text[pos];
-    if (!inQuotes && IsWhiteSpace(c)) return {begin, pos, false};
-    if (c == '"') inQuotes = !inQuotes;
-    ++pos;
+  for (;;) {
+    while (pos < size && !kTokenStops[static_cast<unsigned char>(data[pos])]) ++pos;
+    if (pos == size) return {begin, pos, true};
+    if (data[pos] != '"') return {begin, pos, false};
+    // A quoted part runs to its closing quote, white space and all; an unclosed one
+    // runs to the end of the text.
+    const void* close = std::memchr(data + pos + 1, '"', size - pos - 1);
+    if (close == nullptr) return {begin, size, true};
+    pos = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
   }
-  return {begin, pos, true};
 }
 
 std::size_t LabelRunEnd(std::string_view text, std::size_t pos) {

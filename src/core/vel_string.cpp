@@ -1,7 +1,11 @@
 // Comparison, search and hashing under the process-wide case switch.
 #include "vel_string.h"
 
+#include <algorithm>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "char_class.h"
 
@@ -51,20 +55,66 @@ bool TextEquals(std::string_view a, std::string_view b) {
 }
 
 std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from) {
-  if (from > text.size() || what.size() > text.size() - from) return std::string_view::npos;
-  if (g_caseSensitive) return text.find(what, from);
-  if (what.empty()) return from;
-  // Look for the first character in either case, then compare the rest.
-  const char upper = ToUpper(what[0]);
-  const char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper - 'A' + 'a') : upper;
-  const std::size_t last = text.size() - what.size();
-  for (std::size_t i = from; i <= last; ++i) {
-    const char c = text[i];
-    if ((c == upper || c == lower) && EqualsIgnoringCase(text.substr(i + 1, what.size() - 1), what.substr(1))) {
-      return i;
+  return TextSearcher(what).Find(text, from);
+}
+
+TextSearcher::TextSearcher(std::string_view what) : what_(what) {
+  if (what.empty()) return;
+  const auto fold = [](char c, unsigned char& mask, unsigned char& value) {
+    mask = IsLetter(c) ? 0x20 : 0;
+    value = static_cast<unsigned char>(static_cast<unsigned char>(c) | mask);
+  };
+  fold(what.front(), firstMask_, firstValue_);
+  fold(what.back(), lastMask_, lastValue_);
+}
+
+std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
+  if (from > text.size() || what_.size() > text.size() - from) return std::string_view::npos;
+  if (g_caseSensitive) return text.find(what_, from);
+  if (what_.empty()) return from;
+  // Candidates are the places where the first and the last character of `what` both
+  // stand, in either case; only those are compared in full. The test of one place is
+  // branch-free, so blocks of places are tested together.
+  const std::size_t tail = what_.size() - 1;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t stop = text.size() - tail;  // one past the last place `what` fits
+  const unsigned char firstMask = firstMask_, firstValue = firstValue_;
+  const unsigned char lastMask = lastMask_, lastValue = lastValue_;
+  auto candidate = [&](std::size_t i) -> unsigned char {
+    return ((bytes[i] | firstMask) == firstValue) & ((bytes[i + tail] | lastMask) == lastValue);
+  };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen places at a time; the mask of candidates is walked lowest place first.
+  const __m128i firstMasks = _mm_set1_epi8(static_cast<char>(firstMask));
+  const __m128i firstValues = _mm_set1_epi8(static_cast<char>(firstValue));
+  const __m128i lastMasks = _mm_set1_epi8(static_cast<char>(lastMask));
+  const __m128i lastValues = _mm_set1_epi8(static_cast<char>(lastValue));
+  for (; i + 16 <= stop; i += 16) {
+    const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i lasts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + tail));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(firsts, firstMasks), firstValues),
+                                       _mm_cmpeq_epi8(_mm_or_si128(lasts, lastMasks), lastValues));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (EqualsIgnoringCase(text.substr(at, what_.size()), what_)) return at;
     }
   }
-  return std::string_view::npos;
+#endif
+  for (;;) {
+    constexpr std::size_t kBlock = 32;
+    while (i + kBlock <= stop) {
+      unsigned char hits = 0;
+      for (std::size_t k = 0; k < kBlock; ++k) hits |= candidate(i + k);
+      if (hits) break;
+      i += kBlock;
+    }
+    const std::size_t blockEnd = std::min(i + kBlock, stop);
+    for (; i < blockEnd; ++i) {
+      if (candidate(i) && EqualsIgnoringCase(text.substr(i, what_.size()), what_)) return i;
+    }
+    if (i >= stop) return std::string_view::npos;
+  }
 }
 
 std::size_t TextHash(std::string_view text) {

@@ -53,6 +53,22 @@ class VelBasicString {
 // The same rules on plain views, for the scanning code.
 bool TextEquals(std::string_view a, std::string_view b);
 std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from);
+
+// TextFind for one text searched for again and again, set up once: a line may hold
+// millions of references. `what` must outlive the searcher.
+class TextSearcher {
+ public:
+  explicit TextSearcher(std::string_view what);
+  std::size_t Find(std::string_view text, std::size_t from) const;
+
+ private:
+  std::string_view what_;
+  // A letter matches in either case: a byte matches when, with `mask` set, it is `value`.
+  unsigned char firstMask_ = 0;
+  unsigned char firstValue_ = 0;
+  unsigned char lastMask_ = 0;
+  unsigned char lastValue_ = 0;
+};
 std::size_t TextHash(std::string_view text);
 
 }  // namespace velprep
