@@ -200,6 +200,30 @@ const Case kNumberForms[] = {
 
 TEST_F(NumberFormTest, Table) { Check(std::begin(kNumberForms), std::end(kNumberForms)); }
 
+// The text is rebuilt over itself as numbers replace longer labels; a label read later
+// must be compared with what was read, not with what the rebuilt text now holds there.
+class RebuiltTextTest : public ReferenceReplacementTest {
+ protected:
+  void SetUp() override {
+    ReferenceReplacementTest::SetUp();
+    AddLabel("0100", 136);
+    AddLabel("1000", 7);
+    AddLabel("10", 12345);
+    AddLabel("1360", 7);
+  }
+};
+
+const Case kRebuiltText[] = {
+    {"goto 0100 : ON K GOTO 1000", "goto 136 : ON K GOTO 7", {}},
+    // 136 is written over 0100, so those four places read 1360 before the next label.
+    {"GOTO 0100:GOTO 1360", "GOTO 136:GOTO 7", {}},
+    {"GOTO 0100:GOTO 0100:GOTO 1000:GOTO 0100", "GOTO 136:GOTO 136:GOTO 7:GOTO 136", {}},
+    // A number longer than its label: the rest of the text is moved, not overwritten.
+    {"GOTO 10:GOTO 1000:GOSUB 10:XX 10,XX 0100", "GOTO 12345:GOTO 7:GOSUB 12345: 12345, 136", {}},
+};
+
+TEST_F(RebuiltTextTest, Table) { Check(std::begin(kRebuiltText), std::end(kRebuiltText)); }
+
 // One call handles only the keyword it is given: a marker stays until its own pass.
 TEST_F(WorkedExamplesTest, OneCallHandlesOneKeyword) {
   VelBasicLine line(10, "XX LOOP:GOSUB DONE:GOTO DONE", kInputLine);
