@@ -21,6 +21,8 @@ using testing::ReadFileBytes;
 using testing::RunVelprepBinary;
 using testing::TempDir;
 using testing::WriteFileBytes;
+using testing::kCleanConsole;
+using testing::kUsage;
 
 // ---------------------------------------------------------------------------------------
 // Folder contents before and after a run.
@@ -133,26 +135,6 @@ std::string RenderFolder(const std::string& root) {
 
 // ---------------------------------------------------------------------------------------
 // Texts and programs the cases share.
-
-// The usage text, piece by piece; two pieces share a console line and the last has no
-// line end.
-const std::string kUsage =
-    "Command Line Format:\n"
-    "velprep infile outfile <options>\n"
-    "<options>:\n"
-    "-R     Pass through all REM statements from the infile to the outfile\n"
-    "       Default is eliminate REM statements from output file\n"
-    "-NXXX  Start statement number with XXX.\n"
-    "       Default starting number is 100.\n"
-    "-IYYY  Increment statement numbering by YYY.\n"
-    "       Default increment step is 10.\n"
-    "-W     Do not compress white space with in a statement.\n"
-    "       Default is to compress multiple space (or tab) characters"
-    "to a single space (or tab) character\n"
-    "-E     Encrypt the file.\n"
-    "       Default is not to encrypt.";
-
-const std::string kCleanConsole = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
 
 // A label alone on its line, a statement with extra blanks and a remark, and a jump back
 // to the label.

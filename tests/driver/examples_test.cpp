@@ -18,8 +18,6 @@ namespace {
 const std::string kSourceDir = VELPREP_SOURCE_DIR;
 const std::string kExamplesDir = kSourceDir + "/examples";
 
-constexpr const char* kCleanConsole = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
-
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 bool IsDiagnosticLine(const std::string& line) {

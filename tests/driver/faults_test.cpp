@@ -18,27 +18,13 @@ using testing::ReadFileBytes;
 using testing::RunVelprepBinary;
 using testing::TempDir;
 using testing::WriteFileBytes;
+using testing::kCleanConsole;
+using testing::kUsage;
 
 // A small program and the output it gives with the default options.
 const std::string kSource = "START: PRINT \"HI\"\n  GOTO START   REM again\n";
 const std::string kOutput = "100 PRINT \"HI\"\r\n110 GOTO 100\r\n";
-const std::string kCleanConsole = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
 const std::string kOldOutput = "OLD CONTENT\r\n";
-const std::string kUsage =
-    "Command Line Format:\n"
-    "velprep infile outfile <options>\n"
-    "<options>:\n"
-    "-R     Pass through all REM statements from the infile to the outfile\n"
-    "       Default is eliminate REM statements from output file\n"
-    "-NXXX  Start statement number with XXX.\n"
-    "       Default starting number is 100.\n"
-    "-IYYY  Increment statement numbering by YYY.\n"
-    "       Default increment step is 10.\n"
-    "-W     Do not compress white space with in a statement.\n"
-    "       Default is to compress multiple space (or tab) characters"
-    "to a single space (or tab) character\n"
-    "-E     Encrypt the file.\n"
-    "       Default is not to encrypt.";
 
 // What becomes of the output path after the run.
 enum class OutputState {

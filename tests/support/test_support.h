@@ -16,6 +16,27 @@
 
 namespace velprep::testing {
 
+// The usage text, piece by piece; two pieces share a console line and the last has no
+// line end.
+inline const std::string kUsage =
+    "Command Line Format:\n"
+    "velprep infile outfile <options>\n"
+    "<options>:\n"
+    "-R     Pass through all REM statements from the infile to the outfile\n"
+    "       Default is eliminate REM statements from output file\n"
+    "-NXXX  Start statement number with XXX.\n"
+    "       Default starting number is 100.\n"
+    "-IYYY  Increment statement numbering by YYY.\n"
+    "       Default increment step is 10.\n"
+    "-W     Do not compress white space with in a statement.\n"
+    "       Default is to compress multiple space (or tab) characters"
+    "to a single space (or tab) character\n"
+    "-E     Encrypt the file.\n"
+    "       Default is not to encrypt.";
+
+// The console of a run that reports nothing.
+inline const std::string kCleanConsole = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
+
 // Sends everything written to std::cout into a string while it lives.
 class ConsoleCapture {
  public:
