@@ -3,13 +3,16 @@
 // the rest is the input file. The run goes through both passes with a fixed clock and
 // the console captured, and then checks what any output must look like: the statement
 // lines, the diagnostics behind them, the console, the error total, and for a scrambled
-// run that undoing the scramble gives back the plain output.
+// run that undoing the scramble gives back the plain output. Last, the plain run must
+// give exactly the bytes and console that a small second reading of the rules, at the
+// end of this file, works out for the same input.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,6 +42,8 @@ enum : std::uint8_t {
 struct FuzzCase {
   std::vector<std::string> args;  // the two file names and the options
   std::string input;              // the bytes of the input file
+  std::int64_t startNumber = 100;  // the start and the step the options ask for,
+  std::int64_t step = 10;          // before they are cut to the 16-bit range
 };
 
 inline FuzzCase DecodeFuzzInput(std::string_view data) {
@@ -63,8 +68,14 @@ inline FuzzCase DecodeFuzzInput(std::string_view data) {
   if (flags & kFlagKeepRem) c.args.push_back(option('R'));
   if (flags & kFlagKeepSpace) c.args.push_back(option('W'));
   if (flags & kFlagScramble) c.args.push_back(option('E'));
-  if (flags & kFlagStart) c.args.push_back(option('N', std::to_string(take16())));
-  if (flags & kFlagStep) c.args.push_back(option('I', std::to_string(take16())));
+  if (flags & kFlagStart) {
+    c.startNumber = take16();
+    c.args.push_back(option('N', std::to_string(c.startNumber)));
+  }
+  if (flags & kFlagStep) {
+    c.step = take16();
+    c.args.push_back(option('I', std::to_string(c.step)));
+  }
   c.input.assign(data.substr(std::min(pos, data.size())));
   return c;
 }
@@ -73,6 +84,7 @@ struct MemoryRun {
   std::string console;
   std::string output;
   std::uint64_t errorTotal = 0;
+  std::uint64_t consoleOnlyErrors = 0;  // errors the console shows that the file does not
 };
 
 // Both passes as the driver runs them, from the state a fresh process starts with.
@@ -92,6 +104,7 @@ inline MemoryRun RunDocument(const RunSettings& settings, const std::string& inp
     std::cout << "Writing Output File...\n";
     document.ResolveLabels(output);
     run.errorTotal = document.errorTotal;
+    run.consoleOnlyErrors = document.consoleOnlyErrors;
   }
   std::cout.rdbuf(saved);
   run.console = console.str();
@@ -260,8 +273,9 @@ inline std::uint64_t InputLineCount(std::string_view input) {
 }
 
 // Checks a plain run and answers its blocks.
-inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view input, std::uint16_t options,
+inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view input, const RunSettings& settings,
                                         Checker& check) {
+  const std::uint16_t options = settings.options;
   const std::vector<Block> blocks = ParseOutput(run.output, check);
   const Console console = ParseConsole(run.console, check);
   if (!check.problems().empty()) return blocks;
@@ -269,10 +283,18 @@ inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view i
 
   // The console while reading: limit diagnostics and duplicate labels only.
   std::vector<Diagnostic> readDiagnostics;
+  std::uint64_t duplicates = 0;
+  std::uint64_t lastDuplicateLine = 0;
   for (std::string_view line : console.reading) {
     if (line.substr(0, kDuplicateHead.size()) == kDuplicateHead) {
       const std::optional<std::uint64_t> n = ParseDecimal(line.substr(kDuplicateHead.size()));
       check.Check(n && *n >= 1 && *n <= inputLines, "console: a duplicate label on an input line that does not exist");
+      check.Check(readDiagnostics.empty(), "console: a duplicate label after reading stopped");
+      if (n) {
+        check.Check(*n >= lastDuplicateLine, "console: duplicate labels out of input order");
+        lastDuplicateLine = *n;
+      }
+      ++duplicates;
       continue;
     }
     const std::optional<Diagnostic> d = ParseDiagnostic(line);
@@ -295,16 +317,41 @@ inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view i
 
   // The blocks and their diagnostics.
   // Under -W a line left empty is a record numbered 0 that is not counted as a statement.
-  const std::size_t uncounted = static_cast<std::size_t>(std::count_if(blocks.begin(), blocks.end(), [&](const Block& b) {
+  // A statement whose text a marker emptied carries the NoLabel diagnostic, so even with
+  // -N0 it is not taken for such a record.
+  const auto isUncounted = [&](const Block& b) {
     return !(options & OptCompactSpace) && b.text.empty() && b.number == 0 && b.diagnostics.empty();
-  }));
-  check.Check(blocks.size() - uncounted <= 601, "output: more than 601 statements");
+  };
+  const std::size_t uncounted = static_cast<std::size_t>(std::count_if(blocks.begin(), blocks.end(), isUncounted));
+  const std::size_t counted = blocks.size() - uncounted;
+  check.Check(counted <= 601, "output: more than 601 statements");
+  // With -N or -I every statement takes the next number of the sequence, and the first
+  // one above 30000 ends the reading.
+  const bool autoNumbered = (options & OptAutoNumber) != 0;
+  const auto sequenceNumber = [&](std::size_t k) {
+    return std::int64_t{settings.startNumber} + static_cast<std::int64_t>(k) * settings.step;
+  };
+  std::size_t countedSoFar = 0;
+  std::uint64_t lastDiagnosedLine = 0;
+  bool maxLinesSeen = false;
   std::uint64_t fileDiagnostics = 0;
   std::vector<Diagnostic> fileWriteDiagnostics;
   std::vector<Diagnostic> fileReadDiagnostics;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const Block& block = blocks[b];
     fileDiagnostics += block.diagnostics.size();
+    if (!isUncounted(block)) {
+      if (autoNumbered) {
+        check.Check(block.number == sequenceNumber(countedSoFar), "output: a number off the -N/-I sequence");
+      }
+      ++countedSoFar;
+    }
+    // Each record comes from an input line of its own, in input order.
+    if (!block.diagnostics.empty()) {
+      check.Check(block.diagnostics[0].inputLine > lastDiagnosedLine,
+                  "output: diagnostics of two statements out of input order");
+      lastDiagnosedLine = block.diagnostics[0].inputLine;
+    }
     bool maxLineNumber = false;
     bool maxChars = false;
     for (std::size_t i = 0; i < block.diagnostics.size(); ++i) {
@@ -322,7 +369,10 @@ inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view i
         check.Check(!maxChars && i + 1 == block.diagnostics.size(), "output: the line-length diagnostic is not last");
         maxChars = true;
       }
-      if (d.type == kMaxLines) check.Check(b + 1 == blocks.size(), "output: a statement behind the 601st");
+      if (d.type == kMaxLines) {
+        check.Check(b + 1 == blocks.size(), "output: a statement behind the 601st");
+        maxLinesSeen = true;
+      }
     }
     // Numbers never wrap: anything above the limit is reported, and -1 is left only
     // when reading stopped before the waiting statements were numbered.
@@ -332,13 +382,22 @@ inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view i
     const std::size_t length = DecimalText(block.number).size() + 1 + block.text.size();
     check.Check((length > 160) == maxChars, "output: the line length and its diagnostic disagree");
   }
+  check.Check(maxLinesSeen == (counted == 601), "output: the statement limit and its diagnostic disagree");
   check.Check(fileWriteDiagnostics == writeDiagnostics, "output and console: the writing diagnostics differ");
   check.Check(fileReadDiagnostics.size() <= readDiagnostics.size() &&
                   std::equal(fileReadDiagnostics.begin(), fileReadDiagnostics.end(), readDiagnostics.begin()),
               "output and console: the reading diagnostics differ");
-  if (fileReadDiagnostics.size() < readDiagnostics.size()) {
+  const std::uint64_t dropped = readDiagnostics.size() - std::min(readDiagnostics.size(), fileReadDiagnostics.size());
+  if (dropped > 0) {
     check.Check(readDiagnostics[0].type == kMaxLineNumber, "console: a dropped statement without a number limit");
+    check.Check(readDiagnostics[0].inputLine > lastDiagnosedLine && readDiagnostics[0].inputLine <= inputLines,
+                "console: the dropped statement is not the last line read");
+    if (autoNumbered) {
+      check.Check(sequenceNumber(counted) > 30000, "console: a number limit below 30000 on the -N/-I sequence");
+    }
   }
+  check.Check(run.consoleOnlyErrors == duplicates + dropped,
+              "document: the console-only errors are not the duplicates plus the dropped statement");
 
   check.Check(console.sizeMessage == (run.output.size() > 30000), "console: the size message is wrong");
   check.Check(console.total == fileDiagnostics + (console.sizeMessage ? 1 : 0),
@@ -358,6 +417,25 @@ inline std::string WithoutSizeMessage(std::string_view console) {
   return out;
 }
 
+// Undoes the byte transform on the bytes of `file` at `positions`, in that order: each
+// byte is XORed with the previous scrambled byte and with the key byte of its place in
+// the cycle of 8, then rotated right by its place in the cycle of 7. Written here on its
+// own, apart from the tool's scrambler, so that a fault shared by both directions there
+// still shows.
+inline std::string UndoTransform(std::string_view file, const std::vector<std::size_t>& positions) {
+  const auto key = [&](std::size_t i) { return static_cast<std::uint8_t>(file[kKeyOffset + i]); };
+  std::uint8_t chain = kInitialChainByte;
+  std::string plain;
+  for (std::size_t n = 0; n < positions.size(); ++n) {
+    const unsigned rotation = static_cast<unsigned>(n % 7) + 1;
+    const std::uint8_t scrambled = static_cast<std::uint8_t>(file[positions[n]]);
+    const unsigned mixed = static_cast<unsigned>(scrambled ^ key(n % 8) ^ chain);
+    chain = scrambled;
+    plain.push_back(static_cast<char>(((mixed >> rotation) | (mixed << (8 - rotation))) & 0xFFu));
+  }
+  return plain;
+}
+
 // Checks a scrambled run against the plain run of the same input and options.
 inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain, const std::vector<Block>& blocks,
                               Checker& check) {
@@ -366,6 +444,9 @@ inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain
   const Console console = ParseConsole(scrambled.console, check);
   const bool plainOversize = plain.output.size() > 30000;
   check.Check(console.sizeMessage == (scrambled.output.size() > 30000), "scrambled: the size message is wrong");
+  check.Check(scrambled.errorTotal == console.total, "scrambled: the error total differs from the one printed");
+  check.Check(scrambled.consoleOnlyErrors == plain.consoleOnlyErrors,
+              "scrambled: the console-only errors differ from the plain run's");
   check.Check(console.total + (plainOversize ? 1 : 0) == plain.errorTotal + (console.sizeMessage ? 1 : 0),
               "scrambled: the total differs from the plain run's beyond the size error");
 
@@ -377,13 +458,23 @@ inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain
   const std::size_t wantSize = t <= 300 ? 1024 : t <= 1015 ? 1025 : t + 8;
   if (!check.Check(file.size() == wantSize, "scrambled: the file size does not fit the text size")) return;
   for (std::size_t i = 300; i < 308; ++i) check.Check(file[i] != '\xff', "scrambled: a key byte 255");
+  const auto marker = [](std::size_t size) { return size < 300 ? size : size == 300 ? 308 : size + 8; };
   if (t <= 1015) {
-    const std::size_t marker = t < 300 ? t : t == 300 ? 308 : t + 8;
-    for (std::size_t i = marker + 1; i < file.size(); ++i) {
+    for (std::size_t i = marker(t) + 1; i < file.size(); ++i) {
       if (i >= 300 && i < 308) continue;
       if (!check.Check(file[i] != '\xff', "scrambled: a fill byte 255")) break;
     }
   }
+
+  // Where the text bytes and the end marker stand: the first 300 in front of the key,
+  // the rest behind it, and the marker right behind the text (behind the key when the
+  // text fills the 300 bytes exactly).
+  std::vector<std::size_t> positions;
+  for (std::size_t n = 0; n < t; ++n) positions.push_back(n < kKeyOffset ? n : n + kKeySize);
+  if (t <= 1015) positions.push_back(marker(t));
+  std::string wantPlain = fed;
+  if (t <= 1015) wantPlain.push_back(static_cast<char>(kEndMarker));
+  check.Check(UndoTransform(file, positions) == wantPlain, "scrambled: undoing the transform does not give the text");
 
   const UnscrambleResult undone = UnscrambleFile(file);
   check.Check(undone.hasKey, "scrambled: no key found");
@@ -398,16 +489,276 @@ inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain
   }
 }
 
+// ---- The plain run as the rules give it ----
+// Worked out here from the rules alone, apart from the tool's code: the reader, the
+// label table, the replacement of references and the assembly of lines, so that a run
+// whose output keeps every rule above and is still wrong shows as well.
+
+namespace model {
+
+inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsLabelChar(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+inline char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+// The first place at or after `from` where the upper-case `word` stands, in any case.
+inline std::size_t Find(std::string_view text, std::string_view word, std::size_t from) {
+  for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < word.size() && Upper(text[i + k]) == word[k]) ++k;
+    if (k == word.size()) return i;
+  }
+  return std::string_view::npos;
+}
+inline std::int64_t Saturated(std::int64_t value) { return std::min<std::int64_t>(value, 32767); }
+
+// A token: white space skipped, then everything up to white space outside quotes.
+struct Token {
+  std::size_t begin;
+  std::size_t end;
+  bool atEnd;  // the text ran out
+};
+inline Token ReadToken(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsSpace(static_cast<unsigned char>(text[pos]))) ++pos;
+  const std::size_t begin = pos;
+  bool quoted = false;
+  for (; pos < text.size(); ++pos) {
+    if (!quoted && IsSpace(static_cast<unsigned char>(text[pos]))) return {begin, pos, false};
+    if (text[pos] == '"') quoted = !quoted;
+  }
+  return {begin, std::max(begin, pos), true};
+}
+
+inline std::string Compact(std::string_view text) {
+  std::string out;
+  for (std::size_t pos = 0;;) {
+    const Token t = ReadToken(text, pos);
+    out.append(text.substr(t.begin, t.end - t.begin)).push_back(' ');
+    if (t.atEnd) break;
+    pos = t.end;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+struct Record {
+  std::int64_t number;
+  std::string text;
+  std::uint64_t inputLine;
+  std::vector<std::string> errors;
+};
+
+struct Run {
+  std::string console;
+  std::string output;
+  std::uint64_t errorTotal = 0;
+  std::uint64_t consoleOnlyErrors = 0;
+};
+
+inline Run PlainRun(const RunSettings& settings, std::string_view input) {
+  Run run;
+  run.console = "Reading File...\n";
+  const bool compact = (settings.options & OptCompactSpace) != 0;
+  const bool dropRem = (settings.options & OptDropRem) != 0;
+  bool autoNumber = (settings.options & OptAutoNumber) != 0;
+  bool explicitNumbers = false;
+  std::int64_t next = settings.startNumber;
+  std::int64_t step = settings.step;
+  const auto autoNumberNext = [&] {
+    const std::int64_t n = next;
+    next = Saturated(next + step);
+    return n;
+  };
+  const auto numberFor = [&](const std::string& label) -> std::int64_t {
+    if (!label.empty() && IsDigit(static_cast<unsigned char>(label[0]))) {
+      if (autoNumber) return autoNumberNext();
+      std::int64_t value = 0;
+      for (std::size_t i = 0; i < label.size() && IsDigit(static_cast<unsigned char>(label[i])); ++i) {
+        value = Saturated(value * 10 + (label[i] - '0'));
+      }
+      next = Saturated(value + 1);
+      explicitNumbers = true;
+      return value;
+    }
+    if (explicitNumbers) return -1;
+    autoNumber = true;
+    return autoNumberNext();
+  };
+  const auto raise = [&](Record& record, int type) {
+    std::string text = std::string(kDiagnosticHeads[type]) + std::to_string(record.inputLine);
+    run.console.append(text).push_back('\n');
+    record.errors.push_back(std::move(text));
+  };
+
+  // DOS text: nothing behind a control-Z, no carriage return; one read per line feed
+  // and one more.
+  std::string text(input.substr(0, std::min(input.find('\x1a'), input.size())));
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  std::vector<std::string> sourceLines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      sourceLines.emplace_back();
+    } else {
+      sourceLines.back().push_back(c);
+    }
+  }
+
+  std::vector<Record> records;
+  std::map<std::string, std::size_t> labels;  // upper-case label -> record
+  std::vector<std::string> pending;
+  std::vector<std::size_t> deferred;
+  std::uint64_t count = 0;
+  bool stopped = false;
+  for (std::size_t n = 0; n < sourceLines.size() && !stopped; ++n) {
+    const std::uint64_t inputLine = n + 1;
+    std::string line = sourceLines[n];
+    std::size_t p = 0;
+    while (p < line.size() && line[p] == ' ') ++p;
+    std::size_t e = p;
+    std::string label;
+    if (p < line.size() && IsDigit(static_cast<unsigned char>(line[p]))) {
+      while (e < line.size() && !IsSpace(static_cast<unsigned char>(line[e]))) ++e;
+      label = line.substr(p, e - p);
+    } else {
+      while (e < line.size() && IsLabelChar(static_cast<unsigned char>(line[e]))) ++e;
+      if (e < line.size() && line[e] == ':') label = line.substr(p, e - p);
+    }
+    if (!label.empty()) {
+      line.erase(0, std::min(line.size(), e + 1));
+      pending.push_back(label);
+      if (IsLetter(static_cast<unsigned char>(label[0])) && line.empty()) continue;
+    }
+    if (compact && line.empty()) continue;
+    if (dropRem && Find(line, "REM", 0) != std::string::npos) {
+      for (std::size_t pos = 0;;) {
+        const Token t = ReadToken(line, pos);
+        if (Upper(std::string_view(line).substr(t.begin, t.end - t.begin)) == "REM") {
+          line.erase(pos);
+          while (!line.empty() && line.back() == ' ') line.pop_back();
+          break;
+        }
+        if (t.atEnd) break;
+        pos = t.end;
+      }
+      if (line.empty()) continue;
+    }
+    std::int64_t number = 0;
+    if (!line.empty()) {
+      ++count;
+      number = numberFor(label);
+    }
+    Record record{number, compact ? Compact(line) : line, inputLine, {}};
+    if (number > 30000) {
+      raise(record, kMaxLineNumber);
+      ++run.consoleOnlyErrors;
+      stopped = true;
+      break;
+    }
+    if (!record.text.empty()) {
+      for (const std::string& waiting : pending) {
+        if (!labels.emplace(Upper(waiting), records.size()).second) {
+          run.console.append(kDuplicateHead).append(std::to_string(inputLine)).push_back('\n');
+          ++run.consoleOnlyErrors;
+        }
+      }
+      pending.clear();
+    }
+    records.push_back(std::move(record));
+    if (number == -1) deferred.push_back(records.size() - 1);
+    if (count > 600) {
+      raise(records.back(), kMaxLines);
+      stopped = true;
+    }
+  }
+  if (!stopped) {
+    for (const std::size_t index : deferred) {
+      step = 1;
+      records[index].number = autoNumberNext();
+      if (records[index].number > 30000) {
+        raise(records[index], kMaxLineNumber);
+        break;
+      }
+    }
+  }
+
+  run.console.append("Writing Output File...\n");
+  for (Record& record : records) {
+    for (const std::string_view keyword : {std::string_view("GOTO"), std::string_view("GOSUB"), std::string_view("XX")}) {
+      const bool marker = keyword == "XX";
+      std::string& t = record.text;
+      std::size_t pos = Find(t, keyword, 0);
+      if (pos != std::string::npos && marker) t.erase(pos, 2);
+      while (pos != std::string::npos) {
+        const std::size_t read = pos + (marker ? 1 : keyword.size());
+        const Token token = ReadToken(t, read);
+        if (token.begin == token.end) {
+          raise(record, kNoLabel);
+          break;
+        }
+        std::size_t end = token.begin;
+        while (end < token.end && IsLabelChar(static_cast<unsigned char>(t[end]))) ++end;
+        const auto found = end == token.begin ? labels.end() : labels.find(Upper(t.substr(token.begin, end - token.begin)));
+        if (found == labels.end()) {
+          raise(record, kLabelNotFound);
+        } else {
+          t.replace(token.begin, end - token.begin, std::to_string(records[found->second].number));
+        }
+        pos = Find(t, keyword, read);
+        if (pos != std::string::npos && marker) t.erase(pos, 2);
+      }
+    }
+    std::string block = std::to_string(record.number) + " " + record.text;
+    if (block.size() > 160) raise(record, kMaxChars);
+    block.append("\r\n");
+    for (const std::string& error : record.errors) block.append(error).push_back('\n');
+    run.output.append(block);
+    run.errorTotal += record.errors.size();
+  }
+  if (run.output.size() > 30000) {
+    run.console.append(kSizeMessage).push_back('\n');
+    ++run.errorTotal;
+  }
+  run.console.append(kTotalHead).append(std::to_string(run.errorTotal)).push_back('\n');
+  return run;
+}
+
+}  // namespace model
+
+// Where two texts first differ, for the message.
+inline std::string FirstDifference(std::string_view what, std::string_view got, std::string_view want) {
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return std::string(what) + " differs from the rules' at byte " + std::to_string(at) + " (" +
+         std::to_string(got.size()) + " bytes, the rules give " + std::to_string(want.size()) + ")";
+}
+
+inline void CheckAgainstModel(const MemoryRun& run, const RunSettings& settings, std::string_view input,
+                              Checker& check) {
+  const model::Run want = model::PlainRun(settings, input);
+  if (run.output != want.output) check.Fail(FirstDifference("model: the output", run.output, want.output));
+  if (run.console != want.console) check.Fail(FirstDifference("model: the console", run.console, want.console));
+  check.Check(run.errorTotal == want.errorTotal, "model: the error total differs from the rules'");
+  check.Check(run.consoleOnlyErrors == want.consoleOnlyErrors, "model: the console-only errors differ from the rules'");
+}
+
 // Runs one fuzz input and answers what went wrong; empty when every rule holds.
 inline std::string CheckFuzzInput(std::string_view data) {
   const FuzzCase c = DecodeFuzzInput(data);
   const std::optional<RunSettings> settings = ParseCommandLine(c.args);
   if (!settings) return "command line: valid options were refused";
   Checker check;
+  check.Check(settings->startNumber == model::Saturated(c.startNumber) && settings->step == model::Saturated(c.step),
+              "command line: the start or the step is not the number given, cut at 32767");
   RunSettings plainSettings = *settings;
   plainSettings.options = static_cast<std::uint16_t>(plainSettings.options & ~OptScramble);
   const MemoryRun plain = RunDocument(plainSettings, c.input);
-  const std::vector<Block> blocks = CheckPlainRun(plain, c.input, plainSettings.options, check);
+  const std::vector<Block> blocks = CheckPlainRun(plain, c.input, plainSettings, check);
+  CheckAgainstModel(plain, plainSettings, c.input, check);
   if (check.problems().empty() && (settings->options & OptScramble)) {
     const MemoryRun scrambled = RunDocument(*settings, c.input);
     CheckScrambledRun(scrambled, plain, blocks, check);

@@ -5,17 +5,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! command -v clang++ >/dev/null; then
+# clang and its libFuzzer runtime (a separate package that is only recommended).
+need=()
+command -v clang++ >/dev/null || need+=(clang)
+command -v cmake >/dev/null || need+=(cmake)
+if ! command -v clang++ >/dev/null || [ ! -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+  need+=(libclang-rt-dev)
+fi
+if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq clang
+  apt-get install -y -qq "${need[@]}"
 fi
 command -v ninja >/dev/null && generator=(-G Ninja) || generator=()
 
 build=build-fuzz-ci
 rm -rf "$build"
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELPREP_FUZZ=ON -DVELPREP_BUILD_TESTS=OFF
+  -DVELPREP_FUZZ=ON -DVELPREP_BUILD_TESTS=OFF -DVELPREP_WERROR=ON
 cmake --build "$build" --target velprep_fuzzer -j"$(nproc)"
 
 work="$build/fuzz-run"
@@ -37,10 +44,15 @@ if [ "$status" -ne 0 ] || [ ${#findings[@]} -gt 0 ]; then
   echo "fuzzing failed (status $status); the log ends:"
   tail -n 60 "$work/fuzz.log"
   for f in "${findings[@]}"; do
-    echo "== reproducer $f ($(wc -c <"$f") bytes), as hex:"
-    od -An -tx1 -v "$f" | head -n 64
+    # A smaller input that fails the same way, when one is found within half a minute.
+    "$build/fuzz/velprep_fuzzer" -minimize_crash=1 -max_total_time=30 -timeout=10 -exact_artifact_path="$f.min" \
+      "$f" >/dev/null 2>&1 || true
+    shown="$f"
+    [ -s "$f.min" ] && [ "$(wc -c <"$f.min")" -lt "$(wc -c <"$f")" ] && shown="$f.min"
+    echo "== reproducer $shown ($(wc -c <"$shown") bytes; the first byte chooses the options):"
+    od -Ax -tx1z -v "$shown" | head -n 64
     echo "== replayed:"
-    "$build/fuzz/velprep_fuzzer" "$f" 2>&1 | tail -n 40 || true
+    "$build/fuzz/velprep_fuzzer" "$shown" 2>&1 | grep -v '^INFO:' | head -n 60 || true
   done
   exit 1
 fi
