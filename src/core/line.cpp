@@ -1,14 +1,16 @@
 // Construction of statement lines.
 #include "line.h"
 
+#include <utility>
+
 namespace velprep {
 
-VelBasicLine::VelBasicLine(std::int16_t number, std::string_view text, std::uint64_t inputLineNumber)
-    : VelBasicLineNumber(number), VelBasicString(text), inputLineNumber(inputLineNumber) {}
+VelBasicLine::VelBasicLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber)
+    : VelBasicLineNumber(number), VelBasicString(std::move(text)), inputLineNumber(inputLineNumber) {}
 
-VelBasicCompressedLine::VelBasicCompressedLine(std::int16_t number, std::string_view text,
+VelBasicCompressedLine::VelBasicCompressedLine(std::int16_t number, VelBasicString text,
                                                std::uint64_t inputLineNumber)
-    : VelBasicLine(number, text, inputLineNumber) {
+    : VelBasicLine(number, std::move(text), inputLineNumber) {
   CompressLine();
 }
 

@@ -95,7 +95,7 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
     MaxOutputLines = 4,
   };
 
-  VelBasicLine(std::int16_t number, std::string_view text, std::uint64_t inputLineNumber);
+  VelBasicLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber);
 
   VelBasicString& text() { return *this; }
   const VelBasicString& text() const { return *this; }
@@ -124,7 +124,7 @@ std::string DiagnosticText(VelBasicLine::ErrorTypes type, std::uint64_t inputLin
 // to one blank, quoted text excepted.
 class VelBasicCompressedLine : public VelBasicLine {
  public:
-  VelBasicCompressedLine(std::int16_t number, std::string_view text, std::uint64_t inputLineNumber);
+  VelBasicCompressedLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber);
 
   void CompressLine();
 };

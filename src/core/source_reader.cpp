@@ -4,6 +4,7 @@
 // input is exhausted.
 #include <deque>
 #include <iostream>
+#include <utility>
 
 #include "char_class.h"
 #include "document.h"
@@ -71,17 +72,11 @@ void VelBasicDocument::ReadLines(std::istream& input) {
     }
 
     // The text moves into the record instead of being copied: a statement may be many
-    // megabytes long. `line` is left empty for the next read.
-    std::unique_ptr<VelBasicLine> record;
-    if (options & OptCompactSpace) {
-      auto compressed = std::make_unique<VelBasicCompressedLine>(number, std::string_view{}, inputLineNumber);
-      compressed->str().swap(line.str());
-      compressed->CompressLine();
-      record = std::move(compressed);
-    } else {
-      record = std::make_unique<VelBasicLine>(number, std::string_view{}, inputLineNumber);
-      record->str().swap(line.str());
-    }
+    // megabytes long. The next read starts `line` afresh.
+    std::unique_ptr<VelBasicLine> record =
+        (options & OptCompactSpace)
+            ? std::make_unique<VelBasicCompressedLine>(number, std::move(line), inputLineNumber)
+            : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
       record->SetError(VelBasicLine::MaxLineNumber);

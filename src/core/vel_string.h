@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velprep {
 
@@ -17,6 +18,9 @@ class VelBasicString {
   VelBasicString() = default;
   VelBasicString(std::string_view text) : data_(text) {}  // NOLINT: implicit by design
   VelBasicString(const char* text) : data_(text) {}       // NOLINT: implicit by design
+  VelBasicString(const std::string& text) : data_(text) {}  // NOLINT: implicit by design
+  // Takes the bytes over without a copy: a statement may be many megabytes long.
+  VelBasicString(std::string&& text) : data_(std::move(text)) {}  // NOLINT: implicit by design
 
   // The process-wide case-sensitivity switch.
   static void SetCaseSensitive(bool on);
