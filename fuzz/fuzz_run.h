@@ -21,6 +21,7 @@
 
 #include "command_line.h"
 #include "document.h"
+#include "run.h"
 #include "scrambler.h"
 #include "vel_string.h"
 
@@ -99,10 +100,7 @@ inline MemoryRun RunDocument(const RunSettings& settings, const std::string& inp
     VelBasicDocument document(settings.options, settings.startNumber, settings.step);
     document.clock = [] { return std::uint64_t{1767225600}; };
     std::istringstream in(input);
-    std::cout << "Reading File...\n";
-    document.ReadLines(in);
-    std::cout << "Writing Output File...\n";
-    document.ResolveLabels(output);
+    RunPasses(document, in, output);
     run.errorTotal = document.errorTotal;
     run.consoleOnlyErrors = document.consoleOnlyErrors;
   }

@@ -27,6 +27,13 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
+void RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output) {
+  std::cout << "Reading File...\n";
+  document.ReadLines(input);
+  std::cout << "Writing Output File...\n";
+  document.ResolveLabels(output);
+}
+
 int RunVelprep(const std::vector<std::string>& args) {
   const std::optional<RunSettings> settings = ParseCommandLine(args);
   if (!settings) {
@@ -56,10 +63,7 @@ int RunVelprep(const std::vector<std::string>& args) {
   bool reported = false;
   {
     VelBasicDocument document(settings->options, settings->startNumber, settings->step);
-    std::cout << "Reading File...\n";
-    document.ReadLines(input);
-    std::cout << "Writing Output File...\n";
-    document.ResolveLabels(output);
+    RunPasses(document, input, output);
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
   }
   output.close();

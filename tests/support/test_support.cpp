@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "run.h"
+
 namespace velprep::testing {
 
 std::string DumpLines(const VelBasicDocument& document) {
@@ -48,10 +50,7 @@ InMemoryRun RunInMemory(const std::string& input, std::uint16_t options, std::in
     VelBasicDocument document(options, start, step);
     document.clock = [clockSeconds] { return clockSeconds; };
     std::istringstream in(input);
-    std::cout << "Reading File...\n";
-    document.ReadLines(in);
-    std::cout << "Writing Output File...\n";
-    document.ResolveLabels(output);
+    RunPasses(document, in, output);
     run.errorTotal = document.errorTotal;
     run.consoleOnlyErrors = document.consoleOnlyErrors;
     run.console = console.Text();
