@@ -6,19 +6,15 @@
 #include <cstring>
 #include <limits>
 
-#include "char_class.h"
 
 namespace velprep {
 namespace {
 
 // The index hashes the upper-case form whatever the case switch says: texts that are
 // equal in either setting then always meet in one probe sequence.
+// The low bits pick the slot, so the high bits are folded into them.
 std::size_t IndexHash(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(ToUpper(c));
-    h *= 1099511628211ULL;
-  }
+  const std::uint64_t h = TextHashIgnoringCase(text);
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 

@@ -117,14 +117,25 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
   }
 }
 
-std::size_t TextHash(std::string_view text) {
-  // FNV-1a over the bytes, or over their upper-case forms with the switch off.
+namespace {
+
+// FNV-1a over the bytes, each first passed through `fold`.
+template <typename Fold>
+std::size_t Fnv1a(std::string_view text, Fold fold) {
   std::uint64_t h = 1469598103934665603ULL;
   for (char c : text) {
-    h ^= static_cast<unsigned char>(g_caseSensitive ? c : ToUpper(c));
+    h ^= static_cast<unsigned char>(fold(c));
     h *= 1099511628211ULL;
   }
   return static_cast<std::size_t>(h);
 }
+
+}  // namespace
+
+std::size_t TextHash(std::string_view text) {
+  return g_caseSensitive ? Fnv1a(text, [](char c) { return c; }) : TextHashIgnoringCase(text);
+}
+
+std::size_t TextHashIgnoringCase(std::string_view text) { return Fnv1a(text, ToUpper); }
 
 }  // namespace velprep

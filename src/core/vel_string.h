@@ -74,5 +74,7 @@ class TextSearcher {
   unsigned char lastValue_ = 0;
 };
 std::size_t TextHash(std::string_view text);
+// The hash of the text's upper-case form, whatever the switch says.
+std::size_t TextHashIgnoringCase(std::string_view text);
 
 }  // namespace velprep
