@@ -1,7 +1,6 @@
 // Assembles a statement into its output block: number, blank, text, carriage return
 // and line feed, then each diagnostic on a line of its own ended by a line feed.
 #include <charconv>
-#include <cstring>
 
 #include "line.h"
 
@@ -46,19 +45,10 @@ void VelBasicLine::WriteAssembledLine(std::ostream& out) {
   char prefix[8];
   const std::size_t prefixSize = NumberPrefix(number, prefix);
   if (prefixSize + size() > kMaxCharsPerLine) SetError(MaxCharsPerLine);
-  // A statement of usual length goes out in one write.
-  char small[256];
-  if (prefixSize + size() + 2 <= sizeof small) {
-    std::memcpy(small, prefix, prefixSize);
-    std::memcpy(small + prefixSize, str().data(), size());
-    std::memcpy(small + prefixSize + size(), "\r\n", 2);
-    out.write(small, static_cast<std::streamsize>(prefixSize + size() + 2));
-  } else {
-    out.write(prefix, static_cast<std::streamsize>(prefixSize));
-    out.write(str().data(), static_cast<std::streamsize>(size()));
-    out.write("\r\n", 2);
-  }
-  if (!errors.empty()) errors.WriteTo(out);
+  out.write(prefix, static_cast<std::streamsize>(prefixSize));
+  out.write(str().data(), static_cast<std::streamsize>(size()));
+  out.write("\r\n", 2);
+  errors.WriteTo(out);
 }
 
 }  // namespace velprep

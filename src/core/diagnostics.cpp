@@ -106,21 +106,12 @@ void DiagnosticList::AppendTo(std::string& out) const {
 }
 
 void DiagnosticList::WriteTo(std::ostream& out) const {
-  // Texts are gathered into large blocks, so that a million of them take few writes.
-  constexpr std::size_t kChunk = 1 << 20;
-  std::string chunk;
-  chunk.reserve(kChunk);
   char buffer[kLongestText];
   for (std::size_t i = 0; i < size(); ++i) {
     const std::size_t length = FormatDiagnostic(types_[i], InputLineOf(i), buffer);
     buffer[length] = '\n';
-    if (chunk.size() + length + 1 > kChunk) {
-      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      chunk.clear();
-    }
-    chunk.append(buffer, length + 1);
+    out.write(buffer, static_cast<std::streamsize>(length + 1));
   }
-  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
 bool operator==(const DiagnosticList& a, const std::vector<std::string>& b) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <system_error>
 
 #include "command_line.h"
@@ -50,7 +51,13 @@ int RunVelprep(const std::vector<std::string>& args) {
   // The input is read as bytes; the DOS text rules are applied by the reader itself.
   std::ifstream input;
   if (!IsDirectory(settings->inputPath)) input.open(settings->inputPath, std::ios::in | std::ios::binary);
-  std::ofstream output(settings->outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
+  // The output goes out in large blocks: a run may write a million diagnostics. The
+  // buffer is set before the file opens, and outlives the stream.
+  constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
+  const std::unique_ptr<char[]> outputBuffer(new char[kOutputBufferSize]);
+  std::ofstream output;
+  output.rdbuf()->pubsetbuf(outputBuffer.get(), static_cast<std::streamsize>(kOutputBufferSize));
+  output.open(settings->outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
   const bool inputOpen = input.is_open();
   const bool outputOpen = output.is_open();
   if (!inputOpen) std::cout << settings->inputPath << ": Could not be opened!\n";
