@@ -41,13 +41,15 @@ std::vector<std::string> Lines(const std::string& text) {
 // ---------------------------------------------------------------------------------------
 // The set-ups as docs/editors.md shows them.
 
+// The first fenced block marked `info`, each of its lines ended by a line feed.
 std::string FencedBlock(const std::string& page, const std::string& info) {
-  const std::string open = "```" + info + "\n";
-  const std::size_t start = page.find(open);
-  if (start == std::string::npos) return "";
-  const std::size_t body = start + open.size();
-  const std::size_t end = page.find("\n```", body);
-  return end == std::string::npos ? "" : page.substr(body, end + 1 - body);
+  for (const Fence& fence : ReadFences(page)) {
+    if (fence.info != info) continue;
+    std::string block;
+    for (const std::string& line : fence.body) block += line + "\n";
+    return block;
+  }
+  return "";
 }
 
 // The value of a JSON string member, with its escapes undone.

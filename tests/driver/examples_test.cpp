@@ -152,32 +152,6 @@ struct DocExample {
   std::string console;
 };
 
-struct Fence {
-  std::string info;  // the words after the opening fence
-  std::size_t line;  // 1-based line of the opening fence
-  std::vector<std::string> body;
-};
-
-std::vector<Fence> ReadFences(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<Fence> fences;
-  std::string text;
-  std::size_t number = 0;
-  bool inside = false;
-  while (std::getline(in, text)) {
-    ++number;
-    if (text.rfind("```", 0) == 0) {
-      if (!inside) {
-        fences.push_back(Fence{text.substr(3), number, {}});
-      }
-      inside = !inside;
-      continue;
-    }
-    if (inside) fences.back().body.push_back(text);
-  }
-  return fences;
-}
-
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> words;
@@ -189,7 +163,7 @@ std::vector<std::string> Words(const std::string& text) {
 // Collects the examples of one guide file; a `basic` block without an `output` block
 // right after it is reported as a failure, so no shown input goes unchecked.
 std::vector<DocExample> ReadDocExamples(const std::string& relativePath) {
-  const std::vector<Fence> fences = ReadFences(kSourceDir + "/" + relativePath);
+  const std::vector<Fence> fences = ReadFences(ReadFileBytes(kSourceDir + "/" + relativePath));
   std::vector<DocExample> examples;
   for (std::size_t i = 0; i < fences.size(); ++i) {
     const std::vector<std::string> info = Words(fences[i].info);

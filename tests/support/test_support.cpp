@@ -112,6 +112,24 @@ std::string ReadFileBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::vector<Fence> ReadFences(const std::string& page) {
+  std::istringstream in(page);
+  std::vector<Fence> fences;
+  std::string text;
+  std::size_t number = 0;
+  bool inside = false;
+  while (std::getline(in, text)) {
+    ++number;
+    if (text.rfind("```", 0) == 0) {
+      if (!inside) fences.push_back(Fence{text.substr(3), number, {}});
+      inside = !inside;
+      continue;
+    }
+    if (inside) fences.back().body.push_back(text);
+  }
+  return fences;
+}
+
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

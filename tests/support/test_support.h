@@ -107,4 +107,13 @@ class TempDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// A fenced block of a Markdown page.
+struct Fence {
+  std::string info;  // the words after the opening fence
+  std::size_t line;  // 1-based line of the opening fence
+  std::vector<std::string> body;
+};
+// The fenced blocks of a page, in order.
+std::vector<Fence> ReadFences(const std::string& page);
+
 }  // namespace velprep::testing
