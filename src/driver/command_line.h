@@ -1,9 +1,11 @@
-// Turns the options of "velprep infile outfile <options>" into the settings of a run.
+// Turns the command line "velprep infile outfile <options>" into what the run does: the
+// settings of a run, the usage text with the reason it is shown, the help or the version.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velprep {
@@ -16,10 +18,31 @@ struct RunSettings {
   std::int16_t step;
 };
 
-// Answers the settings, or nothing when fewer than two file names are given or an
-// option is invalid (the caller then shows the usage text). `args` excludes the program
-// name. Options are examined left to right; the first character of each is not looked
-// at, its letter counts in either case, and the numbers of -N and -I saturate at 32767.
+// What a command line asks for.
+enum class Request {
+  kRun,      // run with the settings
+  kUsage,    // show the usage text (a command line that is not valid), exit 2
+  kHelp,     // --help: show the usage text, exit 0
+  kVersion,  // --version: show the version, exit 0
+};
+
+struct CommandLine {
+  Request request = Request::kUsage;
+  RunSettings settings{};  // complete when the request is kRun
+  // For kUsage: what was wrong, as one line for people (without the program name and
+  // line end); empty when the usage text says it all (no arguments at all).
+  std::string problem;
+};
+
+// Reads `args` (the program name excluded). The first two arguments are the file names,
+// every later one an option, examined left to right: the short options, whose first
+// character is not looked at and whose letter counts in either case (the numbers of -N
+// and -I saturate at 32767), and the long options `--name` and `--name=value`. --help and
+// --version may stand anywhere and win over everything else. The first invalid option
+// ends the reading with its problem.
+CommandLine ReadCommandLine(const std::vector<std::string>& args);
+
+// The settings of a valid command line that asks for a run, or nothing.
 std::optional<RunSettings> ParseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace velprep

@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "document.h"
 #include "usage.h"
+#include "version.h"
 
 namespace velprep {
 namespace {
@@ -36,11 +37,24 @@ void RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& ou
 }
 
 int RunVelprep(const std::vector<std::string>& args) {
-  const std::optional<RunSettings> settings = ParseCommandLine(args);
-  if (!settings) {
-    DisplayHelp(std::cout);
-    return kExitNotWritten;
+  const CommandLine commandLine = ReadCommandLine(args);
+  switch (commandLine.request) {
+    case Request::kRun:
+      break;
+    case Request::kHelp:
+      DisplayHelp(std::cout);
+      return kExitClean;
+    case Request::kVersion:
+      std::cout << "velprep " << kVersion << "\n";
+      std::cout.flush();
+      return kExitClean;
+    case Request::kUsage:
+      // The reason goes first: the usage text ends without a line end.
+      if (!commandLine.problem.empty()) std::cerr << "velprep: " << commandLine.problem << "\n";
+      DisplayHelp(std::cout);
+      return kExitNotWritten;
   }
+  const RunSettings* const settings = &commandLine.settings;
   // Creating the output would empty the source before it is read.
   if (SameFile(settings->inputPath, settings->outputPath)) {
     std::cout << settings->outputPath << ": Could not be created! It is the input file.\n";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scrambler.h"
+#include "version.h"
 
 namespace {
 
@@ -20,6 +21,17 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      Usage();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "velprep " << velprep::kVersion << "\n";
+      return 0;
+    }
+  }
   if (argc != 3) {
     Usage();
     return 2;

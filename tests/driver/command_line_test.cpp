@@ -72,6 +72,54 @@ TEST(CommandLine, OptionsTable) {
   }
 }
 
+// What a refused command line tells its user, and what --help and --version ask for.
+TEST(CommandLine, Problems) {
+  struct ProblemCase {
+    std::vector<std::string> args;
+    Request want;
+    std::string_view problem;
+  };
+  const ProblemCase cases[] = {
+      // Fewer than two file names.
+      {{}, Request::kUsage, ""},
+      {{"in.bas"}, Request::kUsage, "missing the output file name behind 'in.bas'"},
+      // Short options.
+      {{"in.bas", "out.bas", "-Q"}, Request::kUsage, "unknown option '-Q'"},
+      {{"in.bas", "out.bas", "-R", "-q"}, Request::kUsage, "unknown option '-q'"},
+      {{"in.bas", "out.bas", "-RW"}, Request::kUsage, "'-RW': R, W and E take no value; write -R -W"},
+      {{"in.bas", "out.bas", "/wre"}, Request::kUsage, "'/wre': R, W and E take no value; write /w /r /e"},
+      {{"in.bas", "out.bas", "-E5"}, Request::kUsage, "'-E5': R, W and E take no value; write -E"},
+      {{"in.bas", "out.bas", "-n"}, Request::kUsage, "'-n': N needs a number, as in -n100"},
+      {{"in.bas", "out.bas", "-I+5"}, Request::kUsage, "'-I+5': the number must follow I directly, digits only, as in -I10"},
+      {{"in.bas", "out.bas", "x"}, Request::kUsage, "'x': an option needs a letter behind its first character"},
+      {{"in.bas", "out.bas", ""}, Request::kUsage, "an empty argument is no option"},
+      // The first invalid option is the one named.
+      {{"in.bas", "out.bas", "-Q", "-RW"}, Request::kUsage, "unknown option '-Q'"},
+      // Options before the file names.
+      {{"-R", "in.bas", "out.bas"}, Request::kUsage,
+       "unknown option 'out.bas' (the two file names come first: velprep infile outfile <options>)"},
+      // Long options.
+      {{"in.bas", "out.bas", "--rem"}, Request::kUsage, "unknown option '--rem'"},
+      {{"in.bas", "out.bas", "--"}, Request::kUsage, "unknown option '--'"},
+      {{"in.bas", "out.bas", "--version=2"}, Request::kUsage, "'--version=2': --version takes no value"},
+      // --help and --version anywhere, before anything else is looked at.
+      {{"--help"}, Request::kHelp, ""},
+      {{"--version"}, Request::kVersion, ""},
+      {{"in.bas", "out.bas", "-Q", "--help"}, Request::kHelp, ""},
+      {{"--version", "--help"}, Request::kVersion, ""},
+      {{"in.bas", "--version"}, Request::kVersion, ""},
+      // A valid command line.
+      {{"in.bas", "out.bas", "-R"}, Request::kRun, ""},
+  };
+  for (const ProblemCase& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "]";
+    const CommandLine line = ReadCommandLine(c.args);
+    EXPECT_EQ(c.want, line.request) << "args: " << shown;
+    EXPECT_EQ(c.problem, line.problem) << "args: " << shown;
+  }
+}
+
 TEST(CommandLine, FewerThanTwoFileNamesIsInvalid) {
   EXPECT_FALSE(ParseCommandLine({}).has_value());
   EXPECT_FALSE(ParseCommandLine({"in.bas"}).has_value());

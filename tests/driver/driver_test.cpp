@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scrambler.h"
+#include "version.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -192,6 +193,7 @@ struct Case {
   int wantStatus;
   std::string wantConsole;
   std::vector<Entry> after;  // everything in the folder afterwards
+  std::string wantErrors = "";  // standard error
 };
 
 void Check(const Case& c) {
@@ -201,7 +203,7 @@ void Check(const Case& c) {
   const BinaryRun run = RunVelprepBinary(c.args, dir.path());
   EXPECT_EQ(c.wantStatus, run.exitStatus);
   EXPECT_EQ(c.wantConsole, run.console);
-  EXPECT_EQ("", run.errors);
+  EXPECT_EQ(c.wantErrors, run.errors);
   EXPECT_EQ(RenderExpected(c.after), RenderFolder(dir.path()));
 }
 
@@ -209,46 +211,82 @@ void Check(const Case& c) {
 const Case kUsageCases[] = {
     // Fewer than two file names.
     {"no arguments", {File("in.bas", kProgram)}, {}, 2, kUsage, {File("in.bas", kProgram)}},
-    {"the input name alone", {File("in.bas", kProgram)}, {"in.bas"}, 2, kUsage, {File("in.bas", kProgram)}},
-    {"a new output name alone", {}, {"out.bas"}, 2, kUsage, {}},
+    {"the input name alone", {File("in.bas", kProgram)}, {"in.bas"}, 2, kUsage, {File("in.bas", kProgram)}, "velprep: missing the output file name behind 'in.bas'\n"},
+    {"a new output name alone", {}, {"out.bas"}, 2, kUsage, {}, "velprep: missing the output file name behind 'out.bas'\n"},
     // Invalid options: both files keep their bytes.
     {"-RW has three characters", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-RW"}, 2,
-     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-RW': R, W and E take no value; write -R -W\n"},
     {"-R1 has three characters", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-R1"}, 2,
-     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-R1': R, W and E take no value; write -R\n"},
     {"-Ex has three characters", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-Ex"}, 2,
-     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-Ex': R, W and E take no value; write -E\n"},
     {"-N without a number", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-N"}, 2, kUsage,
-     {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-N': N needs a number, as in -N100\n"},
     {"-I without a number", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-I"}, 2, kUsage,
-     {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-I': I needs a number, as in -I10\n"},
     {"-Nx5: the third character is no digit", {File("in.bas", kProgram), File("out.bas", kOld)},
-     {"in.bas", "out.bas", "-Nx5"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {"in.bas", "out.bas", "-Nx5"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-Nx5': the number must follow N directly, digits only, as in -N100\n"},
     {"-N-5: no sign", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-N-5"}, 2, kUsage,
-     {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-N-5': the number must follow N directly, digits only, as in -N100\n"},
     {"-Q is no option", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-Q"}, 2, kUsage,
-     {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: unknown option '-Q'\n"},
     {"- has no letter", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-"}, 2, kUsage,
-     {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: '-': an option needs a letter behind its first character\n"},
     {"an empty argument", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", ""}, 2, kUsage,
-     {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: an empty argument is no option\n"},
     {"an invalid option behind valid ones", {File("in.bas", kProgram), File("out.bas", kOld)},
-     {"in.bas", "out.bas", "-R", "-N5", "-Q"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+     {"in.bas", "out.bas", "-R", "-N5", "-Q"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: unknown option '-Q'\n"},
     {"a new output is not created", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-Q"}, 2, kUsage,
-     {File("in.bas", kProgram)}},
+     {File("in.bas", kProgram)}, "velprep: unknown option '-Q'\n"},
     {"options before the file names: the third argument is taken as an option", {File("in.bas", kProgram)},
-     {"-R", "in.bas", "out.bas"}, 2, kUsage, {File("in.bas", kProgram)}},
+     {"-R", "in.bas", "out.bas"}, 2, kUsage, {File("in.bas", kProgram)}, "velprep: unknown option 'out.bas' (the two file names come first: velprep infile outfile <options>)\n"},
+    // Long options that do not exist, or are written wrongly.
+    {"--rem is no long option", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "--rem"}, 2,
+     kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: unknown option '--rem'\n"},
+    {"-- alone", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--"}, 2, kUsage, {File("in.bas", kProgram)},
+     "velprep: unknown option '--'\n"},
+    {"--help with a value", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--help=all"}, 2, kUsage,
+     {File("in.bas", kProgram)}, "velprep: '--help=all': --help takes no value\n"},
     // The options are examined before any file is looked at.
     {"invalid option and a missing input", {File("out.bas", kOld)}, {"in.bas", "out.bas", "-Q"}, 2, kUsage,
-     {File("out.bas", kOld)}},
+     {File("out.bas", kOld)}, "velprep: unknown option '-Q'\n"},
     {"invalid option and an output in a missing folder", {File("in.bas", kProgram)},
-     {"in.bas", "nodir/out.bas", "-Q"}, 2, kUsage, {File("in.bas", kProgram)}},
+     {"in.bas", "nodir/out.bas", "-Q"}, 2, kUsage, {File("in.bas", kProgram)}, "velprep: unknown option '-Q'\n"},
     {"invalid option and the output the same as the input", {File("in.bas", kProgram)},
-     {"in.bas", "in.bas", "-Q"}, 2, kUsage, {File("in.bas", kProgram)}},
+     {"in.bas", "in.bas", "-Q"}, 2, kUsage, {File("in.bas", kProgram)}, "velprep: unknown option '-Q'\n"},
 };
 
 TEST(Driver, UsageText) {
   for (const Case& c : kUsageCases) Check(c);
+}
+
+// --help and --version answer wherever they stand and touch no file.
+const std::string kVersionLine = std::string("velprep ").append(kVersion).append("\n");
+
+const Case kHelpCases[] = {
+    {"--help alone", {}, {"--help"}, 0, kUsage, {}},
+    {"--version alone", {}, {"--version"}, 0, kVersionLine, {}},
+    {"--version behind the file names", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-R", "--version"}, 0,
+     kVersionLine, {File("in.bas", kProgram)}},
+    {"--help wins over an invalid option", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "-Q", "--help"}, 0, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"--help in place of the output name", {File("in.bas", kProgram)}, {"in.bas", "--help"}, 0, kUsage,
+     {File("in.bas", kProgram)}},
+};
+
+TEST(Driver, HelpAndVersion) {
+  for (const Case& c : kHelpCases) Check(c);
+}
+
+TEST(Driver, UnscrambleHelpAndVersion) {
+  TempDir dir;
+  const BinaryRun version = testing::RunBinary(VELPREP_UNSCRAMBLE_BINARY, {"--version"}, dir.path());
+  EXPECT_EQ(0, version.exitStatus);
+  EXPECT_EQ(kVersionLine, version.console);
+  const BinaryRun help = testing::RunBinary(VELPREP_UNSCRAMBLE_BINARY, {"a.e", "a.bas", "--help"}, dir.path());
+  EXPECT_EQ(0, help.exitStatus);
+  EXPECT_EQ(0u, help.console.find("Command Line Format:\nvelprep-unscramble infile outfile\n"));
+  EXPECT_FALSE(fs::exists(dir.File("a.bas")));
 }
 
 // Spellings of the options that work, each seen in the output file.

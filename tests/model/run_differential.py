@@ -10,6 +10,7 @@ On the first mismatch it prints the seed, the input and a diff, and exits 1.
 
 import difflib
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -72,7 +73,10 @@ def check(binary, seed, chain_box):
         proc = subprocess.run([binary] + args, cwd=tmp, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
         console = proc.stdout.decode("latin-1")
-        if proc.stderr:
+        # Standard error holds nothing but, when the usage text is shown, one line
+        # saying what was wrong with the command line.
+        errors_allowed = model["console"] == velprep_model.USAGE and args
+        if proc.stderr and not (errors_allowed and re.fullmatch(rb"velprep: [^\n]*\n", proc.stderr)):
             return describe(seed, data, args, "standard error", b"", proc.stderr)
         if files:
             with open(os.path.join(tmp, "in.bas"), "rb") as f:
