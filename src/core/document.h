@@ -43,7 +43,8 @@ class VelBasicDocument {
   VelBasicDocument& operator=(const VelBasicDocument&) = delete;
 
   // Read pass: reads the input as DOS text into `lines` and `labels`. Reports numbers
-  // above 30000 and the 601st statement (both stop reading) and duplicate labels.
+  // above 30000 and the 601st statement (both stop reading) and duplicate labels. A
+  // read error stops it with `readError` set.
   void ReadLines(std::istream& input);
 
   // Takes the label off the front of a source line and answers it (empty: none).
@@ -91,6 +92,8 @@ class VelBasicDocument {
   // errors that reached the console only (duplicate labels, a record the reader dropped).
   std::uint64_t errorTotal = 0;
   std::uint64_t consoleOnlyErrors = 0;
+  // True when the read pass stopped at a read error: the input was not read whole.
+  bool readError = false;
 
   // The clock that seeds the generator; tests replace it.
   Clock clock = SystemClockSeconds;

@@ -28,6 +28,13 @@ bool DosTextInput::Fill() {
   in_.read(block_.get(), static_cast<std::streamsize>(blockSize_));
   len_ = static_cast<std::size_t>(in_.gcount());
   pos_ = 0;
+  if (in_.bad()) {
+    // A read error is not the end of the input: what was read of this block is not
+    // handed out, and the reader is told.
+    failed_ = true;
+    len_ = 0;
+    return false;
+  }
   if (len_ == 0) return false;
   // Whatever follows a control-Z is never handed out.
   if (const void* end = std::memchr(block_.get(), kEndOfText, len_)) {
@@ -39,7 +46,6 @@ bool DosTextInput::Fill() {
 
 void DosTextInput::ReadLine(std::string& line) {
   line.clear();
-  bool reserved = false;
   for (;;) {
     if (pos_ == len_ && !Fill()) {
       atEnd_ = true;
@@ -54,15 +60,10 @@ void DosTextInput::ReadLine(std::string& line) {
       pos_ = static_cast<std::size_t>(stop - block_.get()) + 1;
       return;
     }
+    // A line that runs on into the next block grows as it goes: room for the rest of
+    // the input is never asked for, since the input may be far larger than memory.
     AppendWithoutCarriageReturns(line, from, to);
     pos_ = len_;
-    if (!reserved) {
-      // A line longer than a block may be megabytes long: room for the rest of the
-      // input, where the stream can tell its size, saves moving it again and again.
-      reserved = true;
-      const std::streamsize rest = in_.rdbuf()->in_avail();
-      if (rest > 0) line.reserve(line.size() + static_cast<std::size_t>(rest));
-    }
   }
 }
 

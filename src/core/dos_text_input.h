@@ -19,8 +19,10 @@ class DosTextInput {
   // of the input into `line`. At the end of the input the line is empty or holds what
   // stood behind the last line feed.
   void ReadLine(std::string& line);
-  // True once a read ran into the end of the input.
+  // True once a read ran into the end of the input, or into a read error.
   bool AtEnd() const { return atEnd_; }
+  // True when the input could not be read to its end: the stream turned bad.
+  bool Failed() const { return failed_; }
 
  private:
   bool Fill();
@@ -32,6 +34,7 @@ class DosTextInput {
   std::size_t len_ = 0;
   bool atEnd_ = false;
   bool sawEndByte_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace velprep

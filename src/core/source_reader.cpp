@@ -51,6 +51,7 @@ void VelBasicDocument::ReadLines(std::istream& input) {
   while (!source.AtEnd()) {
     VelBasicString::SetCaseSensitive(false);
     source.ReadLine(line.str());
+    if (source.Failed()) break;
     ++inputLineNumber;
 
     TakeLabel(line, label);
@@ -104,6 +105,11 @@ void VelBasicDocument::ReadLines(std::istream& input) {
     }
   }
 
+  if (source.Failed()) {
+    // What was read is not the program: the run stops here.
+    readError = true;
+    stoppedEarly = true;
+  }
   if (!stoppedEarly) {
     // Statements that waited get the numbers after the last written one, in input order.
     for (VelBasicLine* waiting : deferredLines) {

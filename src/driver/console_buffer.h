@@ -1,11 +1,14 @@
 // The console: standard output written in large blocks. A run may print a million
 // diagnostics, and the system takes a few large writes far faster than many small ones.
 // All console text goes through std::cout, so the order of the text is kept; the
-// buffer is emptied wherever std::cout is flushed.
+// buffer is emptied wherever std::cout is flushed. A write the system refuses is
+// remembered, so that the run can report it.
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <streambuf>
 
@@ -15,14 +18,13 @@ class ConsoleBuffer : public std::streambuf {
  public:
   static constexpr std::size_t kSize = std::size_t{1} << 20;
 
-  // `file` is left unbuffered: this buffer is the only one the text passes through.
-  explicit ConsoleBuffer(std::FILE* file) : file_(file), buffer_(new char[kSize]) {
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    setp(buffer_.get(), buffer_.get() + kSize);
-  }
+  explicit ConsoleBuffer(int fd) : fd_(fd), buffer_(new char[kSize]) { setp(buffer_.get(), buffer_.get() + kSize); }
   ~ConsoleBuffer() override { Drain(); }
   ConsoleBuffer(const ConsoleBuffer&) = delete;
   ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
+
+  // The errno of the first write the system refused, or 0.
+  int Error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -35,16 +37,27 @@ class ConsoleBuffer : public std::streambuf {
   int sync() override { return Drain() ? 0 : -1; }
 
  private:
-  // Writes out what the buffer holds; false when the system refused it, which is then
-  // dropped as a failed write would drop it.
+  // Writes out what the buffer holds; false once the system refused a write. After a
+  // failure the text is dropped, as a failed write drops it.
   bool Drain() {
-    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-    const bool written = size == 0 || std::fwrite(pbase(), 1, size, file_) == size;
+    const char* from = pbase();
+    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+    while (left > 0 && error_ == 0) {
+      const ssize_t n = ::write(fd_, from, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      from += n;
+      left -= static_cast<std::size_t>(n);
+    }
     setp(buffer_.get(), buffer_.get() + kSize);
-    return written;
+    return error_ == 0;
   }
 
-  std::FILE* file_;
+  int fd_;
+  int error_ = 0;
   std::unique_ptr<char[]> buffer_;
 };
 

@@ -1,42 +1,39 @@
 // The run: check the command line, open both files, run the read pass and the write pass
-// on one document, close the files.
+// on one document, then put the new output in place of the old one.
 #include "run.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <iostream>
-#include <memory>
-#include <system_error>
+#include <optional>
+#include <string>
 
 #include "command_line.h"
+#include "console_buffer.h"
 #include "document.h"
+#include "files.h"
 #include "usage.h"
 #include "version.h"
 
 namespace velprep {
 namespace {
 
-// True when both names exist and are one file: the same path, or a link to it.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-bool IsDirectory(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+void ReportReason(const std::string& name, int error) {
+  std::cout.flush();
+  ReportSystemError("velprep", name, error);
 }
 
 }  // namespace
 
-void RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output) {
+bool RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output) {
   std::cout << "Reading File...\n";
   document.ReadLines(input);
+  if (document.readError) return false;
   std::cout << "Writing Output File...\n";
   document.ResolveLabels(output);
+  return true;
 }
 
-int RunVelprep(const std::vector<std::string>& args) {
+int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* console) {
   const CommandLine commandLine = ReadCommandLine(args);
   switch (commandLine.request) {
     case Request::kRun:
@@ -54,48 +51,44 @@ int RunVelprep(const std::vector<std::string>& args) {
       DisplayHelp(std::cout);
       return kExitNotWritten;
   }
-  const RunSettings* const settings = &commandLine.settings;
-  // Creating the output would empty the source before it is read.
-  if (SameFile(settings->inputPath, settings->outputPath)) {
-    std::cout << settings->outputPath << ": Could not be created! It is the input file.\n";
-    std::cout.flush();
-    return kExitNotWritten;
-  }
+  const RunSettings& settings = commandLine.settings;
+  const std::string& inputPath = settings.inputPath;
+  const std::string& outputPath = settings.outputPath;
 
-  // The input is read as bytes; the DOS text rules are applied by the reader itself.
-  std::ifstream input;
-  if (!IsDirectory(settings->inputPath)) input.open(settings->inputPath, std::ios::in | std::ios::binary);
-  // The output goes out in large blocks: a run may write a million diagnostics. The
-  // buffer is set before the file opens, and outlives the stream.
-  constexpr std::size_t kOutputBufferSize = std::size_t{1} << 20;
-  const std::unique_ptr<char[]> outputBuffer(new char[kOutputBufferSize]);
-  std::ofstream output;
-  output.rdbuf()->pubsetbuf(outputBuffer.get(), static_cast<std::streamsize>(kOutputBufferSize));
-  output.open(settings->outputPath, std::ios::out | std::ios::binary | std::ios::trunc);
-  const bool inputOpen = input.is_open();
-  const bool outputOpen = output.is_open();
-  if (!inputOpen) std::cout << settings->inputPath << ": Could not be opened!\n";
-  if (!outputOpen) std::cout << settings->outputPath << ": Could not be created!\n";
-  if (!inputOpen || !outputOpen) {
-    std::cout.flush();
-    return kExitNotWritten;
-  }
+  InputFile inputFile;
+  OutputFile outputFile;
+  if (!OpenBothFiles("velprep", inputPath, outputPath, inputFile, outputFile)) return kExitNotWritten;
 
   bool reported = false;
   {
-    VelBasicDocument document(settings->options, settings->startNumber, settings->step);
-    RunPasses(document, input, output);
+    std::istream input(&inputFile);
+    std::ostream output(&outputFile);
+    VelBasicDocument document(settings.options, settings.startNumber, settings.step);
+    if (!RunPasses(document, input, output)) {
+      outputFile.Abandon();
+      std::cout << inputPath << ": Could not be read!\n";
+      ReportReason(inputPath, inputFile.ReadError());
+      return kExitNotWritten;
+    }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
   }
-  output.close();
-  const bool written = !output.fail();
-  input.close();
-  if (!written) {
-    std::cout << settings->outputPath << ": Could not be written!\n";
-    std::cout.flush();
+
+  // The new output replaces the old one only after a run whose every part arrived, the
+  // console text included.
+  std::cout.flush();
+  if (console != nullptr && console->Error() != 0) {
+    outputFile.Abandon();  // the reason is reported where the console is
     return kExitNotWritten;
   }
-  std::cout.flush();
+  if (const int error = outputFile.Commit(); error != 0) {
+    if (error == EEXIST) {
+      std::cout << outputPath << ": Could not be created! It is the input file.\n";
+      return kExitNotWritten;
+    }
+    std::cout << outputPath << ": Could not be written!\n";
+    ReportReason(outputPath, error);
+    return kExitNotWritten;
+  }
   return reported ? kExitReported : kExitClean;
 }
 

@@ -1,26 +1,110 @@
 // velprep-unscramble: undoes a file that velprep wrote with -E, as the reader on the
-// target does, and writes the plain program bytes.
-#include <fstream>
+// target does, and writes the plain program bytes. A file of 1024 or 1025 bytes ends at
+// its end marker (byte 3); a longer file has none, so every byte of it is program text.
 #include <iostream>
-#include <iterator>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
+#include "files.h"
 #include "scrambler.h"
 #include "version.h"
 
 namespace {
 
+constexpr int kExitNotWritten = 2;
+
 void Usage() {
   std::cout << "Command Line Format:\n"
                "velprep-unscramble infile outfile\n"
-               "Undoes a file written by velprep -E and writes the plain program up to its\n"
-               "end marker (byte 3) or the end of the file. A byte 3 inside the program text\n"
-               "ends the plain program too: the file format cannot tell the two apart.\n";
+               "Undoes a file written by velprep -E and writes the plain program. A file of\n"
+               "1024 or 1025 bytes ends at its end marker (byte 3); a longer file has no end\n"
+               "marker and is decoded whole. A file shorter than 1024 bytes is refused.\n";
+}
+
+// Reads up to `count` bytes; fewer only at the end of the input or on a read error.
+std::size_t ReadBlock(std::istream& in, char* to, std::size_t count) {
+  in.read(to, static_cast<std::streamsize>(count));
+  return static_cast<std::size_t>(in.gcount());
+}
+
+int Unscramble(const std::string& inputPath, const std::string& outputPath) {
+  velprep::InputFile inputFile;
+  velprep::OutputFile outputFile;
+  if (!velprep::OpenBothFiles("velprep-unscramble", inputPath, outputPath, inputFile, outputFile)) {
+    return kExitNotWritten;
+  }
+  std::istream input(&inputFile);
+  std::ostream output(&outputFile);
+  auto readFailed = [&] {
+    outputFile.Abandon();
+    std::cout << inputPath << ": Could not be read!\n";
+    std::cout.flush();
+    velprep::ReportSystemError("velprep-unscramble", inputPath, inputFile.ReadError());
+    return kExitNotWritten;
+  };
+
+  // The head tells the kind of file: shorter than 1024 bytes is no scrambled file (or one
+  // cut short), 1024 or 1025 bytes is a short program with an end marker.
+  constexpr std::size_t kHeadSize = velprep::kScrambledFileSize + 2;
+  constexpr std::size_t kBlockSize = std::size_t{1} << 18;
+  const std::unique_ptr<char[]> block(new char[kBlockSize]);
+  std::size_t size = ReadBlock(input, block.get(), kHeadSize);
+  if (input.bad()) return readFailed();
+  if (size < velprep::kScrambledFileSize) {
+    outputFile.Abandon();
+    std::cout << inputPath << ": Not a scrambled file, or cut short (" << size
+              << " bytes; a scrambled file has at least " << velprep::kScrambledFileSize << ")!\n";
+    return kExitNotWritten;
+  }
+  const bool endsAtMarker = size < kHeadSize;
+
+  std::uint8_t key[velprep::kKeySize];
+  for (std::size_t i = 0; i < velprep::kKeySize; ++i) key[i] = static_cast<std::uint8_t>(block[velprep::kKeyOffset + i]);
+  velprep::ScramblerState state;
+  std::string plain;
+  std::uint64_t position = 0;  // of block[0] in the file
+  for (;;) {
+    plain.clear();
+    bool sawMarker = false;
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t at = position + i;
+      // The key takes no part in the chain.
+      if (at >= velprep::kKeyOffset && at < velprep::kKeyOffset + velprep::kKeySize) continue;
+      const std::uint8_t byte = state.Unscramble(static_cast<std::uint8_t>(block[i]), key);
+      if (endsAtMarker && byte == velprep::kEndMarker) {
+        sawMarker = true;
+        break;
+      }
+      plain.push_back(static_cast<char>(byte));
+    }
+    output.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+    if (sawMarker || endsAtMarker) break;
+    position += size;
+    size = ReadBlock(input, block.get(), kBlockSize);
+    if (input.bad()) return readFailed();
+    if (size == 0) break;
+  }
+
+  if (const int error = outputFile.Commit(); error != 0) {
+    if (error == EEXIST) {
+      std::cout << outputPath << ": Could not be created! It is the input file.\n";
+    } else {
+      std::cout << outputPath << ": Could not be written!\n";
+      std::cout.flush();
+      velprep::ReportSystemError("velprep-unscramble", outputPath, error);
+    }
+    return kExitNotWritten;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  velprep::OpenClosedStandardDescriptors();
+  velprep::InstallSignalHandlers();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -32,32 +116,26 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (argc != 3) {
-    Usage();
-    return 2;
+  int status = kExitNotWritten;
+  try {
+    if (argc != 3) {
+      Usage();
+    } else {
+      status = Unscramble(argv[1], argv[2]);
+    }
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    velprep::WriteToStandardError("velprep-unscramble: out of memory\n");
+    status = kExitNotWritten;
+  } catch (const std::length_error&) {
+    std::cout.flush();
+    velprep::WriteToStandardError("velprep-unscramble: out of memory\n");
+    status = kExitNotWritten;
   }
-  std::ifstream input(argv[1], std::ios::in | std::ios::binary);
-  if (!input) {
-    std::cout << argv[1] << ": Could not be opened!\n";
-    return 2;
+  std::cout.flush();
+  if (!std::cout) {
+    velprep::WriteToStandardError("velprep-unscramble: standard output could not be written\n");
+    status = kExitNotWritten;
   }
-  const std::string scrambled((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  const velprep::UnscrambleResult result = velprep::UnscrambleFile(scrambled);
-  if (!result.hasKey) {
-    std::cout << argv[1] << ": Too short to hold a key (" << scrambled.size()
-              << " bytes; a scrambled file has at least 308)!\n";
-    return 2;
-  }
-  std::ofstream output(argv[2], std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!output) {
-    std::cout << argv[2] << ": Could not be created!\n";
-    return 2;
-  }
-  output.write(result.plain.data(), static_cast<std::streamsize>(result.plain.size()));
-  output.close();
-  if (output.fail()) {
-    std::cout << argv[2] << ": Could not be written!\n";
-    return 2;
-  }
-  return 0;
+  return status;
 }

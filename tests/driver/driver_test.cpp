@@ -329,31 +329,44 @@ TEST(Driver, OptionSpellings) {
   for (const Case& c : kOptionCases) Check(c);
 }
 
-// Files that cannot be opened or created, and an output that is the input itself.
+// Files that cannot be opened or created, and an output that is the input itself. The
+// console names the file; standard error adds the system's reason.
+const std::string kNoSuchFile = ": No such file or directory\n";
+const std::string kIsFolder = ": Is a directory\n";
+
 const Case kFileCases[] = {
-    // A missing input: the output is still created or emptied and stays empty.
+    // A missing input: nothing is read, so the output is left as it is. Whether it could
+    // have been created is still said.
     {"missing input, output in a missing folder", {}, {"in.bas", "nodir/out.bas"}, 2,
-     "in.bas: Could not be opened!\nnodir/out.bas: Could not be created!\n", {}},
-    {"missing input, new output", {}, {"in.bas", "out.bas"}, 2, "in.bas: Could not be opened!\n",
-     {File("out.bas", "")}},
+     "in.bas: Could not be opened!\nnodir/out.bas: Could not be created!\n", {},
+     "velprep: in.bas" + kNoSuchFile + "velprep: nodir/out.bas" + kNoSuchFile},
+    {"missing input, new output", {}, {"in.bas", "out.bas"}, 2, "in.bas: Could not be opened!\n", {},
+     "velprep: in.bas" + kNoSuchFile},
     {"missing input, existing output", {File("out.bas", kOld)}, {"in.bas", "out.bas"}, 2,
-     "in.bas: Could not be opened!\n", {File("out.bas", "")}},
+     "in.bas: Could not be opened!\n", {File("out.bas", kOld)}, "velprep: in.bas" + kNoSuchFile},
+    {"options first: the output name is taken as the input", {File("prog.bas", kOld)}, {"-R", "prog.bas"}, 2,
+     "-R: Could not be opened!\n", {File("prog.bas", kOld)}, "velprep: -R" + kNoSuchFile},
     {"missing input, output a folder", {Dir("outdir")}, {"in.bas", "outdir"}, 2,
-     "in.bas: Could not be opened!\noutdir: Could not be created!\n", {Dir("outdir")}},
-    {"missing input named twice", {}, {"in.bas", "in.bas"}, 2, "in.bas: Could not be opened!\n",
-     {File("in.bas", "")}},
+     "in.bas: Could not be opened!\noutdir: Could not be created!\n", {Dir("outdir")},
+     "velprep: in.bas" + kNoSuchFile + "velprep: outdir" + kIsFolder},
+    {"missing input named twice", {}, {"in.bas", "in.bas"}, 2, "in.bas: Could not be opened!\n", {},
+     "velprep: in.bas" + kNoSuchFile},
     // A folder as the input is no program: it is handled as a missing input.
     {"input a folder, new output", {Dir("indir")}, {"indir", "out.bas"}, 2, "indir: Could not be opened!\n",
-     {Dir("indir"), File("out.bas", "")}},
+     {Dir("indir")}, "velprep: indir" + kIsFolder},
     {"input a folder, existing output", {Dir("indir"), File("out.bas", kOld)}, {"indir", "out.bas"}, 2,
-     "indir: Could not be opened!\n", {Dir("indir"), File("out.bas", "")}},
+     "indir: Could not be opened!\n", {Dir("indir"), File("out.bas", kOld)}, "velprep: indir" + kIsFolder},
     {"input a folder, output in a missing folder", {Dir("indir")}, {"indir", "nodir/out.bas"}, 2,
-     "indir: Could not be opened!\nnodir/out.bas: Could not be created!\n", {Dir("indir")}},
+     "indir: Could not be opened!\nnodir/out.bas: Could not be created!\n", {Dir("indir")},
+     "velprep: indir" + kIsFolder + "velprep: nodir/out.bas" + kNoSuchFile},
+    {"input a folder, output a file in place of a folder", {Dir("indir"), File("plain", "x")},
+     {"indir", "plain/out.bas"}, 2, "indir: Could not be opened!\nplain/out.bas: Could not be created!\n",
+     {Dir("indir"), File("plain", "x")}, "velprep: indir" + kIsFolder + "velprep: plain/out.bas: Not a directory\n"},
     // An output that cannot be created, behind an input that opens.
     {"output in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "nodir/out.bas"}, 2,
-     "nodir/out.bas: Could not be created!\n", {File("in.bas", kProgram)}},
+     "nodir/out.bas: Could not be created!\n", {File("in.bas", kProgram)}, "velprep: nodir/out.bas" + kNoSuchFile},
     {"output a folder", {File("in.bas", kProgram), Dir("outdir")}, {"in.bas", "outdir"}, 2,
-     "outdir: Could not be created!\n", {File("in.bas", kProgram), Dir("outdir")}},
+     "outdir: Could not be created!\n", {File("in.bas", kProgram), Dir("outdir")}, "velprep: outdir" + kIsFolder},
     // The output names the input: the source survives byte for byte.
     {"same path", {File("in.bas", kProgram)}, {"in.bas", "in.bas"}, 2,
      "in.bas: Could not be created! It is the input file.\n", {File("in.bas", kProgram)}},
@@ -461,15 +474,18 @@ TEST(Driver, ConsoleAndExitStatus) {
 }
 
 // An output that opens but takes no bytes: the run is shown as usual, then the failure.
+const std::string kFullDevice = "velprep: /dev/full: No space left on device\n";
+
 const Case kWriteFailureCases[] = {
     {"all output still buffered at the close", {File("in.bas", kProgram)}, {"in.bas", "/dev/full"}, 2,
-     std::string(kCleanConsole).append("/dev/full: Could not be written!\n"), {File("in.bas", kProgram)}},
+     std::string(kCleanConsole).append("/dev/full: Could not be written!\n"), {File("in.bas", kProgram)}, kFullDevice},
     {"more output than a buffer holds", {File("in.bas", kLargeSource)}, {"in.bas", "/dev/full"}, 2,
-     std::string(kCleanConsole).append("/dev/full: Could not be written!\n"), {File("in.bas", kLargeSource)}},
+     std::string(kCleanConsole).append("/dev/full: Could not be written!\n"), {File("in.bas", kLargeSource)},
+     kFullDevice},
     {"a diagnostic as well", {File("in.bas", "GOTO NOWHERE\n")}, {"in.bas", "/dev/full"}, 2,
      "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 1\n"
      "Total Errors:  1\n/dev/full: Could not be written!\n",
-     {File("in.bas", "GOTO NOWHERE\n")}},
+     {File("in.bas", "GOTO NOWHERE\n")}, kFullDevice},
 };
 
 TEST(Driver, OutputThatCannotBeWritten) {

@@ -1,6 +1,6 @@
 // Data safety of a run when a file cannot be read, created or written: the input file
-// is never changed, and the output is either the right file or an empty one, never a
-// half-written file passed off as good.
+// is never changed, and the output is either the right file or the one that was there
+// before, never a half-written file passed off as good.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,7 +29,6 @@ const std::string kOldOutput = "OLD CONTENT\r\n";
 // What becomes of the output path after the run.
 enum class OutputState {
   kWritten,       // a file holding kOutput
-  kEmpty,         // a file of zero bytes
   kMissing,       // nothing there
   kDirectory,     // still a directory, its content unchanged
   kInputSurvives,  // it is the input file, which holds kSource still
@@ -68,11 +67,13 @@ const Case kCases[] = {
     {"good run over an old output", {"in.bas", "out.bas"}, OldOutput, kCleanConsole, 0, "out.bas",
      OutputState::kWritten},
 
-    // The input cannot be read: the output is still created, or emptied, and stays empty.
+    // The input cannot be read: the old output is left as it was.
     {"input missing", {"missing.bas", "out.bas"}, OldOutput, "missing.bas: Could not be opened!\n", 2, "out.bas",
-     OutputState::kEmpty},
+     OutputState::kOld},
     {"input is a directory", {"indir", "out.bas"}, InputDirectory, "indir: Could not be opened!\n", 2, "out.bas",
-     OutputState::kEmpty},
+     OutputState::kOld},
+    {"input missing, no output yet", {"missing.bas", "out.bas"}, Nothing, "missing.bas: Could not be opened!\n", 2,
+     "out.bas", OutputState::kMissing},
 
     // The output cannot be created: nothing is written anywhere.
     {"output in a missing folder", {"in.bas", "nofolder/out.bas"}, Nothing, "nofolder/out.bas: Could not be created!\n",
@@ -129,9 +130,6 @@ TEST(Faults, InputNeverChangesAndOutputIsWholeOrEmpty) {
       case OutputState::kWritten:
         EXPECT_EQ("file: " + kOutput, Describe(out)) << "case: " << c.name;
         break;
-      case OutputState::kEmpty:
-        EXPECT_EQ("file: ", Describe(out)) << "case: " << c.name;
-        break;
       case OutputState::kMissing:
         EXPECT_EQ("missing", Describe(out)) << "case: " << c.name;
         break;
@@ -159,8 +157,7 @@ TEST(Faults, InputDirectoryKeepsItsContent) {
 
 // A device that takes no byte: the failure is reported after the total and the status
 // says the output was not written. A small file fails when it is closed, a large one
-// while it is written; the size of a stream that failed cannot be told, so it raises no
-// size error.
+// while it is written; the size rule counts what velprep wrote, on a device as on a file.
 TEST(Faults, OutputOnFullDevice) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   struct DeviceCase {
@@ -174,7 +171,8 @@ TEST(Faults, OutputOnFullDevice) {
       {"large file", longText,
        "Reading File...\nWriting Output File...\n"
        "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"
-       "Total Errors:  1\n/dev/full: Could not be written!\n"},
+       "**Error** Maximum Output File Size Reached(30000 Bytes)!\n"
+       "Total Errors:  2\n/dev/full: Could not be written!\n"},
   };
   for (const DeviceCase& c : cases) {
     TempDir dir;

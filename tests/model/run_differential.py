@@ -74,9 +74,14 @@ def check(binary, seed, chain_box):
                               stderr=subprocess.PIPE, timeout=60)
         console = proc.stdout.decode("latin-1")
         # Standard error holds nothing but, when the usage text is shown, one line
-        # saying what was wrong with the command line.
-        errors_allowed = model["console"] == velprep_model.USAGE and args
-        if proc.stderr and not (errors_allowed and re.fullmatch(rb"velprep: [^\n]*\n", proc.stderr)):
+        # saying what was wrong with the command line, or a line with the system's
+        # reason for each file that could not be opened or created.
+        if model["console"] == velprep_model.USAGE and args:
+            errors_allowed = re.fullmatch(rb"velprep: [^\n]*\n", proc.stderr)
+        else:
+            failed = model["console"].count(": Could not be opened!\n") + model["console"].count(": Could not be created!\n")
+            errors_allowed = re.fullmatch(rb"(velprep: [^\n]*\n){%d}" % failed, proc.stderr)
+        if proc.stderr and not errors_allowed:
             return describe(seed, data, args, "standard error", b"", proc.stderr)
         if files:
             with open(os.path.join(tmp, "in.bas"), "rb") as f:

@@ -375,8 +375,7 @@ def run_model(args, files, unwritable=(), aliases=None):
             result["console"] += infile.decode("latin-1") + ": Could not be opened!\n"
         if outfile in unwritable:
             result["console"] += outfile.decode("latin-1") + ": Could not be created!\n"
-        else:
-            result["output"] = b""
+        # A missing input leaves the output alone: nothing is created or emptied.
         return result
     data = files[infile]
     if 26 in data:
