@@ -1,0 +1,89 @@
+// The build task run for real: the bash command the extension hands to the editor, with
+// the editor's variables filled in as the editor does, runs the velprep program of this
+// repository's build (or the one named by $VELPREP), and the problem matchers of
+// package.json read its console.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { bashArguments } = require('../src/task');
+const { problemMatcher, matchLine } = require('./support/manifest');
+
+const REPOSITORY = path.resolve(__dirname, '..', '..', '..');
+const EXAMPLES = path.join(REPOSITORY, 'examples');
+const VELPREP = process.env.VELPREP || path.join(REPOSITORY, 'build', 'src', 'driver', 'velprep');
+const missing = fs.existsSync(VELPREP) ? false : `no velprep at ${VELPREP}: build it or set VELPREP`;
+
+// Fills in the editor's variables for the file open in the editor.
+function editorVariables(args, openFile) {
+  const values = {
+    '${file}': openFile,
+    '${fileDirname}': path.dirname(openFile),
+    '${fileBasenameNoExtension}': path.basename(openFile, path.extname(openFile)),
+  };
+  return args.map((a) => a.replace(/\$\{\w+\}/g, (v) => values[v] ?? v));
+}
+
+function runTask({ file, openFile, options = [], cwd }) {
+  let args = bashArguments({ velprep: VELPREP, file, options });
+  if (openFile) args = editorVariables(args, openFile);
+  const run = spawnSync('bash', args, { cwd, encoding: 'utf8' });
+  const lines = (run.stdout + run.stderr).split('\n').filter((l) => l !== '');
+  const problems = lines.map((l) => matchLine(problemMatcher('velprep'), l)).filter(Boolean);
+  return { status: run.status, lines, problems };
+}
+
+// A folder whose name has a blank, and a program in it whose name has a quote and a dollar,
+// both of which a shell would take apart.
+function programFolder(t, example, name = "it's $HOME.bas") {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velprep task '));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const file = path.join(folder, name);
+  fs.copyFileSync(path.join(EXAMPLES, example), file);
+  return { folder, file };
+}
+
+const diagnosticsProblems = [
+  { line: '17', message: 'Duplicate Label Found' },
+  { line: '22', message: 'Maximum Line #(30000) Reached' },
+  { line: '7', message: 'Label Not Found' },
+  { line: '18', message: 'No Label' },
+  { line: '20', message: 'Maximum Char. Per Line(160) Reached' },
+];
+
+test('the task on the open file: every message with an input line becomes a problem there', { skip: missing }, (t) => {
+  const { folder, file } = programFolder(t, 'diagnostics.bas');
+  const run = runTask({ file: '${file}', openFile: file, cwd: folder });
+  assert.equal(run.status, 1, 'a run with errors fails the task');
+  assert.deepEqual(
+    run.problems,
+    diagnosticsProblems.map((p) => ({ file, ...p })),
+  );
+  const written = fs.readFileSync(path.join(folder, "it's $HOME.out"));
+  assert.deepEqual(written, fs.readFileSync(path.join(EXAMPLES, 'diagnostics.out')));
+});
+
+test('the task with a file named in tasks.json, relative to the folder it runs in', { skip: missing }, (t) => {
+  const { folder, file } = programFolder(t, 'hello.bas', 'hello.bas');
+  const run = runTask({ file: 'hello.bas', cwd: folder });
+  assert.equal(run.status, 0, run.lines.join('\n'));
+  assert.deepEqual(run.problems, []);
+  assert.ok(run.lines.every((l) => l.startsWith(`${file}: `)), 'every console line names the full path');
+  assert.deepEqual(fs.readFileSync(path.join(folder, 'hello.out')), fs.readFileSync(path.join(EXAMPLES, 'hello.out')));
+});
+
+test('the task passes the options to velprep', { skip: missing }, (t) => {
+  const { folder, file } = programFolder(t, 'hello.bas');
+  const run = runTask({ file, options: ['-N1000', '-I5'], cwd: folder });
+  assert.equal(run.status, 0, run.lines.join('\n'));
+  const numbers = fs
+    .readFileSync(path.join(folder, "it's $HOME.out"), 'latin1')
+    .split('\r\n')
+    .filter((l) => l !== '')
+    .map((l) => l.split(' ')[0]);
+  assert.deepEqual(numbers.slice(0, 3), ['1000', '1005', '1010']);
+});
