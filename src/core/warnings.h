@@ -1,0 +1,86 @@
+// Warnings: places where a program converts without a diagnostic but will not run as its
+// author meant. A target that BASIC reads as a line number but that was not replaced, a
+// replacement inside a string or a longer word, a label nothing refers to, and a label
+// spelled like a keyword. The checks only look; they change neither the statements nor
+// the output, and a front end decides whether and how to show what they find.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velprep {
+
+enum class WarningKind : std::uint8_t {
+  kUnreplaced,      // a line-number target that was not replaced
+  kInString,        // a replacement inside a string literal
+  kInName,          // a replacement inside a longer word
+  kUnusedLabel,     // a label that nothing refers to
+  kLabelIsKeyword,  // a label spelled like a keyword, or beginning with GOTO, GOSUB or XX
+};
+inline constexpr std::size_t kWarningKinds = 5;
+
+// The name a warning is switched by: "unreplaced", "in-string", "in-name",
+// "unused-label", "label-is-keyword".
+std::string_view WarningName(WarningKind kind);
+// The warning of that name (exact, lower case), or nothing.
+std::optional<WarningKind> WarningNamed(std::string_view name);
+
+// One finding, placed in the input: line and column count from 1 (the column in bytes of
+// the input line as read, label and blanks included).
+struct Warning {
+  WarningKind kind;
+  std::uint64_t inputLine;
+  std::size_t column;
+  std::string text;  // what is wrong and how to fix it, without the kind's name
+  friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+// The editors' form: "FILE:LINE:COLUMN: SEVERITY: TEXT", followed for a warning by
+// " [-Wname]". No line end.
+std::string FormatWarning(std::string_view file, const Warning& warning);
+std::string FormatLocated(std::string_view file, std::uint64_t line, std::size_t column, std::string_view severity,
+                          std::string_view text);
+
+// A target that BASIC reads as a line number and that no GOTO, GOSUB or XX in front of it
+// hands to the replacement.
+struct UnreplacedTarget {
+  std::size_t offset;    // where it begins in the statement text
+  std::string target;    // as written
+  std::string after;     // the word it follows: THEN, ELSE, GOTO, GOSUB, RESTORE, RUN, RESUME
+  bool number;           // a written line number, not a name
+};
+
+// The unreplaced targets of one statement text as the read pass leaves it (compacted,
+// nothing replaced yet): the targets after THEN and ELSE, every target after the first of
+// an ON ... GOTO or ON ... GOSUB list, and those of RESTORE, RUN and RESUME. A name there
+// is always reported; a written number only when `numbersAreRenumbered` (the statements
+// get new numbers, so the written one names nothing). Quoted text and what follows REM
+// are not looked at.
+std::vector<UnreplacedTarget> FindUnreplacedTargets(std::string_view statement, bool numbersAreRenumbered);
+
+// The warning text for such a target.
+std::string UnreplacedText(const UnreplacedTarget& target);
+
+// Why a label is easy to mistake, or nothing: spelled like a BASIC keyword (CLS: at the
+// front of a line is taken for a label), or beginning with GOTO, GOSUB or XX, which the
+// replacement finds inside it.
+std::optional<std::string> KeywordLabelText(std::string_view label);
+
+// True when `word` is a BASIC keyword, in any letter case.
+bool IsBasicKeyword(std::string_view word);
+
+// The 1-based column in `inputLine` of the character at `offset` in the statement text
+// made from it: the label at the front is passed over, and with `compacted` the tokens of
+// the text are found again among the tokens of the line. An offset behind the text gives
+// the column behind the line's statement.
+std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted);
+
+// The 1-based column where the label at the front of `inputLine` begins (behind the
+// blanks in front of it); 1 when there is none.
+std::size_t LabelColumn(std::string_view inputLine);
+
+}  // namespace velprep
