@@ -92,15 +92,66 @@ struct LongOption {
   std::string_view name;
   // What the value names, for the messages ("FILE"); empty when the option takes none.
   std::string_view value;
+  // The value may be left out (--warn alone).
+  bool valueOptional;
   // Applies the option with its value (empty when it takes none); answers the reason the
   // value is refused, or an empty string.
   std::string (*apply)(CommandLine& line, std::string_view value);
+  // The option's line in the help text.
+  std::string_view help;
 };
 
+std::string AllWarningNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kWarningKinds; ++i) names.append(i ? ", " : "").append(WarningName(WarningKind(i)));
+  return names;
+}
+
+// --warn, --warn=error, --warn=no-NAME and --warn=NAME: each switches the warnings on.
+std::string ApplyWarn(CommandLine& line, std::string_view value) {
+  RunExtras& extras = line.settings.extras;
+  extras.warn = true;
+  if (value.empty()) return "";
+  if (value == "error") {
+    extras.warningsAreErrors = true;
+    return "";
+  }
+  const bool off = value.substr(0, 3) == "no-";
+  const std::string_view name = off ? value.substr(3) : value;
+  const std::optional<WarningKind> kind = WarningNamed(name);
+  if (!kind) {
+    return Quoted(std::string("--warn=").append(value))
+        .append(": no warning is called ")
+        .append(name)
+        .append("; the warnings are ")
+        .append(AllWarningNames());
+  }
+  extras.warningOff[static_cast<std::size_t>(*kind)] = off;
+  return "";
+}
+
 constexpr LongOption kLongOptions[] = {
-    {"help", "", [](CommandLine& line, std::string_view) { line.request = Request::kHelp; return std::string(); }},
-    {"version", "",
-     [](CommandLine& line, std::string_view) { line.request = Request::kVersion; return std::string(); }},
+    {"help", "", false, [](CommandLine& line, std::string_view) { line.request = Request::kHelp; return std::string(); },
+     "this text"},
+    {"version", "", false,
+     [](CommandLine& line, std::string_view) { line.request = Request::kVersion; return std::string(); },
+     "the version"},
+    {"warn", "WHAT", true, ApplyWarn,
+     "warnings on standard error as FILE:LINE:COLUMN: warning: TEXT [-WNAME], and every error\n"
+     "             in that form too; --warn=no-NAME leaves one out, --warn=error makes a\n"
+     "             warning give exit status 1"},
+    {"map", "FILE", false,
+     [](CommandLine& line, std::string_view value) {
+       line.settings.extras.mapPath = value;
+       return std::string();
+     },
+     "write the source map: for each output line number the input line (velprep-where reads it)"},
+    {"stats", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.extras.stats = true;
+       return std::string();
+     },
+     "after the total, how much of each limit of the target the program uses"},
 };
 
 // Applies one long option ("--" and what follows); answers the reason it is refused, or
@@ -119,6 +170,7 @@ std::string ApplyLongOption(const std::string& arg, CommandLine& line) {
     if (equals != std::string_view::npos) return Quoted(arg).append(": ").append(longName).append(" takes no value");
     return option->apply(line, "");
   }
+  if (option->valueOptional && equals == std::string_view::npos) return option->apply(line, "");
   if (equals == std::string_view::npos || equals + 1 == body.size()) {
     return Quoted(arg).append(": ").append(longName).append(" needs a value, as in ").append(longName).append("=").append(
         option->value);
@@ -160,6 +212,17 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     }
   }
   return line;
+}
+
+std::string LongOptionsHelp() {
+  std::string help = "Long options, anywhere after the two file names:\n";
+  for (const LongOption& option : kLongOptions) {
+    std::string form = std::string("--").append(option.name);
+    if (!option.value.empty()) form.append(option.valueOptional ? "[=" : "=").append(option.value).append(option.valueOptional ? "]" : "");
+    form.resize(std::max<std::size_t>(form.size() + 1, 13), ' ');
+    help.append(form).append(option.help).append("\n");
+  }
+  return help;
 }
 
 std::optional<RunSettings> ParseCommandLine(const std::vector<std::string>& args) {

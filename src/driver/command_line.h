@@ -2,13 +2,27 @@
 // settings of a run, the usage text with the reason it is shown, the help or the version.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "warnings.h"
+
 namespace velprep {
+
+// What the long options ask of a run besides the conversion. Left as they are, the
+// console, the output file and the exit status are what the classic command line gives.
+struct RunExtras {
+  bool warn = false;  // --warn: warnings and located diagnostics on standard error
+  std::array<bool, kWarningKinds> warningOff{};  // --warn=no-NAME
+  bool warningsAreErrors = false;               // --warn=error: a warning makes the exit status 1
+  std::string mapPath;                           // --map=FILE; empty: no map
+  bool stats = false;                            // --stats: the budget table after the total
+  friend bool operator==(const RunExtras&, const RunExtras&) = default;
+};
 
 struct RunSettings {
   std::string inputPath;
@@ -16,6 +30,7 @@ struct RunSettings {
   std::uint16_t options;
   std::int16_t startNumber;
   std::int16_t step;
+  RunExtras extras{};
 };
 
 // What a command line asks for.
@@ -41,6 +56,9 @@ struct CommandLine {
 // --version may stand anywhere and win over everything else. The first invalid option
 // ends the reading with its problem.
 CommandLine ReadCommandLine(const std::vector<std::string>& args);
+
+// The long options and what each does, for --help.
+std::string LongOptionsHelp();
 
 // The settings of a valid command line that asks for a run, or nothing.
 std::optional<RunSettings> ParseCommandLine(const std::vector<std::string>& args);
