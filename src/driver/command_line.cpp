@@ -137,15 +137,17 @@ constexpr LongOption kLongOptions[] = {
      [](CommandLine& line, std::string_view) { line.request = Request::kVersion; return std::string(); },
      "the version"},
     {"warn", "WHAT", true, ApplyWarn,
-     "warnings on standard error as FILE:LINE:COLUMN: warning: TEXT [-WNAME], and every error\n"
-     "             in that form too; --warn=no-NAME leaves one out, --warn=error makes a\n"
-     "             warning give exit status 1"},
+     "warnings on standard error, as FILE:LINE:COLUMN: warning: TEXT [-WNAME],\n"
+     "and every error in that form too. WHAT: no-NAME leaves a warning out,\n"
+     "NAME takes it back, error makes a warning give exit status 1. NAME:\n"
+     "unreplaced, in-string, in-name, unused-label, label-is-keyword"},
     {"map", "FILE", false,
      [](CommandLine& line, std::string_view value) {
        line.settings.extras.mapPath = value;
        return std::string();
      },
-     "write the source map: for each output line number the input line (velprep-where reads it)"},
+     "write the source map: the input line of each output line number\n"
+     "(velprep-where reads it)"},
     {"stats", "", false,
      [](CommandLine& line, std::string_view) {
        line.settings.extras.stats = true;
@@ -215,12 +217,16 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string LongOptionsHelp() {
+  constexpr std::size_t kHelpIndent = 16;
   std::string help = "Long options, anywhere after the two file names:\n";
   for (const LongOption& option : kLongOptions) {
     std::string form = std::string("--").append(option.name);
     if (!option.value.empty()) form.append(option.valueOptional ? "[=" : "=").append(option.value).append(option.valueOptional ? "]" : "");
-    form.resize(std::max<std::size_t>(form.size() + 1, 13), ' ');
-    help.append(form).append(option.help).append("\n");
+    form.resize(std::max<std::size_t>(form.size() + 1, kHelpIndent), ' ');
+    help.append(form);
+    // Continuation lines of the text stand under its first.
+    for (const char c : option.help) help.append(c == '\n' ? "\n" + std::string(kHelpIndent, ' ') : std::string(1, c));
+    help.append("\n");
   }
   return help;
 }

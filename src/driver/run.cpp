@@ -3,6 +3,7 @@
 #include "run.h"
 
 #include <cerrno>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "console_buffer.h"
 #include "document.h"
 #include "files.h"
+#include "source_map.h"
 #include "usage.h"
 #include "version.h"
 
@@ -20,6 +22,38 @@ namespace {
 void ReportReason(const std::string& name, int error) {
   std::cout.flush();
   ReportSystemError("velprep", name, error);
+}
+
+// Why the map cannot go where --map names, or an empty string: it must not take the
+// place of the input or the output.
+std::string MapProblem(const RunSettings& settings) {
+  const std::string& mapPath = settings.extras.mapPath;
+  if (mapPath.empty()) return "";
+  const PathStatus map = StatusOf(mapPath);
+  for (const std::string* other : {&settings.inputPath, &settings.outputPath}) {
+    const PathStatus status = StatusOf(*other);
+    if (mapPath == *other || (map.ok && status.ok && SameFile(map.status, status.status))) {
+      return "--map=" + mapPath + ": the map would take the place of " +
+             (other == &settings.inputPath ? "the input file" : "the output file");
+    }
+  }
+  return "";
+}
+
+// Writes the map; a failure is reported on standard error and answers false.
+bool WriteMapFile(const SourceMap& map, const std::string& path) {
+  errno = 0;
+  std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
+  if (file.is_open()) {
+    WriteSourceMap(map, file);
+    file.close();
+  }
+  if (!file.is_open() && !file.fail()) return true;
+  const int error = errno;
+  std::cout.flush();
+  std::cerr << "velprep: " << path << ": Could not be written!\n";
+  if (error != 0) ReportSystemError("velprep", path, error);
+  return false;
 }
 
 }  // namespace
@@ -40,6 +74,8 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
       break;
     case Request::kHelp:
       DisplayHelp(std::cout);
+      std::cout << "\n\n" << LongOptionsHelp();
+      std::cout.flush();
       return kExitClean;
     case Request::kVersion:
       std::cout << "velprep " << kVersion << "\n";
@@ -55,11 +91,17 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
 
+  if (const std::string problem = MapProblem(settings); !problem.empty()) {
+    std::cerr << "velprep: " << problem << "\n";
+    return kExitNotWritten;
+  }
+
   InputFile inputFile;
   OutputFile outputFile;
   if (!OpenBothFiles("velprep", inputPath, outputPath, inputFile, outputFile)) return kExitNotWritten;
 
   bool reported = false;
+  std::optional<SourceMap> map;
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
@@ -71,6 +113,7 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
       return kExitNotWritten;
     }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
+    if (!settings.extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
 
   // The new output replaces the old one only after a run whose every part arrived, the
@@ -89,6 +132,7 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     ReportReason(outputPath, error);
     return kExitNotWritten;
   }
+  if (map && !WriteMapFile(*map, settings.extras.mapPath)) return kExitNotWritten;
   return reported ? kExitReported : kExitClean;
 }
 

@@ -127,3 +127,72 @@ TEST(CommandLine, FewerThanTwoFileNamesIsInvalid) {
 
 }  // namespace
 }  // namespace velprep
+
+namespace velprep {
+namespace {
+
+// --warn, --map and --stats: what each sets, anywhere among the options, and the values
+// they refuse.
+TEST(CommandLine, WarningsMapAndStats) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string_view problem;  // empty: valid
+    bool warn = false;
+    std::vector<WarningKind> off = {};
+    bool errors = false;
+    std::string_view map = "";
+    bool stats = false;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--warn"}, "", true},
+      {{"-R", "--warn", "-N10"}, "", true},
+      {{"--warn=no-unused-label"}, "", true, {WarningKind::kUnusedLabel}},
+      {{"--warn=no-in-name", "--warn=no-in-string"}, "", true, {WarningKind::kInString, WarningKind::kInName}},
+      {{"--warn=no-in-name", "--warn=in-name"}, "", true},
+      {{"--warn=error"}, "", true, {}, true},
+      {{"--map=prog.map", "--stats"}, "", false, {}, false, "prog.map", true},
+      {{"--map=a", "--map=b"}, "", false, {}, false, "b"},
+      // Refused.
+      {{"--warn=no-such"}, "'--warn=no-such': no warning is called such; the warnings are unreplaced, in-string, "
+                           "in-name, unused-label, label-is-keyword"},
+      {{"--warn=Unreplaced"}, "'--warn=Unreplaced': no warning is called Unreplaced; the warnings are unreplaced, "
+                              "in-string, in-name, unused-label, label-is-keyword"},
+      {{"--warn="}, "'--warn=': --warn needs a value, as in --warn=WHAT"},
+      {{"--map"}, "'--map': --map needs a value, as in --map=FILE"},
+      {{"--map="}, "'--map=': --map needs a value, as in --map=FILE"},
+      {{"--stats=yes"}, "'--stats=yes': --stats takes no value"},
+      {{"--WARN"}, "unknown option '--WARN'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"in.bas", "out.bas"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string shown;
+    for (const auto& a : c.options) shown += "[" + a + "]";
+    const CommandLine line = ReadCommandLine(args);
+    EXPECT_EQ(c.problem, line.problem) << "options: " << shown;
+    if (!c.problem.empty()) {
+      EXPECT_EQ(Request::kUsage, line.request) << "options: " << shown;
+      continue;
+    }
+    RunExtras want;
+    want.warn = c.warn;
+    for (const WarningKind kind : c.off) want.warningOff[static_cast<std::size_t>(kind)] = true;
+    want.warningsAreErrors = c.errors;
+    want.mapPath = c.map;
+    want.stats = c.stats;
+    EXPECT_EQ(Request::kRun, line.request) << "options: " << shown;
+    EXPECT_EQ(want, line.settings.extras) << "options: " << shown;
+  }
+}
+
+// --help lists every long option; the usage text of a refused command line does not.
+TEST(CommandLine, HelpListsTheLongOptions) {
+  const std::string help = LongOptionsHelp();
+  for (const std::string_view option : {"--warn[=WHAT]", "--map=FILE", "--stats", "--help", "--version"}) {
+    EXPECT_NE(std::string::npos, help.find(option)) << option;
+  }
+}
+
+}  // namespace
+}  // namespace velprep

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "scrambler.h"
 #include "version.h"
 #include "support/test_support.h"
@@ -263,14 +264,18 @@ TEST(Driver, UsageText) {
 // --help and --version answer wherever they stand and touch no file.
 const std::string kVersionLine = std::string("velprep ").append(kVersion).append("\n");
 
+// --help adds the long options to the usage text; an invalid command line shows the usage
+// text alone.
+const std::string kHelp = kUsage + "\n\n" + LongOptionsHelp();
+
 const Case kHelpCases[] = {
-    {"--help alone", {}, {"--help"}, 0, kUsage, {}},
+    {"--help alone", {}, {"--help"}, 0, kHelp, {}},
     {"--version alone", {}, {"--version"}, 0, kVersionLine, {}},
     {"--version behind the file names", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-R", "--version"}, 0,
      kVersionLine, {File("in.bas", kProgram)}},
     {"--help wins over an invalid option", {File("in.bas", kProgram), File("out.bas", kOld)},
-     {"in.bas", "out.bas", "-Q", "--help"}, 0, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}},
-    {"--help in place of the output name", {File("in.bas", kProgram)}, {"in.bas", "--help"}, 0, kUsage,
+     {"in.bas", "out.bas", "-Q", "--help"}, 0, kHelp, {File("in.bas", kProgram), File("out.bas", kOld)}},
+    {"--help in place of the output name", {File("in.bas", kProgram)}, {"in.bas", "--help"}, 0, kHelp,
      {File("in.bas", kProgram)}},
 };
 
