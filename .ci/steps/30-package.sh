@@ -53,7 +53,12 @@ check_tree() {
   "$bindir/velprep-unscramble" "$work/hello.e" "$work/hello.back"
   cmp examples/hello.out "$work/hello.back" || { echo "$what: velprep-unscramble did not give hello.out back"; exit 1; }
 
-  for page in velprep velprep-unscramble; do
+  # The map of hello.bas leads its first statement back to the source.
+  "$bindir/velprep" examples/hello.bas "$work/hello.out" "--map=$work/hello.map" >/dev/null
+  "$bindir/velprep-where" "$work/hello.map" 100 | grep -q '^examples/hello.bas:[0-9]*: ' ||
+    { echo "$what: velprep-where did not lead line 100 back to hello.bas"; exit 1; }
+
+  for page in velprep velprep-unscramble velprep-where; do
     local file="$mandir/$page.1"
     [ -f "$file" ] || { echo "$what: manual page $page.1 is missing"; exit 1; }
     local warnings
@@ -65,7 +70,7 @@ check_tree() {
   for doc in README.md docs/language.md docs/diagnostics.md docs/editors.md docs/scrambled-format.md; do
     cmp "$doc" "$docdir/$doc" || { echo "$what: $doc is missing or differs in $docdir"; exit 1; }
   done
-  echo "$what: hello.out byte for byte, scrambled round trip, both manual pages render, guide present"
+  echo "$what: hello.out byte for byte, scrambled round trip, all three manual pages render, guide present"
 }
 
 dpkg-deb -x "$deb" "$root/deb"

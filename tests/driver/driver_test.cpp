@@ -543,5 +543,40 @@ TEST(Driver, ScrambleSpellings) {
   }
 }
 
+// --map writes the map and changes nothing else; it never takes the place of the input or
+// the output.
+const std::string kProgramMap = "velprep-map\t1\tin.bas\n100\t2\tSTART\n110\t3\t\n";
+
+const Case kMapCases[] = {
+    {"the map beside the output", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=out.map"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", kProgramOut), File("out.map", kProgramMap)}},
+    {"among the short options, over an old map", {File("in.bas", kProgram), File("out.map", kOld)},
+     {"in.bas", "out.bas", "-R", "--map=out.map", "-I5"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "100 PRINT X REM show x\r\n105 GOTO 100\r\n"),
+      File("out.map", "velprep-map\t1\tin.bas\n100\t2\tSTART\n105\t3\t\n")}},
+    {"a run with errors still writes its map", {File("in.bas", "  GOTO NOWHERE\n")},
+     {"in.bas", "out.bas", "--map=out.map"}, 1,
+     "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 1\nTotal Errors:  1\n",
+     {File("in.bas", "  GOTO NOWHERE\n"),
+      File("out.bas", "100 GOTO NOWHERE\r\n**Error**  Label Not Found!  Input File Line # 1\n"),
+      File("out.map", "velprep-map\t1\tin.bas\n100\t1\t\n")}},
+    {"the map named as the input", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--map=in.bas"}, 2, "", {File("in.bas", kProgram), File("out.bas", kOld)},
+     "velprep: --map=in.bas: the map would take the place of the input file\n"},
+    {"the map named as the output", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--map=out.bas"}, 2, "", {File("in.bas", kProgram), File("out.bas", kOld)},
+     "velprep: --map=out.bas: the map would take the place of the output file\n"},
+    {"the map through a link to the input", {File("in.bas", kProgram), Symlink("link.map", "in.bas")},
+     {"in.bas", "out.bas", "--map=link.map"}, 2, "", {File("in.bas", kProgram), Symlink("link.map", "in.bas")},
+     "velprep: --map=link.map: the map would take the place of the input file\n"},
+    {"a map in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=nodir/out.map"}, 2,
+     kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
+     "velprep: nodir/out.map: Could not be written!\nvelprep: nodir/out.map: No such file or directory\n"},
+};
+
+TEST(Driver, SourceMap) {
+  for (const Case& c : kMapCases) Check(c);
+}
+
 }  // namespace
 }  // namespace velprep
