@@ -3,12 +3,13 @@
 // passes over a typical program. Console text goes to a discarding buffer.
 #include <benchmark/benchmark.h>
 
-#include <iostream>
+#include <ostream>
 #include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
 
+#include "console_reporter.h"
 #include "document.h"
 #include "line.h"
 #include "vel_string.h"
@@ -23,17 +24,14 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// Sends std::cout to the null buffer while it lives.
-class QuietConsole {
+// The command line's console, printing into the null buffer.
+class QuietConsole : public ConsoleReporter {
  public:
-  QuietConsole() : saved_(std::cout.rdbuf(&null_)) {}
-  ~QuietConsole() { std::cout.rdbuf(saved_); }
-  QuietConsole(const QuietConsole&) = delete;
-  QuietConsole& operator=(const QuietConsole&) = delete;
+  QuietConsole() : ConsoleReporter(stream_) {}
 
  private:
   NullBuffer null_;
-  std::streambuf* saved_;
+  std::ostream stream_{&null_};
 };
 
 std::string Repeated(std::string_view piece, std::size_t count) {
@@ -104,7 +102,6 @@ BENCHMARK(BM_CompressStatementLine)->Args({1 << 20, 0})->Args({1 << 20, 1});
 // ---- case-blind search
 
 void BM_FindKeywordAbsent(benchmark::State& state) {
-  VelBasicString::SetCaseSensitive(false);
   const std::string text = Repeated(":PRINT XX NOSUCHLBL1", static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(TextFind(text, "GOSUB", 0));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -116,7 +113,6 @@ BENCHMARK(BM_FindKeywordAbsent)->Arg(1 << 10)->Arg(1 << 20);
 // A document whose table holds L1, naming line 100.
 struct OneLabelDocument {
   OneLabelDocument() : document(kDefaultOptions, kDefaultStartNumber, kDefaultStep) {
-    VelBasicString::SetCaseSensitive(false);
     document.lines.push_back(std::make_unique<VelBasicLine>(100, "PRINT 1", 1));
     document.labels.AddLabel("L1", document.lines.back().get());
   }
@@ -125,12 +121,13 @@ struct OneLabelDocument {
 
 void BM_ReplaceManyReferences(benchmark::State& state) {
   OneLabelDocument fixture;
+  QuietConsole quiet;
   const std::string text = Repeated(":GOTO L1", static_cast<std::size_t>(state.range(0)));
   const VelBasicString keyword("GOTO");
   VelBasicLine line(110, "", 2);
   for (auto _ : state) {
     line.str() = text;
-    fixture.document.SearchAndReplace(keyword, line);
+    fixture.document.ReplaceReferences(keyword, line, quiet);
     benchmark::DoNotOptimize(line.str().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -144,7 +141,7 @@ void BM_ReplaceMissingLabels(benchmark::State& state) {
   const VelBasicString marker("XX");
   for (auto _ : state) {
     VelBasicLine line(110, text, 2);
-    fixture.document.SearchAndReplace(marker, line);
+    fixture.document.ReplaceReferences(marker, line, quiet);
     benchmark::DoNotOptimize(line.errors.size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -154,7 +151,6 @@ BENCHMARK(BM_ReplaceMissingLabels)->Arg(1 << 10)->Arg(1 << 17);
 // ---- label table
 
 void BM_LabelLookup(benchmark::State& state) {
-  VelBasicString::SetCaseSensitive(false);
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   VelBasicLine line(100, "PRINT", 1);
   BasicLabelTable table;
@@ -169,7 +165,6 @@ void BM_LabelLookup(benchmark::State& state) {
 BENCHMARK(BM_LabelLookup)->Arg(1 << 10)->Arg(1 << 20);
 
 void BM_StageAndBindLabels(benchmark::State& state) {
-  VelBasicString::SetCaseSensitive(false);
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   VelBasicLine line(100, "PRINT", 1);
   for (auto _ : state) {
@@ -191,8 +186,7 @@ void BM_TypicalProgramBothPasses(benchmark::State& state) {
     document.clock = [] { return std::uint64_t{12345}; };
     std::istringstream in(program);
     std::ostringstream out;
-    document.ReadLines(in);
-    document.ResolveLabels(out);
+    RunPasses(document, in, out, quiet);
     benchmark::DoNotOptimize(out.str().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));

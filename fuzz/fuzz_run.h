@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,10 +19,9 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_reporter.h"
 #include "document.h"
-#include "run.h"
 #include "scrambler.h"
-#include "vel_string.h"
 
 namespace velprep::fuzzing {
 
@@ -88,23 +86,20 @@ struct MemoryRun {
   std::uint64_t consoleOnlyErrors = 0;  // errors the console shows that the file does not
 };
 
-// Both passes as the driver runs them, from the state a fresh process starts with.
+// Both passes as the driver runs them, with the command line's console kept in memory.
 inline MemoryRun RunDocument(const RunSettings& settings, const std::string& input) {
-  VelBasicString::SetCaseSensitive(true);
-  ProcessScrambler() = ScramblerState{};
   MemoryRun run;
   std::ostringstream console;
   std::ostringstream output;
-  std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
   {
+    ConsoleReporter reporter(console);
     VelBasicDocument document(settings.options, settings.startNumber, settings.step);
     document.clock = [] { return std::uint64_t{1767225600}; };
     std::istringstream in(input);
-    RunPasses(document, in, output);
+    RunPasses(document, in, output, reporter);
     run.errorTotal = document.errorTotal;
     run.consoleOnlyErrors = document.consoleOnlyErrors;
   }
-  std::cout.rdbuf(saved);
   run.console = console.str();
   run.output = output.str();
   return run;
@@ -761,9 +756,6 @@ inline std::string CheckFuzzInput(std::string_view data) {
     const MemoryRun scrambled = RunDocument(*settings, c.input);
     CheckScrambledRun(scrambled, plain, blocks, check);
   }
-  // Leave the process as a fresh one starts, for whatever runs next.
-  VelBasicString::SetCaseSensitive(true);
-  ProcessScrambler() = ScramblerState{};
   return check.problems();
 }
 

@@ -17,12 +17,12 @@ std::size_t NumberPrefix(std::int16_t number, char (&prefix)[8]) {
 
 }  // namespace
 
-void VelBasicLine::AssembledLine() {
+void VelBasicLine::AssembledLine(Reporter& reporter) {
   char prefix[8];
   const std::size_t prefixSize = NumberPrefix(number, prefix);
   // The line length counts the number (its sign included), the blank and the text.
   const std::size_t length = prefixSize + size();
-  if (length > kMaxCharsPerLine) SetError(MaxCharsPerLine);  // the long line is kept whole
+  if (length > kMaxCharsPerLine) SetError(MaxCharsPerLine, reporter);  // the long line is kept whole
 
   // The block is built at its final size in one go: a statement and its diagnostics
   // may run to many megabytes. Where the text has room enough, it is built in place.
@@ -41,10 +41,10 @@ void VelBasicLine::AssembledLine() {
   errors.AppendTo(block);
 }
 
-void VelBasicLine::WriteAssembledLine(std::ostream& out) {
+void VelBasicLine::WriteAssembledLine(std::ostream& out, Reporter& reporter) {
   char prefix[8];
   const std::size_t prefixSize = NumberPrefix(number, prefix);
-  if (prefixSize + size() > kMaxCharsPerLine) SetError(MaxCharsPerLine);
+  if (prefixSize + size() > kMaxCharsPerLine) SetError(MaxCharsPerLine, reporter);
   out.write(prefix, static_cast<std::streamsize>(prefixSize));
   out.write(str().data(), static_cast<std::streamsize>(size()));
   out.write("\r\n", 2);

@@ -71,7 +71,6 @@ void CompactInPlace(std::string& text) {
 }  // namespace
 
 void VelBasicCompressedLine::CompressLine() {
-  VelBasicString::SetCaseSensitive(false);
   CompactInPlace(str());
 }
 

@@ -1,75 +1,72 @@
-// The five line diagnostics: their exact texts, stored on the line and echoed on the
-// console the moment they are raised.
+// The texts of every diagnostic, worded here alone: the five line diagnostics, which are
+// stored on their line and handed to the reporter the moment they are raised, the
+// duplicate label and the oversized output.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
-#include <iostream>
 #include <iterator>
+#include <string_view>
 
 #include "line.h"
-#include "text_stream.h"
+#include "reporter.h"
 
 namespace velprep {
 namespace {
 
-std::string DiagnosticHead(VelBasicLine::ErrorTypes type) {
-  TextWriter w;
-  switch (type) {
-    case VelBasicLine::LabelNotFound:
-      w.Write("**Error**  Label Not Found!  Input File Line # ");
-      break;
-    case VelBasicLine::NoLabel:
-      w.Write("**Error**  No Label!  Input File Line # ");
-      break;
-    case VelBasicLine::MaxLineNumber:
-      w.Write("**Error**  Maximum Line #(");
-      w.WriteNumber(kMaxLineNumber);
-      w.Write(") Reached!  Input File Line # ");
-      break;
-    case VelBasicLine::MaxCharsPerLine:
-      w.Write("**Error**  Maximum Char. Per Line(");
-      w.WriteNumber(kMaxCharsPerLine);
-      w.Write(") Reached!  Input File Line # ");
-      break;
-    case VelBasicLine::MaxOutputLines:
+static_assert(kMaxLineNumber == 30000 && kMaxCharsPerLine == 160 && kMaxOutputLines == 600 &&
+                  kMaxOutputBytes == 30000,
+              "the diagnostic texts below name the limits");
+
+// The text in front of the input line number; the output-size message has none behind it.
+constexpr std::string_view HeadOf(DiagnosticKind kind) {
+  switch (kind) {
+    case DiagnosticKind::kLabelNotFound:
+      return "**Error**  Label Not Found!  Input File Line # ";
+    case DiagnosticKind::kNoLabel:
+      return "**Error**  No Label!  Input File Line # ";
+    case DiagnosticKind::kMaxLineNumber:
+      return "**Error**  Maximum Line #(30000) Reached!  Input File Line # ";
+    case DiagnosticKind::kMaxCharsPerLine:
+      return "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # ";
+    case DiagnosticKind::kMaxOutputLines:
       // The question mark in front is how the target's users know this message.
-      w.Write("?*Error**  Maximum Number Of Ouput Lines Reached(");
-      w.WriteNumber(kMaxOutputLines);
-      w.Write(")!  Input File Line # ");
-      break;
+      return "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # ";
+    case DiagnosticKind::kDuplicateLabel:
+      return "**Error**  Duplicate Label Found!  Input File Line # ";
+    case DiagnosticKind::kOutputTooLarge:
+      return "**Error** Maximum Output File Size Reached(30000 Bytes)!";
   }
-  return w.Take();
+  return {};
 }
 
-const std::string& HeadOf(int type) {
-  static const std::array<std::string, 5> heads = {
-      DiagnosticHead(VelBasicLine::LabelNotFound), DiagnosticHead(VelBasicLine::NoLabel),
-      DiagnosticHead(VelBasicLine::MaxLineNumber), DiagnosticHead(VelBasicLine::MaxCharsPerLine),
-      DiagnosticHead(VelBasicLine::MaxOutputLines)};
-  return heads[static_cast<std::size_t>(type)];
-}
+DiagnosticKind KindOf(std::uint8_t type) { return static_cast<DiagnosticKind>(type); }
 
-// Writes the text of a diagnostic into `buffer` (DiagnosticList::kLongestText bytes, of
-// which the last stays free for a line feed) and answers its length.
-std::size_t FormatDiagnostic(int type, std::uint64_t inputLineNumber, char* buffer) {
-  const std::string& head = HeadOf(type);
+// Writes the text of a diagnostic into `buffer` (Diagnostic::kLongestText bytes, of which
+// the last stays free for a line feed) and answers its length.
+std::size_t FormatDiagnostic(DiagnosticKind kind, std::uint64_t inputLineNumber, char* buffer) {
+  const std::string_view head = HeadOf(kind);
   std::memcpy(buffer, head.data(), head.size());
-  char* const end = std::to_chars(buffer + head.size(), buffer + DiagnosticList::kLongestText - 1, inputLineNumber).ptr;
+  if (kind == DiagnosticKind::kOutputTooLarge) return head.size();
+  char* const end = std::to_chars(buffer + head.size(), buffer + Diagnostic::kLongestText - 1, inputLineNumber).ptr;
   return static_cast<std::size_t>(end - buffer);
 }
 
 }  // namespace
 
-std::string DiagnosticText(VelBasicLine::ErrorTypes type, std::uint64_t inputLineNumber) {
-  char buffer[DiagnosticList::kLongestText];
-  return std::string(buffer, FormatDiagnostic(type, inputLineNumber, buffer));
+std::size_t Diagnostic::WriteText(char* buffer) const { return FormatDiagnostic(kind, inputLine, buffer); }
+
+std::string Diagnostic::Text() const {
+  char buffer[kLongestText];
+  return std::string(buffer, WriteText(buffer));
 }
 
-std::size_t DiagnosticList::Add(int type, std::uint64_t inputLineNumber, char* text) {
+std::string DiagnosticText(VelBasicLine::ErrorTypes type, std::uint64_t inputLineNumber) {
+  return Diagnostic(static_cast<DiagnosticKind>(type), inputLineNumber).Text();
+}
+
+void DiagnosticList::Add(int type, std::uint64_t inputLineNumber) {
   if (runs_.empty() || runs_.back().inputLineNumber != inputLineNumber) runs_.push_back({types_.size(), inputLineNumber});
   types_.push_back(static_cast<std::uint8_t>(type));
-  return FormatDiagnostic(type, inputLineNumber, text);
 }
 
 std::uint64_t DiagnosticList::InputLineOf(std::size_t i) const {
@@ -80,8 +77,8 @@ std::uint64_t DiagnosticList::InputLineOf(std::size_t i) const {
 }
 
 std::string DiagnosticList::operator[](std::size_t i) const {
-  char buffer[kLongestText];
-  return std::string(buffer, FormatDiagnostic(types_[i], InputLineOf(i), buffer));
+  char buffer[Diagnostic::kLongestText];
+  return std::string(buffer, FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer));
 }
 
 std::size_t DiagnosticList::TextBytes() const {
@@ -91,24 +88,24 @@ std::size_t DiagnosticList::TextBytes() const {
     char digits[24];
     const std::size_t numberSize =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, runs_[r].inputLineNumber).ptr - digits);
-    for (std::size_t i = runs_[r].first; i < last; ++i) total += HeadOf(types_[i]).size() + numberSize + 1;
+    for (std::size_t i = runs_[r].first; i < last; ++i) total += HeadOf(KindOf(types_[i])).size() + numberSize + 1;
   }
   return total;
 }
 
 void DiagnosticList::AppendTo(std::string& out) const {
-  char buffer[kLongestText];
+  char buffer[Diagnostic::kLongestText];
   for (std::size_t i = 0; i < size(); ++i) {
-    const std::size_t length = FormatDiagnostic(types_[i], InputLineOf(i), buffer);
+    const std::size_t length = FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer);
     buffer[length] = '\n';
     out.append(buffer, length + 1);
   }
 }
 
 void DiagnosticList::WriteTo(std::ostream& out) const {
-  char buffer[kLongestText];
+  char buffer[Diagnostic::kLongestText];
   for (std::size_t i = 0; i < size(); ++i) {
-    const std::size_t length = FormatDiagnostic(types_[i], InputLineOf(i), buffer);
+    const std::size_t length = FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer);
     buffer[length] = '\n';
     out.write(buffer, static_cast<std::streamsize>(length + 1));
   }
@@ -122,14 +119,13 @@ bool operator==(const DiagnosticList& a, const std::vector<std::string>& b) {
   return true;
 }
 
-void VelBasicLine::SetError(ErrorTypes type) {
-  char text[DiagnosticList::kLongestText];
-  const std::size_t size = errors.Add(type, inputLineNumber, text);
-  text[size] = '\n';
-  // The console is flushed at the end of each pass: all console text goes through this
-  // one stream, so the order of messages is kept without a flush per diagnostic. The
-  // text goes straight into the stream's buffer: a line may raise a million of them.
-  std::cout.rdbuf()->sputn(text, static_cast<std::streamsize>(size + 1));
+void VelBasicLine::SetError(ErrorTypes type, Reporter& reporter, std::string_view label, std::size_t statementColumn) {
+  errors.Add(type, inputLineNumber);
+  Diagnostic diagnostic(static_cast<DiagnosticKind>(type), inputLineNumber);
+  diagnostic.label = label;
+  diagnostic.statementColumn = statementColumn;
+  diagnostic.statement = this;
+  reporter.Report(diagnostic);
 }
 
 }  // namespace velprep

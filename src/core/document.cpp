@@ -1,4 +1,4 @@
-// Construction and destruction of the document.
+// Construction and destruction of the document, and the run of its two passes.
 #include "document.h"
 
 namespace velprep {
@@ -10,6 +10,17 @@ VelBasicDocument::~VelBasicDocument() {
   // The label table goes first, so that no entry ever points at a freed line.
   labels.Flush();
   lines.clear();
+}
+
+bool RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output, Reporter& reporter) {
+  reporter.PassStarted(Pass::kRead);
+  document.ReadSource(input, reporter);
+  reporter.PassFinished(Pass::kRead);
+  if (document.readError) return false;
+  reporter.PassStarted(Pass::kWrite);
+  document.WriteOutput(output, reporter);
+  reporter.PassFinished(Pass::kWrite);
+  return true;
 }
 
 }  // namespace velprep

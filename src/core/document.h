@@ -1,13 +1,14 @@
-// The document of one run. The read pass (ReadLines) turns the input into numbered
-// statement lines and a label table; the write pass (ResolveLabels) replaces label
+// The document of one run. The read pass (ReadSource) turns the input into numbered
+// statement lines and a label table; the write pass (WriteOutput) replaces label
 // references by line numbers, assembles each line and writes the output file, plain or
-// scrambled, then prints the error total.
+// scrambled, then reports the error total. Both report through the Reporter they are
+// given; everything else of the run, the scrambler included, belongs to the document, so
+// documents in one process, in one thread or in many, never see each other.
 //
 // The document owns everything of the run: `lines` owns every line, `labels` owns every
 // label-table entry and its label, and an entry only points at its line, so the label
 // table is emptied before any line goes. All comparison, search and hashing of text
-// ignores letter case once the read pass has begun (the string type's process-wide
-// switch).
+// ignores letter case.
 #pragma once
 
 #include <array>
@@ -20,6 +21,8 @@
 #include "label_table.h"
 #include "line.h"
 #include "random.h"
+#include "reporter.h"
+#include "scrambler.h"
 #include "token.h"
 
 namespace velprep {
@@ -43,14 +46,15 @@ class VelBasicDocument {
   VelBasicDocument& operator=(const VelBasicDocument&) = delete;
 
   // Read pass: reads the input as DOS text into `lines` and `labels`. Reports numbers
-  // above 30000 and the 601st statement (both stop reading) and duplicate labels. A
-  // read error stops it with `readError` set.
-  void ReadLines(std::istream& input);
+  // above 30000 and the 601st statement (both stop reading), duplicate labels, and each
+  // label as it is bound. A read error stops it with `readError` set.
+  void ReadSource(std::istream& input, Reporter& reporter);
 
   // Takes the label off the front of a source line and answers it (empty: none).
   std::unique_ptr<VelBasicLabel> GetLabel(VelBasicString& text);
-  // The same into `label`, which is emptied first and stays empty when there is none.
-  void TakeLabel(VelBasicString& text, VelBasicLabel& label);
+  // The same into `label`, which is emptied first and stays empty when there is none;
+  // answers where the label began in the line.
+  std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label);
   // Cuts a token down to its leading run of label characters.
   void ExtractLabelFromToken(VelBasicToken& token);
 
@@ -60,24 +64,22 @@ class VelBasicDocument {
   // Answers the next automatic number and advances the sequence.
   std::int16_t GetAutoNumber();
 
-  // Write pass: writes every line to `out` and prints the error total.
-  void ResolveLabels(std::ostream& out);
+  // Write pass: writes every line to `out`, then reports an oversized output and the
+  // error total.
+  void WriteOutput(std::ostream& out, Reporter& reporter);
   // Replaces the label after each occurrence of `keyword` ("GOTO", "GOSUB", or the
-  // marker "XX", which is deleted) by the number of the line it names. Raises NoLabel
-  // and LabelNotFound on the line.
-  void SearchAndReplace(const VelBasicString& keyword, VelBasicLine& line);
+  // marker "XX", which is deleted) by the number of the line it names, and reports each
+  // replacement. Raises NoLabel and LabelNotFound on the line.
+  void ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter);
 
-  // Seeds the generator from the clock and fills the 8 key bytes.
-  void SetKeyCode(unsigned char* key);
+  // Seeds the generator from the clock and draws the scrambler's 8 key bytes.
+  void DrawKey();
   // Writes the line's assembled text to `out` through the byte transform, up to any
   // byte 0xFF, with the key in front of the 301st byte of the file.
-  void EncryptionData(VelBasicLine& line, std::ostream& out);
-  // Scrambles one byte, advancing the process's scrambler state.
-  char HandleByte(char c);
+  void WriteScrambledLine(const VelBasicLine& line, std::ostream& out);
 
-  std::array<unsigned char, 8> keyCode{};
-  // Scrambled bytes counted as the file format defines them (fill bytes not counted).
-  std::uint64_t bytesWritten = 0;
+  // The scrambling of this run's output file.
+  Scrambler scrambler;
   BasicLabelTable labels;
   std::vector<std::unique_ptr<VelBasicLine>> lines;
   // 1 once a statement number written in the source has been taken over.
@@ -88,8 +90,8 @@ class VelBasicDocument {
   // Input lines read so far; while a line is handled, its 1-based number.
   std::uint64_t inputLineNumber = 0;
 
-  // What the run reported, for the exit status: the total the write pass printed, and
-  // errors that reached the console only (duplicate labels, a record the reader dropped).
+  // What the run reported, for the exit status: the total of the write pass, and errors
+  // that reached the console only (duplicate labels, a record the reader dropped).
   std::uint64_t errorTotal = 0;
   std::uint64_t consoleOnlyErrors = 0;
   // True when the read pass stopped at a read error: the input was not read whole.
@@ -102,5 +104,11 @@ class VelBasicDocument {
  private:
   void CloseScrambledOutput(std::ostream& out);
 };
+
+// Both passes of a run on `document`, as every front end makes them: the read pass over
+// `input`, then, whatever it reported, the write pass into `output`, each announced to
+// `reporter` as it starts and ends. Answers false, without a write pass, when the input
+// could not be read to its end.
+bool RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output, Reporter& reporter);
 
 }  // namespace velprep

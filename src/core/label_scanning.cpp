@@ -11,15 +11,15 @@ std::unique_ptr<VelBasicLabel> VelBasicDocument::GetLabel(VelBasicString& text) 
   return label;
 }
 
-void VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& label) {
-  VelBasicString::SetCaseSensitive(false);
+std::size_t VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& label) {
   label.clear();
   const LabelSpan span = ScanLabel(text.view(), 0);
-  if (span.begin == span.end) return;
+  if (span.begin == span.end) return span.begin;
   label.str().assign(text.view().substr(span.begin, span.end - span.begin));
   // The blanks in front, the label and one character more go: the colon of a name, or
   // the white space that ended a word starting with a digit.
   text.Remove(0, span.end + 1);
+  return span.begin;
 }
 
 void VelBasicDocument::ExtractLabelFromToken(VelBasicToken& token) {

@@ -10,11 +10,10 @@
 namespace velprep {
 namespace {
 
-// The index hashes the upper-case form whatever the case switch says: texts that are
-// equal in either setting then always meet in one probe sequence.
-// The low bits pick the slot, so the high bits are folded into them.
+// The index hashes the upper-case form, so labels equal in any letter case meet in one
+// probe sequence. The low bits pick the slot, so the high bits are folded into them.
 std::size_t IndexHash(std::string_view text) {
-  const std::uint64_t h = TextHashIgnoringCase(text);
+  const std::uint64_t h = TextHash(text);
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
@@ -80,7 +79,7 @@ void BasicLabelTable::StageLabel(std::string_view label) {
   ends_.push_back(text_.size());
 }
 
-std::size_t BasicLabelTable::BindStaged(VelBasicLine* line) {
+std::size_t BasicLabelTable::BindStaged(VelBasicLine* line, const StagedLabelVisitor& visit) {
   std::size_t dropped = 0;
   std::size_t write = BeginOf(count_);  // where the next bound text goes
   std::size_t read = write;             // where the next waiting text starts
@@ -101,6 +100,7 @@ std::size_t BasicLabelTable::BindStaged(VelBasicLine* line) {
 #endif
   };
   for (std::size_t j = count_; j < std::min(staged, count_ + kAhead); ++j) lookAhead(j);
+  const std::size_t firstStaged = count_;
   for (std::size_t k = count_; k < staged; ++k) {
     const std::size_t end = ends_[k];
     const std::size_t length = end - read;
@@ -109,13 +109,16 @@ std::size_t BasicLabelTable::BindStaged(VelBasicLine* line) {
     if (k + kAhead < staged) lookAhead(k + kAhead);
     if (count_ >= kMaxEntries) {
       ++dropped;
+      if (visit) visit(k - firstStaged, label, false);
       read = end;
       continue;
     }
     GrowIndex();
     std::uint32_t tag = 0;
     const std::size_t slot = SlotOfHashed(label, hash, tag);
-    if (slots_[slot] != kEmptySlot) {
+    const bool bound = slots_[slot] == kEmptySlot;
+    if (visit) visit(k - firstStaged, label, bound);
+    if (!bound) {
       ++dropped;  // the first definition stays in force
     } else {
       // Texts of dropped labels are closed up, so the stored texts stay contiguous.

@@ -1,9 +1,10 @@
-// The label table: from label text to the statement line the label names. Labels
-// match under the string type's case switch, so LOOP, Loop and loop are one label.
+// The label table: from label text to the statement line the label names. Labels match
+// in any letter case, so LOOP, Loop and loop are one label.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,9 +59,13 @@ class BasicLabelTable {
   // long run of labels is not copied again when it is bound, but not yet found.
   void StageLabel(std::string_view label);
   std::size_t StagedCount() const { return ends_.size() - count_; }
+  // Told of each waiting label as BindStaged takes it, oldest first: its place among the
+  // waiting labels (from 0), its text (valid during the call only), and whether it was
+  // bound (false: dropped).
+  using StagedLabelVisitor = std::function<void(std::size_t, std::string_view, bool)>;
   // Binds every waiting label, oldest first, to `line`. A label equal to one stored
   // already (or bound earlier in the same run) is dropped; answers how many were.
-  std::size_t BindStaged(VelBasicLine* line);
+  std::size_t BindStaged(VelBasicLine* line, const StagedLabelVisitor& visit = {});
   // Drops every waiting label.
   void DropStaged();
 

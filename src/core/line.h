@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reporter.h"
 #include "vel_string.h"
 
 namespace velprep {
@@ -52,10 +53,8 @@ class DiagnosticList {
   using value_type = std::string;
 
   // Records a diagnostic of `type` (a VelBasicLine::ErrorTypes value) naming input line
-  // `inputLineNumber`, and writes its text into `text`, which holds at least
-  // kLongestText bytes; answers the text's length.
-  std::size_t Add(int type, std::uint64_t inputLineNumber, char* text);
-  static constexpr std::size_t kLongestText = 128;
+  // `inputLineNumber`.
+  void Add(int type, std::uint64_t inputLineNumber);
 
   std::size_t size() const { return types_.size(); }
   bool empty() const { return types_.empty(); }
@@ -100,16 +99,17 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   VelBasicString& text() { return *this; }
   const VelBasicString& text() const { return *this; }
 
-  // Records a diagnostic of `type` on this line, naming its input line, and echoes it
-  // on the console.
-  void SetError(ErrorTypes type);
+  // Records a diagnostic of `type` on this line, naming its input line, and hands it to
+  // `reporter` with the label and the place in the text where they are known.
+  void SetError(ErrorTypes type, Reporter& reporter, std::string_view label = {},
+                std::size_t statementColumn = Diagnostic::kUnknown);
 
   // Replaces the text by the statement's output block: number, blank, text, carriage
   // return and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine
   // when the number, the blank and the text pass 160 characters.
-  void AssembledLine();
+  void AssembledLine(Reporter& reporter);
   // Writes the same block to `out` without building it; the text stays as it is.
-  void WriteAssembledLine(std::ostream& out);
+  void WriteAssembledLine(std::ostream& out, Reporter& reporter);
 
   // 1-based number of the input line the statement came from.
   std::uint64_t inputLineNumber;

@@ -5,6 +5,7 @@
 //
 // The text is rebuilt as it is scanned, so a line is handled in time linear in its
 // length however many references it holds.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -65,16 +66,49 @@ class RebuiltText {
   std::size_t written_ = 0;
 };
 
+// Counts the double quotes of a text as it is read, for telling whether a place stands
+// inside a quoted string. The bytes counted must still be the ones read, so the count is
+// brought up to a place before the rebuilt text is written over it.
+class QuoteCount {
+ public:
+  explicit QuoteCount(std::string_view text) : text_(text) {}
+  // Counts up to `to`, and answers whether an odd number of quotes stands in front of it.
+  bool OddBefore(std::size_t to) {
+    if (to > counted_) {
+      odd_ ^= std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                         text_.begin() + static_cast<std::ptrdiff_t>(to), '"') & 1;
+      counted_ = to;
+    }
+    return odd_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t counted_ = 0;
+  bool odd_ = false;
+};
+
+ReferenceKeyword KeywordOf(std::string_view word) {
+  if (TextEquals(word, "GOTO")) return ReferenceKeyword::kGoto;
+  if (TextEquals(word, "GOSUB")) return ReferenceKeyword::kGosub;
+  return ReferenceKeyword::kMarker;
+}
+
 }  // namespace
 
-void VelBasicDocument::SearchAndReplace(const VelBasicString& keyword, VelBasicLine& line) {
+void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter) {
   const std::string_view text = line.view();
   const std::string_view word = keyword.view();
   if (word.empty()) return;
-  const bool marker = TextEquals(word, "XX");
+  const ReferenceKeyword kind = KeywordOf(word);
+  const bool marker = kind == ReferenceKeyword::kMarker;
   const TextSearcher search(word);
   std::size_t found = search.Find(text, 0);
   if (found == std::string_view::npos) return;
+  // Only a reporter that wants events is told of each replacement, and only then are
+  // the quotes counted.
+  const bool events = reporter.WantsEvents();
+  QuoteCount quotes(events ? text : std::string_view());
 
   RebuiltText result(line.str());
   // text[0, settled) is in `result`, changed where it had to be; what follows goes in
@@ -92,14 +126,19 @@ void VelBasicDocument::SearchAndReplace(const VelBasicString& keyword, VelBasicL
   std::size_t digitsSize = 0;
 
   for (;;) {
+    const bool insideString = events && quotes.OddBefore(found);
+    // Written over or not, the byte in front of the keyword is a label character when
+    // the one read there was.
+    const bool insideWord = found > 0 && IsLabelChar(text[found - 1]);
     std::size_t reading;
     if (marker) {
       // The marker goes, and the character after it is kept as it is.
-      result.Copy(settled, found - settled);
       const std::size_t after = found + word.size();
+      if (events) quotes.OddBefore(std::min(after + 1, text.size()));
+      result.Copy(settled, found - settled);
       if (after >= text.size()) {  // a marker that ends the text has no label
         settled = after;
-        line.SetError(VelBasicLine::NoLabel);
+        line.SetError(VelBasicLine::NoLabel, reporter, {}, found);
         break;
       }
       result.Copy(after, 1);
@@ -112,7 +151,7 @@ void VelBasicDocument::SearchAndReplace(const VelBasicString& keyword, VelBasicL
     std::size_t labelBegin = reading;
     while (labelBegin < text.size() && IsWhiteSpace(text[labelBegin])) ++labelBegin;
     if (labelBegin >= text.size()) {
-      line.SetError(VelBasicLine::NoLabel);
+      line.SetError(VelBasicLine::NoLabel, reporter, {}, found);
       break;
     }
     if (labelBegin < runBegin || labelBegin >= runEnd) {
@@ -137,12 +176,18 @@ void VelBasicDocument::SearchAndReplace(const VelBasicString& keyword, VelBasicL
     std::size_t searchFrom;
     if (target == nullptr) {
       // The label stays in the text, and the next search runs over it.
-      line.SetError(VelBasicLine::LabelNotFound);
+      line.SetError(VelBasicLine::LabelNotFound, reporter, text.substr(labelBegin, length), labelBegin);
       searchFrom = reading;
     } else {
       if (target != digitsOf) {
         digitsOf = target;
         digitsSize = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
+      }
+      if (events) {
+        quotes.OddBefore(labelEnd);
+        reporter.ReferenceReplaced(Replacement{kind, line.inputLineNumber, found, labelBegin,
+                                               text.substr(labelBegin, length), target->number, insideString,
+                                               insideWord, &line, target});
       }
       result.Copy(settled, labelBegin - settled);
       result.Put(std::string_view(digits, digitsSize), labelEnd);

@@ -39,31 +39,23 @@ std::uint8_t ScramblerState::Unscramble(std::uint8_t scrambled, const std::uint8
   return RotateRight(mixed, rotation);
 }
 
-ScramblerState& ProcessScrambler() {
-  static ScramblerState state;
-  return state;
-}
-
-void VelBasicDocument::SetKeyCode(unsigned char* key) {
+void VelBasicDocument::DrawKey() {
   random.Seed(static_cast<std::uint32_t>(clock() & 0xFFFF));
-  for (std::size_t i = 0; i < kKeySize; ++i) key[i] = random.NextByte();
+  for (std::uint8_t& byte : scrambler.key) byte = random.NextByte();
 }
 
-char VelBasicDocument::HandleByte(char c) {
-  return static_cast<char>(ProcessScrambler().Scramble(static_cast<std::uint8_t>(c), keyCode.data()));
-}
-
-void VelBasicDocument::EncryptionData(VelBasicLine& line, std::ostream& out) {
+void VelBasicDocument::WriteScrambledLine(const VelBasicLine& line, std::ostream& out) {
   std::string scrambled;
   scrambled.reserve(line.size() + kKeySize);
+  std::uint64_t& counted = scrambler.bytesCounted;
   for (const char c : line.view()) {
     // A byte 0xFF ends what this line contributes; the next line starts afresh.
     if (static_cast<unsigned char>(c) == 0xFF) break;
-    ++bytesWritten;
-    const char s = HandleByte(c);
-    if (bytesWritten == kKeyPosition) {
-      scrambled.append(reinterpret_cast<const char*>(keyCode.data()), kKeySize);
-      bytesWritten += kKeySize;
+    ++counted;
+    const char s = static_cast<char>(scrambler.Scramble(static_cast<std::uint8_t>(c)));
+    if (counted == kKeyPosition) {
+      scrambled.append(reinterpret_cast<const char*>(scrambler.key.data()), kKeySize);
+      counted += kKeySize;
     }
     scrambled.push_back(s);
   }
@@ -71,26 +63,27 @@ void VelBasicDocument::EncryptionData(VelBasicLine& line, std::ostream& out) {
 }
 
 void VelBasicDocument::CloseScrambledOutput(std::ostream& out) {
-  const char endMarker = HandleByte(static_cast<char>(kEndMarker));
+  std::uint64_t& counted = scrambler.bytesCounted;
+  const char endMarker = static_cast<char>(scrambler.Scramble(kEndMarker));
   // As the 301st byte the marker would stand where the key goes: it follows the key.
-  const bool heldBack = bytesWritten == kKeyOffset;
+  const bool heldBack = counted == kKeyOffset;
   if (!heldBack) {
     out.put(endMarker);
-    ++bytesWritten;
+    ++counted;
   }
-  if (bytesWritten < kKeyPosition) {
+  if (counted < kKeyPosition) {
     random.Seed(static_cast<std::uint32_t>(clock() & 0xFFFF));
-    for (std::uint64_t n = bytesWritten; n < kKeyOffset; ++n) Put(out, random.NextByte());
+    for (std::uint64_t n = counted; n < kKeyOffset; ++n) Put(out, random.NextByte());
     // One more than the 300 bytes now in the file: such a file ends at 1024 bytes.
-    bytesWritten = kKeyPosition;
-    out.write(reinterpret_cast<const char*>(keyCode.data()), kKeySize);
-    bytesWritten += kKeySize;
+    counted = kKeyPosition;
+    out.write(reinterpret_cast<const char*>(scrambler.key.data()), kKeySize);
+    counted += kKeySize;
   }
   if (heldBack) {
     out.put(endMarker);
-    ++bytesWritten;
+    ++counted;
   }
-  for (std::uint64_t n = bytesWritten; n < kScrambledFileSize + 1; ++n) Put(out, random.NextByte());
+  for (std::uint64_t n = counted; n < kScrambledFileSize + 1; ++n) Put(out, random.NextByte());
 }
 
 UnscrambleResult UnscrambleFile(std::string_view file) {

@@ -3,6 +3,7 @@
 // target undoes it from the same start state.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,9 +32,19 @@ struct ScramblerState {
   std::uint8_t Unscramble(std::uint8_t scrambled, const std::uint8_t* key);
 };
 
-// The scrambler state of this process: one file is written per run, and the state runs
-// on from line to line into the closing of the file.
-ScramblerState& ProcessScrambler();
+// The scrambling of one output file, owned by the run that writes it: the key, the
+// transform's state, which runs on from line to line into the closing of the file, and
+// the bytes counted so far.
+struct Scrambler {
+  std::array<std::uint8_t, kKeySize> key{};
+  ScramblerState state;
+  // The bytes of the file so far, key included, up to the end marker. A file that ends
+  // before its key is first filled up to the key; it then counts one byte more than it
+  // holds, so the fill behind the key, which is not counted, ends it at 1024 bytes.
+  std::uint64_t bytesCounted = 0;
+
+  std::uint8_t Scramble(std::uint8_t plain) { return state.Scramble(plain, key.data()); }
+};
 
 // Undoes a scrambled file: skips the key, undoes the transform and stops at the end
 // marker or at the end of the file.

@@ -3,8 +3,8 @@
 // statements are dropped; statements that must wait for a number are numbered when the
 // input is exhausted.
 #include <deque>
-#include <iostream>
 #include <utility>
+#include <vector>
 
 #include "char_class.h"
 #include "document.h"
@@ -30,35 +30,41 @@ void DropRemStatement(VelBasicString& line) {
   }
 }
 
-void ReportDuplicateLabel(std::uint64_t inputLineNumber) {
-  std::cout << "**Error**  Duplicate Label Found!  Input File Line # " << inputLineNumber << '\n';
-}
+// Where a waiting label stands in the input: its line, and its column from 0.
+struct LabelPlace {
+  std::uint64_t line;
+  std::size_t column;
+};
 
 }  // namespace
 
-void VelBasicDocument::ReadLines(std::istream& input) {
+void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   DosTextInput source(input);
   // Labels that wait for a statement are staged in the label table, oldest first: a
   // program may hold a million labels in a row, and the table then keeps their texts
   // where they already are. Staged labels are not found until they are bound.
   labels.DropStaged();
   std::deque<VelBasicLine*> deferredLines;  // lines numbered -1, owned by `lines`
+  // Where each waiting label stands, oldest first, kept only for a reporter that wants
+  // events: a program may hold a million labels in a row.
+  const bool events = reporter.WantsEvents();
+  std::vector<LabelPlace> stagedPlaces;
   std::uint16_t statementCount = 0;
   VelBasicLabel label;
   VelBasicString line;
   bool stoppedEarly = false;
 
   while (!source.AtEnd()) {
-    VelBasicString::SetCaseSensitive(false);
     source.ReadLine(line.str());
     if (source.Failed()) break;
     ++inputLineNumber;
 
-    TakeLabel(line, label);
+    const std::size_t labelColumn = TakeLabel(line, label);
     std::int16_t number = 0;
     if (!label.empty()) {
       const bool nameLabel = IsLetter(label[0]);
       labels.StageLabel(label.view());
+      if (events) stagedPlaces.push_back({inputLineNumber, labelColumn});
       // A name label alone on its line names the next statement.
       if (nameLabel && line.empty()) continue;
     }
@@ -80,7 +86,7 @@ void VelBasicDocument::ReadLines(std::istream& input) {
             : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
-      record->SetError(VelBasicLine::MaxLineNumber);
+      record->SetError(VelBasicLine::MaxLineNumber, reporter);
       ++consoleOnlyErrors;
       stoppedEarly = true;
       break;
@@ -88,18 +94,34 @@ void VelBasicDocument::ReadLines(std::istream& input) {
 
     // Every label waiting when a statement with text arrives is bound to it, in order;
     // a label defined before is reported, and its first definition stays in force.
-    if (!record->empty() && labels.StagedCount() > 0) {
+    if (!record->empty() && labels.StagedCount() > 0 && !events) {
       for (std::size_t n = labels.BindStaged(record.get()); n > 0; --n) {
-        ReportDuplicateLabel(inputLineNumber);
+        reporter.Report(Diagnostic(DiagnosticKind::kDuplicateLabel, inputLineNumber));
         ++consoleOnlyErrors;
       }
+    } else if (!record->empty() && labels.StagedCount() > 0) {
+      const VelBasicLine* const statement = record.get();
+      consoleOnlyErrors += labels.BindStaged(record.get(), [&](std::size_t n, std::string_view text, bool bound) {
+        const LabelPlace& place = stagedPlaces[n];
+        if (bound) {
+          reporter.LabelBound(LabelBinding{text, place.line, place.column, statement});
+          return;
+        }
+        Diagnostic duplicate(DiagnosticKind::kDuplicateLabel, inputLineNumber);
+        duplicate.label = text;
+        duplicate.labelLine = place.line;
+        duplicate.lineColumn = place.column;
+        duplicate.firstDefinition = labels.FindLine(text);
+        reporter.Report(duplicate);
+      });
+      stagedPlaces.clear();
     }
 
     VelBasicLine* added = record.get();
     lines.push_back(std::move(record));
     if (number == -1) deferredLines.push_back(added);
     if (statementCount > kMaxOutputLines) {
-      added->SetError(VelBasicLine::MaxOutputLines);
+      added->SetError(VelBasicLine::MaxOutputLines, reporter);
       stoppedEarly = true;
       break;
     }
@@ -116,14 +138,13 @@ void VelBasicDocument::ReadLines(std::istream& input) {
       increment = 1;
       waiting->number = GetAutoNumber();
       if (waiting->number > kMaxLineNumber) {
-        waiting->SetError(VelBasicLine::MaxLineNumber);
+        waiting->SetError(VelBasicLine::MaxLineNumber, reporter);
         break;
       }
     }
   }
   // Labels still waiting are dropped here; a reference to one of them finds no label.
   labels.DropStaged();
-  std::cout.flush();
 }
 
 }  // namespace velprep

@@ -1,4 +1,4 @@
-// Comparison, search and hashing under the process-wide case switch.
+// Comparison, search and hashing that treat the two letter cases alike.
 #include "vel_string.h"
 
 #include <algorithm>
@@ -12,8 +12,6 @@
 namespace velprep {
 namespace {
 
-bool g_caseSensitive = true;
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -23,9 +21,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-void VelBasicString::SetCaseSensitive(bool on) { g_caseSensitive = on; }
-bool VelBasicString::CaseSensitive() { return g_caseSensitive; }
 
 void VelBasicString::Replace(std::size_t pos, std::size_t count, std::string_view with) {
   if (pos > data_.size()) pos = data_.size();
@@ -50,9 +45,7 @@ std::size_t VelBasicString::Hash() const { return TextHash(data_); }
 bool operator==(const VelBasicString& a, const VelBasicString& b) { return TextEquals(a.data_, b.data_); }
 bool operator==(const VelBasicString& a, std::string_view b) { return TextEquals(a.data_, b); }
 
-bool TextEquals(std::string_view a, std::string_view b) {
-  return g_caseSensitive ? a == b : EqualsIgnoringCase(a, b);
-}
+bool TextEquals(std::string_view a, std::string_view b) { return EqualsIgnoringCase(a, b); }
 
 std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from) {
   return TextSearcher(what).Find(text, from);
@@ -70,7 +63,6 @@ TextSearcher::TextSearcher(std::string_view what) : what_(what) {
 
 std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
   if (from > text.size() || what_.size() > text.size() - from) return std::string_view::npos;
-  if (g_caseSensitive) return text.find(what_, from);
   if (what_.empty()) return from;
   // Candidates are the places where the first and the last character of `what` both
   // stand, in either case; only those are compared in full. The test of one place is
@@ -132,10 +124,6 @@ std::size_t Fnv1a(std::string_view text, Fold fold) {
 
 }  // namespace
 
-std::size_t TextHash(std::string_view text) {
-  return g_caseSensitive ? Fnv1a(text, [](char c) { return c; }) : TextHashIgnoringCase(text);
-}
-
-std::size_t TextHashIgnoringCase(std::string_view text) { return Fnv1a(text, ToUpper); }
+std::size_t TextHash(std::string_view text) { return Fnv1a(text, ToUpper); }
 
 }  // namespace velprep

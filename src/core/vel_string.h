@@ -1,7 +1,7 @@
 // The byte string that carries statement text, tokens and labels. It has value
-// semantics; comparison, search and hashing obey one process-wide switch: with case
-// sensitivity off they treat upper-case and lower-case letters alike, while the text
-// keeps its letter case. The switch is on at program start; reading turns it off.
+// semantics; comparison, search and hashing treat upper-case and lower-case letters
+// alike, as BASIC matches keywords and labels in any letter case, while the text keeps
+// its letter case. Bytes other than the letters A to Z and a to z match only themselves.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,6 @@ class VelBasicString {
   VelBasicString(const std::string& text) : data_(text) {}  // NOLINT: implicit by design
   // Takes the bytes over without a copy: a statement may be many megabytes long.
   VelBasicString(std::string&& text) : data_(std::move(text)) {}  // NOLINT: implicit by design
-
-  // The process-wide case-sensitivity switch.
-  static void SetCaseSensitive(bool on);
-  static bool CaseSensitive();
 
   const std::string& str() const { return data_; }
   std::string& str() { return data_; }
@@ -54,7 +50,7 @@ class VelBasicString {
   std::string data_;
 };
 
-// The same rules on plain views, for the scanning code.
+// The same letter-case-blind rules on plain views, for the scanning code.
 bool TextEquals(std::string_view a, std::string_view b);
 std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from);
 
@@ -73,8 +69,7 @@ class TextSearcher {
   unsigned char lastMask_ = 0;
   unsigned char lastValue_ = 0;
 };
+// The hash of the text's upper-case form: texts that compare equal hash alike.
 std::size_t TextHash(std::string_view text);
-// The hash of the text's upper-case form, whatever the switch says.
-std::size_t TextHashIgnoringCase(std::string_view text);
 
 }  // namespace velprep

@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "console_buffer.h"
+#include "console_reporter.h"
 #include "document.h"
 #include "files.h"
 #include "source_map.h"
@@ -58,15 +59,6 @@ bool WriteMapFile(const SourceMap& map, const std::string& path) {
 
 }  // namespace
 
-bool RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output) {
-  std::cout << "Reading File...\n";
-  document.ReadLines(input);
-  if (document.readError) return false;
-  std::cout << "Writing Output File...\n";
-  document.ResolveLabels(output);
-  return true;
-}
-
 int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* console) {
   const CommandLine commandLine = ReadCommandLine(args);
   switch (commandLine.request) {
@@ -106,7 +98,8 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
     VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-    if (!RunPasses(document, input, output)) {
+    ConsoleReporter reporter(std::cout);
+    if (!RunPasses(document, input, output, reporter)) {
       outputFile.Abandon();
       std::cout << inputPath << ": Could not be read!\n";
       ReportReason(inputPath, inputFile.ReadError());

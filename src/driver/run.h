@@ -9,7 +9,6 @@
 namespace velprep {
 
 class ConsoleBuffer;
-class VelBasicDocument;
 
 // Exit statuses of a run.
 enum ExitStatus : int {
@@ -18,10 +17,7 @@ enum ExitStatus : int {
   kExitNotWritten = 2,   // usage shown, or a file could not be opened, created, read or written
 };
 
-// The read pass over `input` and the write pass into `output`, each announced on the
-// console, as every run makes them. Answers false, without a write pass, when the input
-// could not be read to its end.
-bool RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output);
+class ConsoleBuffer;
 
 // Runs velprep on `args` (the program name excluded) and answers the exit status. All
 // console text goes to standard output; `console`, where given, is the buffer behind it,

@@ -13,7 +13,7 @@
 namespace velprep {
 namespace {
 
-using testing::ConsoleCapture;
+using testing::ConsoleRecorder;
 
 constexpr std::uint64_t kInputLine = 42;
 const std::string kTooLong = "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 42";
@@ -77,11 +77,11 @@ TEST(AssembledLine, Table) {
   for (const Case& c : kCases) {
     VelBasicLine line(c.number, c.text, kInputLine);
     for (VelBasicLine::ErrorTypes type : c.raisedBefore) {
-      ConsoleCapture earlier;  // echoed when raised, not part of what assembly prints
-      line.SetError(type);
+      ConsoleRecorder earlier;  // echoed when raised, not part of what assembly prints
+      line.SetError(type, earlier);
     }
-    ConsoleCapture console;
-    line.AssembledLine();
+    ConsoleRecorder console;
+    line.AssembledLine(console);
     EXPECT_EQ(c.want, line.str()) << c.name;
     EXPECT_EQ(c.wantTooLong ? kTooLong + "\n" : "", console.Text()) << c.name;
     EXPECT_EQ(c.raisedBefore.size() + (c.wantTooLong ? 1 : 0), line.errors.size()) << c.name;
@@ -94,7 +94,8 @@ TEST(AssembledLine, Table) {
 
 TEST(AssembledLine, SmallStatementIsThirteenBytes) {
   VelBasicLine line(100, "PRINT X", 1);
-  line.AssembledLine();
+  Reporter silent;
+  line.AssembledLine(silent);
   EXPECT_EQ(13u, line.size());
   EXPECT_EQ('\r', line[11]);
   EXPECT_EQ('\n', line[12]);

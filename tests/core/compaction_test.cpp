@@ -11,7 +11,6 @@
 namespace velprep {
 namespace {
 
-using testing::VelprepTest;
 
 struct Case {
   std::string_view input;
@@ -72,7 +71,7 @@ TEST(Compaction, LongRunsAndLongTexts) {
   EXPECT_EQ(want, CompactText(quoted));
 }
 
-class CompressedLineTest : public VelprepTest {};
+class CompressedLineTest : public ::testing::Test {};
 
 TEST_F(CompressedLineTest, CompactsItsTextWhenMade) {
   const VelBasicCompressedLine line(120, "  GOTO    Loop  ", 7);
@@ -80,8 +79,6 @@ TEST_F(CompressedLineTest, CompactsItsTextWhenMade) {
   EXPECT_EQ(120, line.number);
   EXPECT_EQ(7u, line.inputLineNumber);
   EXPECT_TRUE(line.errors.empty());
-  // Compaction switches letter case off for the rest of the run.
-  EXPECT_FALSE(VelBasicString::CaseSensitive());
 }
 
 TEST_F(CompressedLineTest, PlainLineKeepsItsText) {

@@ -1,5 +1,5 @@
 // Line diagnostics: the exact text of each of the five, and how SetError stores them on
-// the line and echoes them on the console in the order they are raised.
+// the line and hands them to the reporter, whose console echoes them in the order they are raised.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,7 @@
 namespace velprep {
 namespace {
 
-using testing::ConsoleCapture;
+using testing::ConsoleRecorder;
 
 struct Case {
   VelBasicLine::ErrorTypes type;
@@ -48,8 +48,8 @@ TEST(DiagnosticText, ExactTexts) {
 TEST(SetError, StoresAndEchoesEachText) {
   for (const Case& c : kCases) {
     VelBasicLine line(100, "PRINT X", c.inputLine);
-    ConsoleCapture console;
-    line.SetError(c.type);
+    ConsoleRecorder console;
+    line.SetError(c.type, console);
     ASSERT_EQ(1u, line.errors.size());
     EXPECT_EQ(c.want, line.errors[0]);
     EXPECT_EQ(std::string(c.want) + "\n", console.Text());
@@ -58,10 +58,10 @@ TEST(SetError, StoresAndEchoesEachText) {
 
 TEST(SetError, KeepsEveryDiagnosticInTheOrderRaised) {
   VelBasicLine line(250, "GOTO NOWHERE", 9);
-  ConsoleCapture console;
-  line.SetError(VelBasicLine::LabelNotFound);
-  line.SetError(VelBasicLine::MaxCharsPerLine);
-  line.SetError(VelBasicLine::LabelNotFound);  // the same type twice gives two entries
+  ConsoleRecorder console;
+  line.SetError(VelBasicLine::LabelNotFound, console);
+  line.SetError(VelBasicLine::MaxCharsPerLine, console);
+  line.SetError(VelBasicLine::LabelNotFound, console);  // the same type twice gives two entries
 
   const std::string notFound = "**Error**  Label Not Found!  Input File Line # 9";
   const std::string tooLong = "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 9";

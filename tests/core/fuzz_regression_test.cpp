@@ -57,7 +57,6 @@ struct DoctoredCase {
 };
 
 std::string CheckRuns(const std::string& data, const Doctor& plainDoctor, const Doctor& scrambledDoctor) {
-  VelBasicString::SetCaseSensitive(true);
   const FuzzCase c = DecodeFuzzInput(data);
   const std::optional<RunSettings> settings = ParseCommandLine(c.args);
   if (!settings) return "options refused";
@@ -73,8 +72,6 @@ std::string CheckRuns(const std::string& data, const Doctor& plainDoctor, const 
     if (scrambledDoctor) scrambledDoctor(scrambled);
     CheckScrambledRun(scrambled, plain, blocks, check);
   }
-  VelBasicString::SetCaseSensitive(true);
-  ProcessScrambler() = ScramblerState{};
   return check.problems();
 }
 

@@ -14,9 +14,8 @@
 namespace velprep {
 namespace {
 
-using testing::VelprepTest;
 
-class LabelScanningTest : public VelprepTest {
+class LabelScanningTest : public ::testing::Test {
  protected:
   VelBasicDocument document{kDefaultOptions, kDefaultStartNumber, kDefaultStep};
 };
@@ -73,15 +72,6 @@ TEST_F(LabelScanningTest, GetLabel) {
     ASSERT_NE(nullptr, label) << "line: " << c.line;
     EXPECT_EQ(c.wantLabel, label->str()) << "line: " << c.line;
     EXPECT_EQ(c.wantText, text.str()) << "line: " << c.line;
-  }
-}
-
-TEST_F(LabelScanningTest, GetLabelSwitchesLetterCaseOff) {
-  for (std::string_view line : {"LOOP: X", "PRINT X", ""}) {
-    VelBasicString::SetCaseSensitive(true);
-    VelBasicString text(line);
-    document.GetLabel(text);
-    EXPECT_FALSE(VelBasicString::CaseSensitive()) << "line: " << line;
   }
 }
 

@@ -16,14 +16,9 @@
 namespace velprep {
 namespace {
 
-using testing::VelprepTest;
-
-// The table as a run uses it: letter case is switched off before any label is entered.
-class LabelTableTest : public VelprepTest {
+class LabelTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VelprepTest::SetUp();
-    VelBasicString::SetCaseSensitive(false);
     for (int i = 0; i < 4; ++i) {
       lines.push_back(std::make_unique<VelBasicLine>(static_cast<std::int16_t>(100 + 10 * i), "PRINT", i + 1));
     }
@@ -146,15 +141,6 @@ TEST_F(LabelTableTest, FlushEmptiesTheTableAndLeavesTheLines) {
   EXPECT_EQ(0u, table.size());
   EXPECT_TRUE(Add("a", 1));
   EXPECT_EQ("a@1", Lookup("A"));
-}
-
-TEST_F(LabelTableTest, WithLetterCaseSwitchedOnCaseVariantsDiffer) {
-  VelBasicString::SetCaseSensitive(true);
-  EXPECT_TRUE(Add("LOOP", 0));
-  EXPECT_TRUE(Add("loop", 1));
-  EXPECT_EQ("LOOP@0", Lookup("LOOP"));
-  EXPECT_EQ("loop@1", Lookup("loop"));
-  EXPECT_EQ("none", Lookup("Loop"));
 }
 
 TEST_F(LabelTableTest, EntriesCompareAndHashByTheirLabels) {

@@ -1,6 +1,6 @@
 // Reference replacement: the label after GOTO, GOSUB and the XX marker becomes the number
 // of the line it names. The three keywords run in the order the write pass uses, each
-// on the text the one before left, with letter case ignored as it is after reading.
+// on the text the one before left, with letter case ignored.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +14,7 @@
 namespace velprep {
 namespace {
 
-using testing::ConsoleCapture;
+using testing::ConsoleRecorder;
 
 constexpr std::uint64_t kInputLine = 9;
 const std::string kNotFound = "**Error**  Label Not Found!  Input File Line # 9";
@@ -26,13 +26,8 @@ struct Case {
   std::vector<std::string> wantErrors;
 };
 
-class ReferenceReplacementTest : public testing::VelprepTest {
+class ReferenceReplacementTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    VelprepTest::SetUp();
-    VelBasicString::SetCaseSensitive(false);  // as the reader leaves it
-  }
-
   // Adds a line numbered `number` to the document and names it `label`.
   void AddLabel(std::string_view label, std::int16_t number) {
     document.lines.push_back(std::make_unique<VelBasicLine>(number, "PRINT", 1));
@@ -45,10 +40,10 @@ class ReferenceReplacementTest : public testing::VelprepTest {
   // stored and echoed against `wantErrors` and answers the text left.
   std::string Got(std::string_view text, const std::vector<std::string>& wantErrors) {
     VelBasicLine line(10, text, kInputLine);
-    ConsoleCapture console;
-    document.SearchAndReplace("GOTO", line);
-    document.SearchAndReplace("GOSUB", line);
-    document.SearchAndReplace("XX", line);
+    ConsoleRecorder console;
+    document.ReplaceReferences("GOTO", line, console);
+    document.ReplaceReferences("GOSUB", line, console);
+    document.ReplaceReferences("XX", line, console);
     std::string echoed;
     for (const std::string& e : wantErrors) echoed.append(e).append("\n");
     EXPECT_EQ(wantErrors, line.errors) << "input: " << text;
@@ -64,6 +59,7 @@ class ReferenceReplacementTest : public testing::VelprepTest {
   }
 
   VelBasicDocument document{kDefaultOptions, kDefaultStartNumber, kDefaultStep};
+  Reporter silent;
 };
 
 // The label table of the worked examples: LOOP names 130, DONE 200, the written number 100
@@ -227,11 +223,11 @@ TEST_F(RebuiltTextTest, Table) { Check(std::begin(kRebuiltText), std::end(kRebui
 // One call handles only the keyword it is given: a marker stays until its own pass.
 TEST_F(WorkedExamplesTest, OneCallHandlesOneKeyword) {
   VelBasicLine line(10, "XX LOOP:GOSUB DONE:GOTO DONE", kInputLine);
-  document.SearchAndReplace("GOTO", line);
+  document.ReplaceReferences("GOTO", line, silent);
   EXPECT_EQ("XX LOOP:GOSUB DONE:GOTO 200", line.str());
-  document.SearchAndReplace("GOSUB", line);
+  document.ReplaceReferences("GOSUB", line, silent);
   EXPECT_EQ("XX LOOP:GOSUB 200:GOTO 200", line.str());
-  document.SearchAndReplace("XX", line);
+  document.ReplaceReferences("XX", line, silent);
   EXPECT_EQ(" 130:GOSUB 200:GOTO 200", line.str());
   EXPECT_TRUE(line.errors.empty());
 }
@@ -245,9 +241,9 @@ TEST_F(WorkedExamplesTest, LongLineOfReferences) {
     want.append(i % 2 ? "GOTO 130:" : " 200,");
   }
   VelBasicLine line(10, input, kInputLine);
-  document.SearchAndReplace("GOTO", line);
-  document.SearchAndReplace("GOSUB", line);
-  document.SearchAndReplace("XX", line);
+  document.ReplaceReferences("GOTO", line, silent);
+  document.ReplaceReferences("GOSUB", line, silent);
+  document.ReplaceReferences("XX", line, silent);
   EXPECT_EQ(want, line.str());
   EXPECT_TRUE(line.errors.empty());
 }

@@ -19,7 +19,7 @@
 namespace velprep {
 namespace {
 
-using testing::ConsoleCapture;
+using testing::ConsoleRecorder;
 using Key = std::array<std::uint8_t, 8>;
 
 constexpr std::uint64_t kClock = 0x0005ABCD;  // the generator is seeded with 0xABCD
@@ -99,7 +99,7 @@ std::string ExpectedFile(const std::string& fed, std::uint32_t seed) {
   return file;
 }
 
-class ScramblerTest : public testing::VelprepTest {
+class ScramblerTest : public ::testing::Test {
  protected:
   // A document whose assembled lines add up to exactly `t` bytes, each line "1 ", a text
   // without keywords, CR LF, short enough to carry no diagnostic. Answers the bytes fed.
@@ -126,8 +126,8 @@ class ScramblerTest : public testing::VelprepTest {
 
   static std::string Write(VelBasicDocument& document) {
     std::ostringstream out;
-    ConsoleCapture console;
-    document.ResolveLabels(out);
+    Reporter silent;
+    document.WriteOutput(out, silent);
     return out.str();
   }
 };
@@ -157,7 +157,6 @@ const LayoutCase kLayouts[] = {
 
 TEST_F(ScramblerTest, FileLayouts) {
   for (const LayoutCase& c : kLayouts) {
-    ResetProcessState();
     auto document = ScrambledDocument();
     const std::string fed = FillWithTextBytes(*document, c.textBytes);
     ASSERT_EQ(c.textBytes, fed.size());
@@ -166,7 +165,7 @@ TEST_F(ScramblerTest, FileLayouts) {
 
     ASSERT_EQ(c.wantSize, file.size()) << "text bytes: " << c.textBytes;
     EXPECT_EQ(KeyBytes(key), file.substr(300, 8)) << "text bytes: " << c.textBytes;
-    EXPECT_EQ(KeyBytes(key), std::string(document->keyCode.begin(), document->keyCode.end()));
+    EXPECT_EQ(KeyBytes(key), std::string(document->scrambler.key.begin(), document->scrambler.key.end()));
     if (c.wantMarkerAt >= 0) {
       // The marker is byte 3 through the transform, right behind the last text byte.
       TransformModel model(key);
@@ -205,11 +204,10 @@ const HandCase kHandCases[] = {
 TEST_F(ScramblerTest, FirstBytesByHand) {
   EXPECT_EQ(0xA5, kInitialChainByte);
   for (const HandCase& c : kHandCases) {
-    ResetProcessState();
     VelBasicDocument document(kDefaultOptions | OptScramble, 100, 10);
-    std::copy(c.key.begin(), c.key.end(), document.keyCode.begin());
+    document.scrambler.key = c.key;
     std::vector<std::uint8_t> got;
-    for (const std::uint8_t p : c.plain) got.push_back(static_cast<std::uint8_t>(document.HandleByte(static_cast<char>(p))));
+    for (const std::uint8_t p : c.plain) got.push_back(document.scrambler.Scramble(p));
     EXPECT_EQ(c.want, got) << c.name;
   }
 }
@@ -226,7 +224,6 @@ TEST_F(ScramblerTest, StateRunsOnAcrossLines) {
 TEST_F(ScramblerTest, KeyAndFillNeverHold255) {
   std::array<std::size_t, 256> seen{};
   for (std::uint64_t clock = 0; clock < 200000; clock += 97) {
-    ResetProcessState();
     auto document = ScrambledDocument(clock);
     const std::string file = Write(*document);  // empty: all but byte 0 is key or fill
     ASSERT_EQ(1024u, file.size());
@@ -242,9 +239,9 @@ TEST_F(ScramblerTest, KeyIsSeededWithTheLow16BitsOfTheClock) {
   auto second = ScrambledDocument(0x7777'2345);
   Write(*first);
   Write(*second);
-  EXPECT_EQ(first->keyCode, second->keyCode);
+  EXPECT_EQ(first->scrambler.key, second->scrambler.key);
   const Key key = KeyForSeed(0x2345);
-  EXPECT_TRUE(std::equal(key.begin(), key.end(), first->keyCode.begin()));
+  EXPECT_TRUE(std::equal(key.begin(), key.end(), first->scrambler.key.begin()));
 }
 
 // A byte 0xFF ends what its line contributes, line end and diagnostics included; the next
@@ -277,19 +274,14 @@ TEST_F(ScramblerTest, LineContributesOnlyTheBytesBeforeA255) {
       {"left-out bytes do not move the key", longLines, longFed, "Total Errors:  0\n"},
   };
   for (const Case& c : cases) {
-    ResetProcessState();
     auto document = ScrambledDocument();
     for (const Line& l : c.lines) {
       document->lines.push_back(std::make_unique<VelBasicLine>(l.number, l.text, document->lines.size() + 1));
     }
-    VelBasicString::SetCaseSensitive(false);
     std::ostringstream out;
-    std::string console;
-    {
-      ConsoleCapture capture;
-      document->ResolveLabels(out);
-      console = capture.Text();
-    }
+    ConsoleRecorder capture;
+    document->WriteOutput(out, capture);
+    const std::string console = capture.Text();
     EXPECT_EQ(ExpectedFile(c.wantFed, kSeed), out.str()) << c.name;
     EXPECT_EQ(c.wantConsole, console) << c.name;
   }
@@ -304,9 +296,7 @@ TEST_F(ScramblerTest, ChangeOfOnePlainByteRunsOnToTheEnd) {
   FillWithTextBytes(*b, 500);
   a->lines[0]->str()[8] = 'A';  // plain byte 10, behind "1 "
   b->lines[0]->str()[8] = 'B';
-  ResetProcessState();
   const std::string fileA = Write(*a);
-  ResetProcessState();
   const std::string fileB = Write(*b);
   ASSERT_EQ(1025u, fileA.size());
   ASSERT_EQ(1025u, fileB.size());
@@ -444,9 +434,7 @@ TEST_F(ScramblerTest, RoundTripOfGeneratedPrograms) {
     SourceGenerator generator(seed);
     const std::string source = generator.Program();
     const Settings& s = kSettings[seed % std::size(kSettings)];
-    ResetProcessState();
     const testing::InMemoryRun plain = testing::RunInMemory(source, s.options, s.start, s.step, seed);
-    ResetProcessState();
     const testing::InMemoryRun scrambled =
         testing::RunInMemory(source, s.options | OptScramble, s.start, s.step, seed * 7919);
 

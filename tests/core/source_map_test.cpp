@@ -12,13 +12,13 @@
 namespace velprep::testing {
 namespace {
 
-class SourceMapTest : public VelprepTest {
+class SourceMapTest : public ::testing::Test {
  protected:
   static SourceMap MapOf(const std::string& source, std::uint16_t options = kDefaultOptions) {
-    ConsoleCapture console;
+    Reporter silent;
     VelBasicDocument document(options, kDefaultStartNumber, kDefaultStep);
     std::istringstream in(source);
-    document.ReadLines(in);
+    document.ReadSource(in, silent);
     return BuildSourceMap(document, "prog.bas");
   }
   static std::string Written(const SourceMap& map) {

@@ -15,11 +15,10 @@ namespace velprep {
 namespace {
 
 using namespace std::string_literals;
-using testing::ConsoleCapture;
+using testing::ConsoleRecorder;
 using testing::Dump;
 using testing::DumpLabels;
 using testing::DumpLines;
-using testing::VelprepTest;
 
 constexpr std::uint16_t kKeepRem = OptCompactSpace;    // -R
 constexpr std::uint16_t kKeepSpace = OptDropRem;       // -W
@@ -50,10 +49,10 @@ struct Read {
 Read ReadDocument(const std::string& input, std::uint16_t options, std::int16_t start = kDefaultStartNumber,
                   std::int16_t step = kDefaultStep) {
   Read read;
-  ConsoleCapture console;
+  ConsoleRecorder console;
   VelBasicDocument document(options, start, step);
   std::istringstream in(input);
-  document.ReadLines(in);
+  document.ReadSource(in, console);
   read.dump = Dump(document);
   read.console = console.Text();
   read.inputLineNumber = document.inputLineNumber;
@@ -67,13 +66,12 @@ struct Case {
   std::string wantConsole = "";    // what the read pass printed
 };
 
-class SourceReaderTest : public VelprepTest {
+class SourceReaderTest : public ::testing::Test {
  protected:
   template <std::size_t N>
   static void Check(const Case (&cases)[N], std::uint16_t options, std::int16_t start = kDefaultStartNumber,
                     std::int16_t step = kDefaultStep) {
     for (const Case& c : cases) {
-      ResetProcessState();
       const Read read = ReadDocument(c.input, options, start, step);
       EXPECT_EQ(c.wantDump, read.dump) << "input: " << c.input;
       EXPECT_EQ(c.wantConsole, read.console) << "input: " << c.input;
@@ -357,12 +355,6 @@ TEST_F(SourceReaderTest, DiagnosticsNameTheInputLine) {
                  "\n10->10\n29997->29997\nL->10\n"}),
             read.dump);
   EXPECT_EQ(Message(kDuplicate, 8).append("\n").append(Message(kMaxLine, 13)).append("\n"), read.console);
-}
-
-TEST_F(SourceReaderTest, ReadingSwitchesLetterCaseOff) {
-  VelBasicString::SetCaseSensitive(true);
-  ReadDocument("", kKeepBoth);
-  EXPECT_FALSE(VelBasicString::CaseSensitive());
 }
 
 }  // namespace

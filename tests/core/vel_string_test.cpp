@@ -1,4 +1,4 @@
-// The byte string: comparison, search and hashing under the process-wide case switch,
+// The byte string: comparison, search and hashing that treat the two letter cases alike,
 // and the editing operations at the edges of the text.
 #include "vel_string.h"
 
@@ -12,61 +12,47 @@
 namespace velprep {
 namespace {
 
-using testing::VelprepTest;
-
-// Read before any test runs, so it shows the switch as the program starts with it.
-const bool kCaseSwitchAtStart = VelBasicString::CaseSensitive();
-
-TEST(VelBasicStringSwitch, IsOnWhenTheProgramStarts) { EXPECT_TRUE(kCaseSwitchAtStart); }
-
-class VelBasicStringTest : public VelprepTest {};
+class VelBasicStringTest : public ::testing::Test {};
 
 struct CompareCase {
-  bool caseSensitive;
   std::string_view a;
   std::string_view b;
   bool wantEqual;
 };
 
 const CompareCase kCompareCases[] = {
-    // With the switch on, letter case counts.
-    {true, "LOOP", "LOOP", true},
-    {true, "LOOP", "loop", false},
-    {true, "Loop", "LOOP", false},
-    {true, "", "", true},
-    // With the switch off, upper-case and lower-case letters are alike.
-    {false, "LOOP", "loop", true},
-    {false, "GoTo", "gOtO", true},
-    {false, "a_1", "A_1", true},
-    {false, "", "", true},
+    {"LOOP", "LOOP", true},
+    // Upper-case and lower-case letters are alike.
+    {"LOOP", "loop", true},
+    {"GoTo", "gOtO", true},
+    {"a_1", "A_1", true},
+    {"", "", true},
     // ...but nothing else: lengths and other characters still count.
-    {false, "LOOP", "LOOPS", false},
-    {false, "LOOP", "LOOQ", false},
-    {false, "", "A", false},
+    {"LOOP", "LOOPS", false},
+    {"LOOP", "LOOQ", false},
+    {"", "A", false},
     // Characters that differ from each other as a letter's two cases do are not letters.
-    {false, "[", "{", false},
-    {false, "@", "`", false},
-    {false, "^", "~", false},
-    {false, "1", "\x11", false},
+    {"[", "{", false},
+    {"@", "`", false},
+    {"^", "~", false},
+    {"1", "\x11", false},
     // Bytes 128 to 255 are no letters at all.
-    {false, "\xC4", "\xE4", false},
-    {false, "A\xC4", "a\xC4", true},
+    {"\xC4", "\xE4", false},
+    {"A\xC4", "a\xC4", true},
 };
 
-TEST_F(VelBasicStringTest, ComparisonFollowsTheSwitch) {
+TEST_F(VelBasicStringTest, ComparisonIgnoresLetterCase) {
   for (const CompareCase& c : kCompareCases) {
-    VelBasicString::SetCaseSensitive(c.caseSensitive);
     const VelBasicString a(c.a);
     const VelBasicString b(c.b);
-    EXPECT_EQ(c.wantEqual, a == b) << "a: " << c.a << " b: " << c.b << " sensitive: " << c.caseSensitive;
-    EXPECT_EQ(c.wantEqual, b == a) << "a: " << c.a << " b: " << c.b << " sensitive: " << c.caseSensitive;
-    EXPECT_EQ(c.wantEqual, a == c.b) << "a: " << c.a << " b: " << c.b << " sensitive: " << c.caseSensitive;
+    EXPECT_EQ(c.wantEqual, a == b) << "a: " << c.a << " b: " << c.b;
+    EXPECT_EQ(c.wantEqual, b == a) << "a: " << c.a << " b: " << c.b;
+    EXPECT_EQ(c.wantEqual, a == c.b) << "a: " << c.a << " b: " << c.b;
     EXPECT_EQ(c.wantEqual, TextEquals(c.a, c.b)) << "a: " << c.a << " b: " << c.b;
   }
 }
 
-TEST_F(VelBasicStringTest, SwitchedOffTextsThatCompareEqualHashAlike) {
-  VelBasicString::SetCaseSensitive(false);
+TEST_F(VelBasicStringTest, TextsThatCompareEqualHashAlike) {
   const std::string_view groups[][3] = {
       {"LOOP", "loop", "LoOp"},
       {"_start_1", "_START_1", "_Start_1"},
@@ -82,8 +68,7 @@ TEST_F(VelBasicStringTest, SwitchedOffTextsThatCompareEqualHashAlike) {
   }
 }
 
-TEST_F(VelBasicStringTest, SwitchedOffTheTextKeepsItsLetterCase) {
-  VelBasicString::SetCaseSensitive(false);
+TEST_F(VelBasicStringTest, TheTextKeepsItsLetterCase) {
   const VelBasicString text("Loop: Print x");
   EXPECT_TRUE(text == std::string_view("LOOP: PRINT X"));
   EXPECT_EQ(5u, text.Find(" print"));
@@ -92,7 +77,6 @@ TEST_F(VelBasicStringTest, SwitchedOffTheTextKeepsItsLetterCase) {
 }
 
 struct FindCase {
-  bool caseSensitive;
   std::string_view text;
   std::string_view what;
   std::size_t from;
@@ -102,41 +86,37 @@ struct FindCase {
 constexpr std::size_t kNone = VelBasicString::npos;
 
 const FindCase kFindCases[] = {
-    // Letter case, by the switch.
-    {true, "PRINT REM", "REM", 0, 6},
-    {true, "PRINT rem", "REM", 0, kNone},
-    {false, "PRINT rem", "REM", 0, 6},
-    {false, "PRINT Rem", "rEM", 0, 6},
-    {false, "premium", "REM", 0, 1},
-    {false, "{ABC", "[ABC", 0, kNone},
+    // Letter case does not count.
+    {"PRINT REM", "REM", 0, 6},
+    {"PRINT rem", "REM", 0, 6},
+    {"PRINT Rem", "rEM", 0, 6},
+    {"premium", "REM", 0, 1},
+    {"{ABC", "[ABC", 0, kNone},
     // The first occurrence at or after the start index.
-    {false, "REM REM", "REM", 0, 0},
-    {false, "REM REM", "REM", 1, 4},
-    {false, "REM REM", "REM", 4, 4},
-    {false, "REM REM", "REM", 5, kNone},
-    {true, "GOTO A: GOTO B", "GOTO", 1, 8},
+    {"REM REM", "REM", 0, 0},
+    {"REM REM", "REM", 1, 4},
+    {"REM REM", "REM", 4, 4},
+    {"REM REM", "REM", 5, kNone},
+    {"GOTO A: GOTO B", "GOTO", 1, 8},
     // The match may end at the very end of the text.
-    {false, "XREM", "REM", 1, 1},
-    {false, "XREM", "REM", 2, kNone},
+    {"XREM", "REM", 1, 1},
+    {"XREM", "REM", 2, kNone},
     // A text shorter than what is sought, and start indexes at or beyond the end.
-    {false, "RE", "REM", 0, kNone},
-    {false, "", "REM", 0, kNone},
-    {false, "REM", "REM", 3, kNone},
-    {false, "REM", "REM", 4, kNone},
-    {true, "REM", "REM", 4, kNone},
-    {false, "REM", "R", 1000, kNone},
-    {true, "REM", "R", kNone, kNone},
+    {"RE", "REM", 0, kNone},
+    {"", "REM", 0, kNone},
+    {"REM", "REM", 3, kNone},
+    {"REM", "REM", 4, kNone},
+    {"REM", "R", 1000, kNone},
+    {"REM", "R", kNone, kNone},
     // A partial match does not hide a full match behind it.
-    {false, "GOGOTO", "GOTO", 0, 2},
-    {true, "GOGOTO", "GOTO", 0, 2},
+    {"GOGOTO", "GOTO", 0, 2},
 };
 
 TEST_F(VelBasicStringTest, FindFromAnIndex) {
   for (const FindCase& c : kFindCases) {
-    VelBasicString::SetCaseSensitive(c.caseSensitive);
     const VelBasicString text(c.text);
     EXPECT_EQ(c.want, text.Find(c.what, c.from))
-        << "text: " << c.text << " what: " << c.what << " from: " << c.from << " sensitive: " << c.caseSensitive;
+        << "text: " << c.text << " what: " << c.what << " from: " << c.from;
     EXPECT_EQ(c.want, TextFind(c.text, c.what, c.from)) << "text: " << c.text << " what: " << c.what;
   }
 }

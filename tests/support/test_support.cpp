@@ -46,11 +46,11 @@ InMemoryRun RunInMemory(const std::string& input, std::uint16_t options, std::in
   InMemoryRun run;
   std::ostringstream output;
   {
-    ConsoleCapture console;
+    ConsoleRecorder console;
     VelBasicDocument document(options, start, step);
     document.clock = [clockSeconds] { return clockSeconds; };
     std::istringstream in(input);
-    RunPasses(document, in, output);
+    RunPasses(document, in, output, console);
     run.errorTotal = document.errorTotal;
     run.consoleOnlyErrors = document.consoleOnlyErrors;
     run.console = console.Text();

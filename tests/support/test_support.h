@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "console_reporter.h"
 #include "document.h"
-#include "scrambler.h"
-#include "vel_string.h"
+#include "reporter.h"
 
 namespace velprep::testing {
 
@@ -37,28 +37,24 @@ inline const std::string kUsage =
 // The console of a run that reports nothing.
 inline const std::string kCleanConsole = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
 
-// Sends everything written to std::cout into a string while it lives.
-class ConsoleCapture {
+// The console that the command line would print for what is reported to it, collected
+// in memory by the command line's own console reporter.
+class ConsoleRecorder : public Reporter {
  public:
-  ConsoleCapture() : saved_(std::cout.rdbuf(captured_.rdbuf())) {}
-  ~ConsoleCapture() { std::cout.rdbuf(saved_); }
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-  std::string Text() const { return captured_.str(); }
+  ConsoleRecorder() : console_(text_) {}
+  ConsoleRecorder(const ConsoleRecorder&) = delete;
+  ConsoleRecorder& operator=(const ConsoleRecorder&) = delete;
+
+  void PassStarted(Pass pass) override { console_.PassStarted(pass); }
+  void PassFinished(Pass pass) override { console_.PassFinished(pass); }
+  void Report(const Diagnostic& diagnostic) override { console_.Report(diagnostic); }
+  void Total(std::uint64_t errors) override { console_.Total(errors); }
+
+  std::string Text() const { return text_.str(); }
 
  private:
-  std::ostringstream captured_;
-  std::streambuf* saved_;
-};
-
-// Puts the process-wide state back to how a run starts: case switch on, scrambler fresh.
-class VelprepTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetProcessState(); }
-  static void ResetProcessState() {
-    VelBasicString::SetCaseSensitive(true);
-    ProcessScrambler() = ScramblerState{};
-  }
+  std::ostringstream text_;
+  ConsoleReporter console_;
 };
 
 // Renders the records as one `number|text|error;error` line per statement line, then one

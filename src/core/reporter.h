@@ -1,0 +1,128 @@
+// What a run reports, and the interface it reports through. The core prints nothing: the
+// two passes hand every announcement, diagnostic and total to the Reporter they are given,
+// at the moment it happens. The command line prints them on the console; a test or an
+// editor's server collects them. Every member does nothing unless overridden, so a bare
+// Reporter runs the passes silently and a front end overrides what it uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velprep {
+
+class VelBasicLine;
+
+// The two passes of a run, in the order they run.
+enum class Pass : std::uint8_t {
+  kRead,   // the input becomes numbered statement lines and a label table
+  kWrite,  // references are replaced and the output file is written
+};
+
+enum class DiagnosticKind : std::uint8_t {
+  // The five line diagnostics, stored on their statement line and written into the
+  // output file behind it (same values as VelBasicLine::ErrorTypes).
+  kLabelNotFound = 0,
+  kNoLabel = 1,
+  kMaxLineNumber = 2,
+  kMaxCharsPerLine = 3,
+  kMaxOutputLines = 4,
+  // Reported on the console only.
+  kDuplicateLabel = 5,   // a label defined a second time; the first definition stays in force
+  kOutputTooLarge = 6,   // the output file passed 30000 bytes
+};
+
+// One diagnostic as it is raised. Views and pointers are valid during the call only,
+// except `statement`, which lives as long as the document.
+struct Diagnostic {
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  // Room that WriteText needs, with one byte to spare for a line end.
+  static constexpr std::size_t kLongestText = 128;
+
+  explicit Diagnostic(DiagnosticKind kind, std::uint64_t inputLine = 0) : kind(kind), inputLine(inputLine) {}
+
+  DiagnosticKind kind;
+  // The input line the message names (1-based); 0 for kOutputTooLarge. For a duplicate
+  // label it is the line of the statement the label was to be bound to.
+  std::uint64_t inputLine = 0;
+  // The label concerned: the one not found, or (see below) the one defined again.
+  std::string_view label;
+  // kLabelNotFound: where the label stands in the statement text; kNoLabel: where the
+  // keyword stands. Offsets count from 0 in the text as the replacement of that keyword
+  // found it: after compaction and after the replacements of the keywords before it
+  // (GOTO first, then GOSUB, then the XX marker).
+  std::size_t statementColumn = kUnknown;
+  // kDuplicateLabel, for a reporter that wants events: the input line and the 0-based
+  // column where the repeated label stands, and the statement its first definition
+  // names, which stays in force.
+  std::uint64_t labelLine = 0;
+  std::size_t lineColumn = kUnknown;
+  const VelBasicLine* firstDefinition = nullptr;
+  // The statement line the diagnostic is stored on (the five line diagnostics), else
+  // null. A statement over 30000 is not kept: its line is gone when the call returns.
+  // During the write pass its text may be half rewritten: read `label` instead.
+  const VelBasicLine* statement = nullptr;
+
+  // Writes the message as the console shows it, without a line end, into `buffer`
+  // (kLongestText bytes) and answers its length.
+  std::size_t WriteText(char* buffer) const;
+  std::string Text() const;
+};
+
+// The keyword in front of a reference.
+enum class ReferenceKeyword : std::uint8_t {
+  kGoto,
+  kGosub,
+  kMarker,  // "XX", which is deleted together with the character after it
+};
+
+// A label after a keyword replaced by the number of the statement it names.
+struct Replacement {
+  ReferenceKeyword keyword;
+  std::uint64_t inputLine;  // of the statement that holds the reference
+  // Offsets in the statement text as this keyword's replacement found it (see
+  // Diagnostic::statementColumn): the keyword's, and the label's.
+  std::size_t keywordColumn;
+  std::size_t labelColumn;
+  std::string_view label;  // valid during the call only
+  std::int16_t number;     // what was written in place of the label
+  bool insideString;       // the keyword stands behind an odd number of double quotes
+  bool insideWord;         // a letter, digit or underscore stands directly in front of the keyword
+  // The statement that holds the reference; its text is being rewritten during the call.
+  const VelBasicLine* statement;
+  const VelBasicLine* target;  // the statement the label names
+};
+
+// A label bound to the statement it names, as the read pass binds it.
+struct LabelBinding {
+  std::string_view label;   // valid during the call only
+  std::uint64_t labelLine;  // the input line the label stands on
+  std::size_t lineColumn;   // where it begins in that line, from 0
+  // The statement it names. Its number may still be -1 (given at the end of the read
+  // pass); the line lives as long as the document.
+  const VelBasicLine* statement;
+};
+
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+
+  // A pass begins, and ends: the console announces the first and is flushed at the second.
+  virtual void PassStarted(Pass) {}
+  virtual void PassFinished(Pass) {}
+  // Each diagnostic, the moment it is raised.
+  virtual void Report(const Diagnostic&) {}
+  // The error total that closes the write pass.
+  virtual void Total(std::uint64_t) {}
+
+  // What the passes do, for front ends that show more than the console does. Following
+  // them costs time and memory on large inputs (a million labels in a row, a line of a
+  // million references), so the passes send them only to a reporter whose WantsEvents
+  // answers true; only such a reporter gets the place and text of a duplicate label.
+  virtual bool WantsEvents() const { return false; }
+  virtual void LabelBound(const LabelBinding&) {}
+  virtual void ReferenceReplaced(const Replacement&) {}
+};
+
+}  // namespace velprep
