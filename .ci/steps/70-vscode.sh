@@ -15,11 +15,15 @@ fi
 command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3; }
 echo "vscode: node $(node --version), npm $(npm --version)"
 
-# The build task's tests run velprep itself.
+# The tests run velprep and, where the tree has it, velprep-lsp, as built here.
 export VELPREP=${VELPREP:-$root/build/src/driver/velprep}
-if [ ! -x "$VELPREP" ]; then
+export VELPREP_LSP=${VELPREP_LSP:-$root/build/src/lsp/velprep-lsp}
+targets=()
+[ -x "$VELPREP" ] || targets+=(velprep)
+[ -d src/lsp ] && [ ! -x "$VELPREP_LSP" ] && targets+=(velprep-lsp)
+if [ ${#targets[@]} -gt 0 ]; then
   cmake -S . -B build >/dev/null
-  cmake --build build --target velprep -j"$(nproc)" >/dev/null
+  cmake --build build --target "${targets[@]}" -j"$(nproc)" >/dev/null
 fi
 
 out=$root/build-vscode
@@ -31,9 +35,16 @@ npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 status=0
 npm test >"$out/test.log" 2>&1 || status=$?
 grep -E '^ℹ (tests|pass|fail|skipped|todo|cancelled) ' "$out/test.log" || true
-for counter in fail skipped todo cancelled; do
+for counter in fail todo cancelled; do
   grep -qxE "ℹ $counter 0" "$out/test.log" || status=1
 done
+# A test may be skipped only for a server that this tree does not have.
+skipped=$(grep -E '^ *﹣ ' "$out/test.log" || true)
+if [ -n "$skipped" ] && { [ -d "$root/src/lsp" ] || grep -vqE '# no velprep-lsp in this tree$' <<<"$skipped"; }; then
+  echo "vscode: tests were skipped:"
+  echo "$skipped"
+  status=1
+fi
 if [ "$status" -ne 0 ]; then
   echo "vscode: the extension's tests did not all pass and run; their log:"
   grep -v -E '^ +at ' "$out/test.log" | tail -n 80

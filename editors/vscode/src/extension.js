@@ -4,18 +4,20 @@
 
 const vscode = require('vscode');
 const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
+const { SECTION, serverCommand, initializationOptions } = require('./server');
 const { bashArguments } = require('./task');
 
 const LANGUAGE = 'velbasic';
 let client;
 
 function settings() {
-  return vscode.workspace.getConfiguration('velprep');
+  return vscode.workspace.getConfiguration(SECTION);
 }
 
 async function startServer() {
-  const command = settings().get('server.path', 'velprep-lsp');
-  const serverOptions = { command, args: [], transport: TransportKind.stdio };
+  const server = { serverPath: settings().get('server.path'), options: settings().get('options', []) };
+  const { command, args } = serverCommand(server);
+  const serverOptions = { command, args, transport: TransportKind.stdio };
   const clientOptions = {
     documentSelector: [
       { scheme: 'file', language: LANGUAGE },
@@ -23,8 +25,8 @@ async function startServer() {
     ],
     // The run's options as on the command line; later changes reach the server through
     // workspace/configuration and didChangeConfiguration on the section "velprep".
-    initializationOptions: { options: settings().get('options', []) },
-    synchronize: { configurationSection: 'velprep' },
+    initializationOptions: initializationOptions(server),
+    synchronize: { configurationSection: SECTION },
   };
   client = new LanguageClient('velprep', 'velprep', serverOptions, clientOptions);
   try {

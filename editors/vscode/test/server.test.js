@@ -1,0 +1,112 @@
+// The real velprep-lsp started as the extension starts it, spoken to with the protocol
+// library under the extension's client: the initializationOptions and the settings
+// section that the client sends must reach the server. Uses the server of this
+// repository's build, or the one named by $VELPREP_LSP.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { pathToFileURL } = require('node:url');
+const protocol = require('vscode-languageserver-protocol/node');
+const { SECTION, serverCommand, initializationOptions } = require('../src/server');
+const { manifest } = require('./support/manifest');
+
+const REPOSITORY = path.resolve(__dirname, '..', '..', '..');
+const EXAMPLES = path.join(REPOSITORY, 'examples');
+const SERVER = process.env.VELPREP_LSP || path.join(REPOSITORY, 'build', 'src', 'lsp', 'velprep-lsp');
+// The server is part of the tree when its sources are; then it must have been built.
+const missing = !fs.existsSync(SERVER) && !fs.existsSync(path.join(REPOSITORY, 'src', 'lsp')) && 'no velprep-lsp in this tree';
+
+// What the editor answers for the section: every setting of package.json at its default,
+// nested at its dots, with the given values in place.
+function section(values) {
+  const out = {};
+  for (const [key, p] of Object.entries(manifest.contributes.configuration.properties)) {
+    const parts = key.split('.').slice(1);
+    let at = out;
+    for (const part of parts.slice(0, -1)) at = at[part] ??= {};
+    at[parts.at(-1)] = key in values ? values[key] : p.default;
+  }
+  return out;
+}
+
+// Starts the server with the given settings and answers its configuration requests from
+// `settings.current`, as the editor does.
+async function startServer(t, settings) {
+  const { command, args } = serverCommand({ serverPath: SERVER, options: settings.current['velprep.options'] });
+  const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  const connection = protocol.createProtocolConnection(
+    new protocol.StreamMessageReader(child.stdout),
+    new protocol.StreamMessageWriter(child.stdin),
+  );
+  connection.onRequest(protocol.ConfigurationRequest.type, (params) =>
+    params.items.map((item) => (item.section === SECTION ? section(settings.current) : null)),
+  );
+  const diagnostics = new Map();
+  const waiting = [];
+  connection.onNotification(protocol.PublishDiagnosticsNotification.type, (params) => {
+    diagnostics.set(params.uri, params.diagnostics);
+    waiting.filter((w) => w.uri === params.uri).forEach((w) => w.resolve(params.diagnostics));
+  });
+  connection.listen();
+  t.after(async () => {
+    await connection.sendRequest(protocol.ShutdownRequest.type).catch(() => {});
+    connection.sendNotification(protocol.ExitNotification.type);
+    connection.dispose();
+  });
+  await connection.sendRequest(protocol.InitializeRequest.type, {
+    processId: process.pid,
+    rootUri: null,
+    capabilities: { workspace: { configuration: true, didChangeConfiguration: { dynamicRegistration: false } } },
+    initializationOptions: initializationOptions({ options: settings.current['velprep.options'] }),
+  });
+  connection.sendNotification(protocol.InitializedNotification.type, {});
+  return {
+    connection,
+    open(example) {
+      const uri = pathToFileURL(path.join(EXAMPLES, example)).href;
+      const next = new Promise((resolve) => waiting.push({ uri, resolve }));
+      connection.sendNotification(protocol.DidOpenTextDocumentNotification.type, {
+        textDocument: { uri, languageId: 'velbasic', version: 1, text: fs.readFileSync(path.join(EXAMPLES, example), 'utf8') },
+      });
+      return { uri, diagnostics: next };
+    },
+    async hoverText(uri, line, character) {
+      const hover = await connection.sendRequest(protocol.HoverRequest.type, { textDocument: { uri }, position: { line, character } });
+      const parts = [].concat(hover ? hover.contents : []);
+      return parts.map((p) => (typeof p === 'string' ? p : p.value)).join('\n');
+    },
+  };
+}
+
+test('the server reports a missing label of the opened program at its line', { skip: missing, timeout: 30000 }, async (t) => {
+  const server = await startServer(t, { current: { 'velprep.options': [] } });
+  const { diagnostics } = server.open('diagnostics.bas');
+  const errors = (await diagnostics).filter((d) => d.severity === protocol.DiagnosticSeverity.Error);
+  // Input line 7 reads 70 IF QTY < 5 THEN GOSUB REORDR.
+  assert.ok(
+    errors.some((d) => d.range.start.line === 6 && d.message.includes('Label Not Found')),
+    JSON.stringify(errors, null, 1),
+  );
+});
+
+test('the options reach the server at start and when the setting changes', { skip: missing, timeout: 30000 }, async (t) => {
+  const settings = { current: { 'velprep.options': ['-N1000', '-I5'] } };
+  const server = await startServer(t, settings);
+  const { uri, diagnostics } = server.open('hello.bas');
+  await diagnostics;
+  // Input line 2 holds the first statement, PRINT "COUNTING TO FIVE".
+  const atStart = await server.hoverText(uri, 1, 10);
+  assert.match(atStart, /\b1000\b/, atStart);
+
+  settings.current = { 'velprep.options': [] };
+  server.connection.sendNotification(protocol.DidChangeConfigurationNotification.type, {
+    settings: { [SECTION]: section(settings.current) },
+  });
+  const afterChange = await server.hoverText(uri, 1, 10);
+  assert.match(afterChange, /\b100\b/, afterChange);
+  assert.doesNotMatch(afterChange, /\b1000\b/, afterChange);
+});
