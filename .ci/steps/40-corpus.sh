@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real-world corpus: installs bwbasic when it is missing and runs the corpus tests, in
-# which classic BASIC programs must print the same under bwbasic before and after velprep.
-# Prints the verdict on every program; fails when a corpus test fails or does not run.
+# The real-world corpus (tests/corpus/programs): installs bwbasic when it is missing and runs
+# the corpus tests, in which classic BASIC programs must print the same under bwbasic before
+# and after velprep. Prints the verdict on every program; fails when a corpus test fails, is
+# skipped or does not run.
 # VELPREP_CORPUS_BUILD names the build folder to use (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -10,10 +11,6 @@ if ! command -v bwbasic >/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq bwbasic
-fi
-if [ ! -d ../shared/corpus/inputs ]; then
-  echo "corpus: ../shared/corpus is not beside the project; the corpus test is skipped"
-  exit 0
 fi
 
 build=${VELPREP_CORPUS_BUILD:-build}

@@ -13,9 +13,13 @@ below and the converter refuses it for the reason recorded there; any other refu
 A program whose labelled form breaks velprep's limits is skipped with the limit it breaks,
 after checking that velprep itself reports errors for it.
 
+Every program must have its row in the corpus folder's README.md, which says where it comes
+from and under which licence it ships.
+
 Usage: run_corpus.py --velprep PATH --corpus DIR [--bwbasic PATH] [--keep DIR] [NAME ...]
-Exit status: 0 all programs passed or were skipped as known, 1 a program failed,
-77 the corpus or bwbasic is missing (the test is skipped).
+Exit status: 0 all programs passed or were skipped as known, 1 a program failed, the corpus
+folder is missing or a program has no row in its README.md, 77 bwbasic is missing (the test
+is skipped).
 """
 
 import argparse
@@ -52,8 +56,6 @@ KNOWN_UNFAITHFUL = {
     "P088.BAS": ("the word GOTO inside printed strings", r"^line 10: the word GOTO where"),
     "P093.BAS": ("an unquoted DATA item with three blanks inside, which compaction shortens",
                  r"^line 2030: an unquoted DATA item with white space '   '"),
-    "on.bas": ("the word GOTO inside a printed string", r"^line 10: the word GOTO where"),
-    "onerr.bas": ("ERL: the program computes with its own line numbers", r"^line 130: ERL"),
 }
 
 # bwbasic's messages that name a statement by its number.
@@ -303,6 +305,17 @@ def report(names, results):
     return counts
 
 
+def programs_without_provenance(corpus, names):
+    """The programs that have no row of their own (a line starting with | `NAME`) in the
+    corpus folder's README.md."""
+    try:
+        with open(os.path.join(corpus, "README.md"), encoding="utf-8") as f:
+            rows = {line.split("`")[1] for line in f if line.startswith("| `")}
+    except FileNotFoundError:
+        rows = set()
+    return [name for name in names if name not in rows]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velprep", required=True)
@@ -314,8 +327,8 @@ def main():
     args = parser.parse_args()
 
     if not os.path.isdir(args.corpus) or not os.path.isdir(os.path.join(args.corpus, "inputs")):
-        print(f"SKIP: corpus folder {args.corpus} not found")
-        return SKIP_STATUS
+        print(f"corpus folder {args.corpus} not found (it belongs to the project's tests)")
+        return 1
     bwbasic = args.bwbasic or shutil.which("bwbasic")
     if not bwbasic or not os.access(bwbasic, os.X_OK):
         print("SKIP: bwbasic is not installed (Debian package bwbasic)")
@@ -330,6 +343,11 @@ def main():
                                  if n.lower().endswith(".bas"))
     if not names:
         print(f"no programs in {args.corpus}")
+        return 1
+    unlisted = programs_without_provenance(args.corpus, names)
+    if unlisted:
+        print(f"{os.path.join(args.corpus, 'README.md')} gives no source and licence for: "
+              + ", ".join(unlisted))
         return 1
 
     if args.keep:

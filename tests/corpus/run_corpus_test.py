@@ -228,6 +228,28 @@ class HarnessTest(unittest.TestCase):
                          "velprep default: differs, first at line 2\n--- original\n+++ velprep\n"
                          "corpus: 1 passed, 1 failed, 1 skipped\n", printed.getvalue())
 
+    def test_programs_without_a_row_in_the_readme(self):
+        names = ["war.bas", "P022.BAS", "new.bas"]
+        cases = [
+            # no README at all: nothing is accounted for
+            (None, ["war.bas", "P022.BAS", "new.bas"]),
+            # a row of each table counts; a file only named in the text does not
+            ("| `war.bas` | games `94_War/war.bas` |\n| `P022.BAS` | bas55 |\nsee `new.bas`\n",
+             ["new.bas"]),
+            # the name must match exactly, letter case included
+            ("| `WAR.BAS` | x |\n| `P022.BAS` | x |\n| `new.bas` | x |\n", ["war.bas"]),
+        ]
+        readme = os.path.join(self.corpus, "README.md")
+        for text, want in cases:
+            with self.subTest(text=text):
+                if text is None:
+                    with contextlib.suppress(FileNotFoundError):
+                        os.remove(readme)
+                else:
+                    with open(readme, "w", encoding="utf-8") as f:
+                        f.write(text)
+                self.assertEqual(want, run_corpus.programs_without_provenance(self.corpus, names))
+
 
 def main():
     global VELPREP, BWBASIC
