@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Packaging: builds a Release tree of its own, makes the Debian package with cpack,
-# unpacks it into a temporary root and checks what a user gets: the unpacked velprep
-# writes examples/hello.out byte for byte, and both manual pages are in the package and
-# render without warnings. `cmake --install --prefix` is checked the same way.
+# Packaging: builds a Release tree of its own, makes the Debian package with cpack, runs
+# lintian on it (any error or warning fails), unpacks it into a temporary root and checks
+# what a user gets: the unpacked velprep writes examples/hello.out byte for byte, both
+# manual pages are in the package and render without warnings, the copyright file and
+# the changelog are where Debian looks for them, and the address for bug reports is the
+# package's maintainer address. `cmake --install --prefix` is checked the same way.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -10,6 +12,7 @@ need=()
 command -v dpkg-deb >/dev/null || need+=(dpkg)
 command -v man >/dev/null || need+=(man-db)
 command -v groff >/dev/null || need+=(groff-base)
+command -v lintian >/dev/null || need+=(lintian)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
@@ -32,6 +35,19 @@ for field in Package Version Architecture Maintainer Section Depends Description
   [ -n "$value" ] || { echo "package: control field $field is empty"; exit 1; }
 done
 [ "$(dpkg-deb -f "$deb" Section)" = devel ] || { echo "package: section is not devel"; exit 1; }
+
+# Info tags are allowed; HACKING.md lists the ones the package has and why.
+lintian_status=0
+lintian --fail-on error,warning --display-info "$deb" >"$build/lintian.log" 2>&1 || lintian_status=$?
+sed 's/^/lintian: /' "$build/lintian.log"
+[ "$lintian_status" -eq 0 ] || { echo "package: lintian reports errors or warnings (status $lintian_status)"; exit 1; }
+
+# Bug reports go to the package's maintainer; the README and both manual pages must name
+# that address.
+address=$(dpkg-deb -f "$deb" Maintainer | sed -n 's/.*<\(.*\)>.*/\1/p')
+for file in README.md man/velprep.1 man/velprep-unscramble.1 man/velprep-where.1; do
+  grep -qF "$address" "$file" || { echo "package: $file does not give the bug address $address"; exit 1; }
+done
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -59,8 +75,9 @@ check_tree() {
     { echo "$what: velprep-where did not lead line 100 back to hello.bas"; exit 1; }
 
   for page in velprep velprep-unscramble velprep-where; do
-    local file="$mandir/$page.1"
-    [ -f "$file" ] || { echo "$what: manual page $page.1 is missing"; exit 1; }
+    local file="$mandir/$page.1.gz"
+    [ -f "$file" ] || { echo "$what: manual page $page.1.gz is missing"; exit 1; }
+    gzip -dc "$file" | cmp - "man/$page.1" || { echo "$what: $page.1.gz is not man/$page.1"; exit 1; }
     local warnings
     warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >"$work/$page.txt") || true
     [ -z "$warnings" ] || { echo "$what: man $page.1 warns:"; echo "$warnings"; exit 1; }
@@ -70,7 +87,14 @@ check_tree() {
   for doc in README.md docs/language.md docs/diagnostics.md docs/editors.md docs/scrambled-format.md; do
     cmp "$doc" "$docdir/$doc" || { echo "$what: $doc is missing or differs in $docdir"; exit 1; }
   done
-  echo "$what: hello.out byte for byte, scrambled round trip, all three manual pages render, guide present"
+  cmp debian/copyright "$docdir/copyright" || { echo "$what: copyright is missing or differs in $docdir"; exit 1; }
+  gzip -dc "$docdir/changelog.gz" >"$work/changelog" || { echo "$what: changelog.gz is missing in $docdir"; exit 1; }
+  local top
+  top=$(head -n 1 "$work/changelog")
+  [ "$top" = "velprep ($version) unstable; urgency=medium" ] ||
+    { echo "$what: the changelog does not start with version $version: $top"; exit 1; }
+  grep -qx "## $version (.*)" CHANGELOG.md || { echo "$what: CHANGELOG.md has no heading for $version"; exit 1; }
+  echo "$what: hello.out byte for byte, scrambled round trip, all three manual pages render, guide, copyright and changelog present"
 }
 
 dpkg-deb -x "$deb" "$root/deb"
