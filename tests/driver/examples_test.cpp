@@ -235,6 +235,76 @@ TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// Command lines shown in the guide. A fenced block marked `session` holds commands, each
+// on a line that starts with "$ ", followed by what the command prints on standard
+// output. The commands of one block run one after the other in one folder that holds the
+// programs of examples/, so they can name hello.bas; a command is velprep or
+// velprep-unscramble with its arguments, separated by blanks.
+
+struct SessionCommand {
+  std::string where;  // file and line of the command
+  std::string program;
+  std::vector<std::string> args;
+  std::string console;
+};
+
+std::vector<std::vector<SessionCommand>> ReadSessions(const std::string& relativePath) {
+  std::vector<std::vector<SessionCommand>> sessions;
+  for (const Fence& fence : ReadFences(ReadFileBytes(kSourceDir + "/" + relativePath))) {
+    if (Words(fence.info) != std::vector<std::string>{"session"}) continue;
+    std::vector<SessionCommand> commands;
+    for (std::size_t i = 0; i < fence.body.size(); ++i) {
+      const std::string& line = fence.body[i];
+      const std::string where = relativePath + ":" + std::to_string(fence.line + 1 + i);
+      if (line.rfind("$ ", 0) == 0) {
+        std::vector<std::string> words = Words(line.substr(2));
+        SessionCommand command{where, words.empty() ? "" : words[0], {}, ""};
+        if (!words.empty()) command.args.assign(words.begin() + 1, words.end());
+        commands.push_back(command);
+      } else if (commands.empty()) {
+        ADD_FAILURE() << where << ": a session block must start with a command line ($ ...)";
+      } else {
+        commands.back().console += line + "\n";
+      }
+    }
+    EXPECT_FALSE(commands.empty()) << relativePath << ":" << fence.line << ": a session block without commands";
+    sessions.push_back(commands);
+  }
+  return sessions;
+}
+
+TEST(GuideExamples, EveryShownCommandPrintsWhatTheGuideShows) {
+  std::size_t commands = 0;
+  for (const std::string& file : GuidePages()) {
+    if (!Exists(kSourceDir + "/" + file)) continue;
+    for (const std::vector<SessionCommand>& session : ReadSessions(file)) {
+      TempDir dir;
+      for (const auto& entry : std::filesystem::directory_iterator(kExamplesDir)) {
+        if (entry.path().extension() == ".bas") {
+          std::filesystem::copy_file(entry.path(), dir.File(entry.path().filename().string()));
+        }
+      }
+      for (const SessionCommand& command : session) {
+        ++commands;
+        BinaryRun run;
+        if (command.program == "velprep") {
+          run = RunVelprepBinary(command.args, dir.path());
+        } else if (command.program == "velprep-unscramble") {
+          run = RunBinary(VELPREP_UNSCRAMBLE_BINARY, command.args, dir.path());
+        } else {
+          ADD_FAILURE() << command.where << ": only velprep and velprep-unscramble can be shown, not '"
+                        << command.program << "'";
+          continue;
+        }
+        EXPECT_EQ(command.console, run.console) << command.where;
+      }
+    }
+  }
+  // The README and the diagnostics page show the refusals of the file names this way.
+  EXPECT_LE(3u, commands) << "the guide's session blocks were not found";
+}
+
 // The example of the manual page: in its EXAMPLES section the first block between .nf
 // and .fi is the input file and the second the output file it gives, with the defaults.
 std::vector<std::string> ManualPageExampleBlocks(const std::string& path) {
