@@ -42,10 +42,10 @@ lintian --fail-on error,warning --display-info "$deb" >"$build/lintian.log" 2>&1
 sed 's/^/lintian: /' "$build/lintian.log"
 [ "$lintian_status" -eq 0 ] || { echo "package: lintian reports errors or warnings (status $lintian_status)"; exit 1; }
 
-# Bug reports go to the package's maintainer; the README and both manual pages must name
+# Bug reports go to the package's maintainer; the README and every manual page must name
 # that address.
 address=$(dpkg-deb -f "$deb" Maintainer | sed -n 's/.*<\(.*\)>.*/\1/p')
-for file in README.md man/velprep.1 man/velprep-unscramble.1 man/velprep-where.1; do
+for file in README.md man/*.1; do
   grep -qF "$address" "$file" || { echo "package: $file does not give the bug address $address"; exit 1; }
 done
 
