@@ -13,9 +13,8 @@ const { pathToFileURL } = require('node:url');
 const protocol = require('vscode-languageserver-protocol/node');
 const { SECTION, serverCommand, initializationOptions } = require('../src/server');
 const { manifest } = require('./support/manifest');
+const { REPOSITORY, EXAMPLES } = require('./support/repository');
 
-const REPOSITORY = path.resolve(__dirname, '..', '..', '..');
-const EXAMPLES = path.join(REPOSITORY, 'examples');
 const SERVER = process.env.VELPREP_LSP || path.join(REPOSITORY, 'build', 'src', 'lsp', 'velprep-lsp');
 // The server is part of the tree when its sources are; then it must have been built.
 const missing = !fs.existsSync(SERVER) && !fs.existsSync(path.join(REPOSITORY, 'src', 'lsp')) && 'no velprep-lsp in this tree';

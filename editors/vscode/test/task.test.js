@@ -12,11 +12,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { bashArguments } = require('../src/task');
 const { problemMatcher, matchLine } = require('./support/manifest');
-
-const REPOSITORY = path.resolve(__dirname, '..', '..', '..');
-const EXAMPLES = path.join(REPOSITORY, 'examples');
-const VELPREP = process.env.VELPREP || path.join(REPOSITORY, 'build', 'src', 'driver', 'velprep');
-const missing = fs.existsSync(VELPREP) ? false : `no velprep at ${VELPREP}: build it or set VELPREP`;
+const { EXAMPLES, VELPREP, noVelprep: missing } = require('./support/repository');
 
 // Fills in the editor's variables for the file open in the editor.
 function editorVariables(args, openFile) {

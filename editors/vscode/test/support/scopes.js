@@ -100,4 +100,26 @@ function checkFixture(grammar, text, name) {
   return problems;
 }
 
-module.exports = { loadGrammar, checkFixture, parseFixture };
+// The pieces of a whole program that carry the given scope (without the ending), each with
+// its 1-based line number. Pieces of one scope that touch are one piece.
+function piecesWithScope(grammar, program, scope) {
+  const pieces = [];
+  let state = textmate.INITIAL;
+  program.split('\n').forEach((source, index) => {
+    const result = grammar.tokenizeLine(source, state);
+    state = result.ruleStack;
+    let last = null;
+    for (const token of result.tokens) {
+      if (!token.scopes.map(shortScope).includes(scope)) {
+        last = null;
+        continue;
+      }
+      const text = source.slice(token.startIndex, token.endIndex);
+      if (last) last.text += text;
+      else pieces.push((last = { line: index + 1, text }));
+    }
+  });
+  return pieces;
+}
+
+module.exports = { loadGrammar, checkFixture, parseFixture, piecesWithScope };
