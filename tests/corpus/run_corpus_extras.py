@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""The corpus through velprep's additions: --map, velprep-where and --warn.
+
+For every program of the corpus that the converter puts into labelled form:
+  * velprep with --warn --map=FILE --stats prints the same console lines as a plain run
+    (the table follows the total), writes the same output file, exits 0, and gives no
+    unreplaced, in-string or in-name warning;
+  * every line of the map leads back to the labelled input line that holds the statement
+    (its text after the label, REM and compaction) with the labels bound to it;
+  * bwbasic runs the output with the program's scripted input, and velprep-where, given
+    the transcript, appends to every statement number that bwbasic names the input line that
+    holds that statement.
+For every line-numbered program of the corpus as it stands, velprep -N1000 -I5 --warn gives
+an unreplaced warning for every target after THEN, ELSE or RESTORE and every later target of
+an ON list, each pointing at the target's digits, and no other unreplaced warning.
+
+Usage: run_corpus_extras.py --velprep PATH --where PATH --corpus DIR [--bwbasic PATH] [NAME ...]
+Exit status: 0 all passed, 1 a program failed, 77 the corpus or bwbasic is missing.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import basic_to_labels  # noqa: E402
+import run_corpus  # noqa: E402
+
+SKIP_STATUS = 77
+WARNING = re.compile(r"^(?P<file>.*):(?P<line>\d+):(?P<column>\d+): warning: (?P<text>.*) \[-W(?P<name>[a-z-]+)\]$")
+# What velprep-where appends, and the bwbasic messages that name a statement.
+PLACE = re.compile(r"(?:ERROR in line |at line |Line )(\d+) \((.*?):(\d+)\)")
+NUMBER_MENTION = re.compile(r"(?:ERROR in line |at line |Line )(\d+)")
+RENUMBERED_TARGETS = ("THEN", "ELSE", "RESTORE", "ON-LIST")
+
+
+def run(command, stdin=b"", cwd=None):
+    done = subprocess.run(command, input=stdin, capture_output=True, cwd=cwd, timeout=60)
+    return done.stdout.decode("latin-1"), done.stderr.decode("latin-1"), done.returncode
+
+
+def statement_of_line(line):
+    """The statement velprep makes of one labelled input line: label, REM and blanks gone."""
+    body = re.sub(r"^ *(?:[A-Za-z0-9_]+:|\d\S*(?:\s|$))", "", line, count=1)
+    cut = basic_to_labels.rem_cut(body)
+    if cut is not None:
+        body = body[:cut]
+    return basic_to_labels.compact(body)
+
+
+def read_map(text):
+    lines = text.split("\n")
+    header = lines[0].split("\t")
+    if header[:2] != ["velprep-map", "1"] or len(header) != 3:
+        raise ValueError(f"header {lines[0]!r}")
+    entries = []
+    for line in lines[1:]:
+        if not line:
+            continue
+        number, input_line, labels = line.split("\t")
+        entries.append((int(number), int(input_line), labels.split()))
+    return header[2], entries
+
+
+def check_map(map_text, labelled_name, labelled_lines, conversion):
+    """None when every entry leads to its statement's input line, else what is wrong."""
+    named, entries = read_map(map_text)
+    if named != labelled_name:
+        return f"the map names {named!r}, not {labelled_name!r}"
+    if len(entries) != len(conversion.statements):
+        return f"{len(entries)} map lines for {len(conversion.statements)} statements"
+    for index, ((number, input_line, labels), statement) in enumerate(zip(entries, conversion.statements)):
+        if number != 100 + 10 * index:
+            return f"map line {index + 2}: number {number}, the output gives {100 + 10 * index}"
+        if not 1 <= input_line <= len(labelled_lines):
+            return f"map line {index + 2}: input line {input_line} does not exist"
+        held = statement_of_line(labelled_lines[input_line - 1])
+        if held != statement.text:
+            return (f"map line {index + 2}: statement {number} is {statement.text!r}, but input line "
+                    f"{input_line} holds {held!r}")
+        if labels != statement.labels:
+            return f"map line {index + 2}: labels {labels}, the statement carries {statement.labels}"
+    return None
+
+
+def check_where(where, map_path, transcript, labelled_lines, conversion, cwd):
+    """velprep-where on a bwbasic transcript; answers (problem or None, places checked)."""
+    annotated, errors, status = run([where, map_path], transcript.encode("latin-1"), cwd)
+    if status != 0 or errors:
+        return f"velprep-where exit {status}, stderr {errors!r}", 0
+    mentioned = [int(m.group(1)) for m in NUMBER_MENTION.finditer(transcript)]
+    places = [(int(m.group(1)), int(m.group(3))) for m in PLACE.finditer(annotated)]
+    if len(places) != len(mentioned):
+        return f"{len(mentioned)} statement numbers in the transcript, {len(places)} annotated", 0
+    for number, input_line in places:
+        index = (number - 100) // 10
+        held = statement_of_line(labelled_lines[input_line - 1])
+        if held != conversion.statements[index].text:
+            return (f"statement {number} ({conversion.statements[index].text!r}) was led to input line "
+                    f"{input_line}, which holds {held!r}"), 0
+    return None, len(places)
+
+
+def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
+    with open(os.path.join(corpus, name), "rb") as f:
+        original = f.read().decode("latin-1")
+    try:
+        conversion = basic_to_labels.convert(original)
+    except basic_to_labels.ConversionRefused:
+        return "skip", "not converted"
+    base = os.path.join(scratch, name)
+    os.makedirs(base)
+    labelled_name = "labelled.bas"
+    with open(os.path.join(base, labelled_name), "wb") as f:
+        f.write(conversion.labelled_text.encode("latin-1"))
+    labelled_lines = conversion.labelled_text.split("\n")
+
+    plain_console, _, plain_status = run([velprep, labelled_name, "plain.out"], cwd=base)
+    console, errors, status = run([velprep, labelled_name, "extras.out", "--warn", "--map=labelled.map", "--stats"],
+                                  cwd=base)
+    if status != plain_status or not console.startswith(plain_console):
+        return "fail", f"console or status changed: {plain_console!r} {plain_status} -> {console!r} {status}"
+    with open(os.path.join(base, "plain.out"), "rb") as f, open(os.path.join(base, "extras.out"), "rb") as g:
+        if f.read() != g.read():
+            return "fail", "the output file changed with --warn --map --stats"
+    for line in errors.splitlines():
+        found = WARNING.match(line)
+        if found and found.group("name") in ("unreplaced", "in-string", "in-name"):
+            return "fail", f"warning on a program that converts: {line}"
+
+    with open(os.path.join(base, "labelled.map"), encoding="latin-1") as f:
+        problem = check_map(f.read(), labelled_name, labelled_lines, conversion)
+    if problem:
+        return "fail", f"map: {problem}"
+
+    script_path = os.path.join(corpus, "inputs", os.path.splitext(name)[0] + ".txt")
+    with open(script_path, "rb") as f:
+        script = f.read()
+    with open(os.path.join(base, "plain.out"), "rb") as f:
+        produced = f.read()
+    transcript, _, note = run_corpus.run_bwbasic(bwbasic, produced, script, os.path.join(base, "bwbasic"))
+    if note:
+        return "fail", f"bwbasic: {note}"
+    problem, places = check_where(where, "labelled.map", run_corpus.unwrap(transcript), labelled_lines, conversion,
+                                  base)
+    if problem:
+        return "fail", f"velprep-where: {problem}"
+    return "pass", f"{len(conversion.statements)} map lines, {places} places in the bwbasic transcript"
+
+
+def expected_renumbered_targets(original):
+    """(input line, target) of every target that velprep -N1000 -I5 leaves unreplaced."""
+    expected = set()
+    for index, line in enumerate(original.split("\n"), 1):
+        numbered = re.match(r"^ *(\d+)", line)
+        if not numbered:
+            continue
+        text = line[numbered.end():]
+        references, _ = basic_to_labels.scan_statement_text(text, int(numbered.group(1)), [])
+        for reference in references:
+            if reference.keyword in RENUMBERED_TARGETS:
+                expected.add((index, text[reference.start:reference.end]))
+    return expected
+
+
+def check_renumbered(name, corpus, velprep, scratch):
+    with open(os.path.join(corpus, name), "rb") as f:
+        original = f.read().decode("latin-1")
+    base = os.path.join(scratch, "numbered-" + name)
+    os.makedirs(base)
+    shutil.copy(os.path.join(corpus, name), os.path.join(base, "numbered.bas"))
+    _, errors, _ = run([velprep, "numbered.bas", "out.bas", "-N1000", "-I5", "--warn"], cwd=base)
+    lines = original.split("\n")
+    got = set()
+    for line in errors.splitlines():
+        found = WARNING.match(line)
+        if not found or found.group("name") != "unreplaced":
+            continue
+        number, column = int(found.group("line")), int(found.group("column"))
+        target = re.match(r"\d+", lines[number - 1][column - 1:])
+        if not target:
+            return "fail", f"the warning does not point at a line number: {line}"
+        got.add((number, target.group(0)))
+    expected = expected_renumbered_targets(original)
+    if got != expected:
+        return "fail", (f"unreplaced warnings missing {sorted(expected - got)[:5]}, "
+                        f"not expected {sorted(got - expected)[:5]}")
+    return "pass", f"{len(expected)} targets keep their old numbers, each warned"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--velprep", required=True)
+    parser.add_argument("--where", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--bwbasic", default=None)
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+    if not os.path.isdir(os.path.join(args.corpus, "inputs")):
+        print(f"SKIP: corpus folder {args.corpus} not found")
+        return SKIP_STATUS
+    bwbasic = args.bwbasic or shutil.which("bwbasic")
+    if not bwbasic:
+        print("SKIP: bwbasic is not installed (Debian package bwbasic)")
+        return SKIP_STATUS
+    velprep, where, bwbasic = (os.path.abspath(p) for p in (args.velprep, args.where, bwbasic))
+    names = args.names or sorted(n for n in os.listdir(args.corpus) if n.lower().endswith(".bas"))
+    failed = 0
+    converted = 0
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in names:
+            checks = (("labelled", lambda: check_labelled(name, args.corpus, velprep, where, bwbasic, scratch)),
+                      ("-N1000 -I5", lambda: check_renumbered(name, args.corpus, velprep, scratch)))
+            for title, check in checks:
+                status, detail = check()
+                if title == "labelled" and status == "pass":
+                    converted += 1
+                failed += status == "fail"
+                print(f"{status.upper():4}  {name} {title}: {detail}")
+    print(f"corpus extras: {converted} programs converted, {failed} failures")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
