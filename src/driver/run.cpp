@@ -2,12 +2,14 @@
 // on one document, then put the new output in place of the old one.
 #include "run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "budget.h"
 #include "command_line.h"
 #include "console_buffer.h"
 #include "console_reporter.h"
@@ -16,6 +18,7 @@
 #include "source_map.h"
 #include "usage.h"
 #include "version.h"
+#include "warning_check.h"
 
 namespace velprep {
 namespace {
@@ -57,6 +60,41 @@ bool WriteMapFile(const SourceMap& map, const std::string& path) {
   return false;
 }
 
+// Writes the warnings that are switched on and every diagnostic, in the editors' form,
+// ordered by their place, on standard error. Answers how many warnings it wrote.
+std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std::string& inputPath) {
+  // The places inside statements become columns from the input read once more.
+  std::ifstream again(inputPath, std::ios::in | std::ios::binary);
+  if (again.is_open()) check.PlaceColumns(again);
+  struct Line {
+    std::uint64_t inputLine;
+    std::size_t column;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  std::size_t warnings = 0;
+  for (const Warning& warning : check.Warnings()) {
+    if (extras.warningOff[static_cast<std::size_t>(warning.kind)]) continue;
+    lines.push_back({warning.inputLine, warning.column, FormatWarning(inputPath, warning)});
+    ++warnings;
+  }
+  for (const LocatedDiagnostic& diagnostic : check.Diagnostics()) {
+    lines.push_back({diagnostic.inputLine, diagnostic.column,
+                     diagnostic.inputLine == 0
+                         ? inputPath + ": error: " + diagnostic.text
+                         : FormatLocated(inputPath, diagnostic.inputLine, diagnostic.column, "error", diagnostic.text)});
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
+  });
+  std::string text;
+  for (const Line& line : lines) text.append(line.text).append("\n");
+  std::cout.flush();
+  std::cerr << text;
+  std::cerr.flush();
+  return warnings;
+}
+
 }  // namespace
 
 int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* console) {
@@ -92,21 +130,30 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
   OutputFile outputFile;
   if (!OpenBothFiles("velprep", inputPath, outputPath, inputFile, outputFile)) return kExitNotWritten;
 
+  const RunExtras& extras = settings.extras;
   bool reported = false;
   std::optional<SourceMap> map;
+  VelBasicDocument document(settings.options, settings.startNumber, settings.step);
+  ConsoleReporter consoleReporter(std::cout);
+  // The check only looks on while the passes report: what reaches the console stays.
+  std::optional<WarningCheck> check;
+  if (extras.warn || extras.stats) check.emplace(consoleReporter, document);
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
-    VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-    ConsoleReporter reporter(std::cout);
-    if (!RunPasses(document, input, output, reporter)) {
+    if (!RunPasses(document, input, output, check ? static_cast<Reporter&>(*check) : consoleReporter)) {
       outputFile.Abandon();
       std::cout << inputPath << ": Could not be read!\n";
       ReportReason(inputPath, inputFile.ReadError());
       return kExitNotWritten;
     }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
-    if (!settings.extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
+    if (extras.stats) {
+      const std::streamoff written = output.tellp();
+      std::cout << BudgetTable(BudgetOf(document, written > 0 ? static_cast<std::uint64_t>(written) : 0,
+                                        check->LabelsReferenced()));
+    }
+    if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
 
   // The new output replaces the old one only after a run whose every part arrived, the
@@ -125,8 +172,9 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     ReportReason(outputPath, error);
     return kExitNotWritten;
   }
-  if (map && !WriteMapFile(*map, settings.extras.mapPath)) return kExitNotWritten;
-  return reported ? kExitReported : kExitClean;
+  if (map && !WriteMapFile(*map, extras.mapPath)) return kExitNotWritten;
+  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath) : 0;
+  return reported || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 
 }  // namespace velprep

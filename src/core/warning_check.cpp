@@ -1,0 +1,287 @@
+// The warning check between the passes and a front end's reporter. Offsets of the write
+// pass count in the text as each of the three replacements found it; the GOTO and GOSUB
+// replacements' changes are undone from their reports, so every place is led back to the
+// statement text as the read pass left it, and from there to the input line.
+#include "warning_check.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "char_class.h"
+#include "document.h"
+#include "dos_text_input.h"
+
+namespace velprep {
+namespace {
+
+constexpr std::string_view kKeywords[] = {"GOTO", "GOSUB", "XX"};
+constexpr int kMarker = 2;
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ToUpper(c);
+  return upper;
+}
+
+bool HasTextAt(std::string_view text, std::size_t at, std::string_view what) {
+  return at <= text.size() && text.size() - at >= what.size() && Upper(text.substr(at, what.size())) == Upper(what);
+}
+
+// The console's text without its decoration: "**Error**  Label Not Found!  Input File
+// Line # 7" gives "Label Not Found".
+std::string PlainText(const Diagnostic& diagnostic) {
+  std::string text = diagnostic.Text();
+  const std::size_t head = text.find("Error**");
+  if (head != std::string::npos) text.erase(0, text.find_first_not_of(' ', head + 7));
+  const std::size_t line = text.find("  Input File Line # ");
+  if (line != std::string::npos) text.erase(line);
+  while (!text.empty() && (text.back() == '!' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+std::string Decimal(std::int64_t value) { return std::to_string(value); }
+
+// The white-space separated piece of `text` around `at`.
+std::string_view WordAround(std::string_view text, std::size_t at, std::size_t length) {
+  std::size_t begin = at;
+  while (begin > 0 && !IsWhiteSpace(text[begin - 1]) && text[begin - 1] != '"') --begin;
+  std::size_t end = std::min(at + length, text.size());
+  while (end < text.size() && !IsWhiteSpace(text[end]) && text[end] != '"') ++end;
+  return text.substr(begin, end - begin);
+}
+
+bool OddQuotesBefore(std::string_view text, std::size_t at) {
+  return std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), '"') % 2 == 1;
+}
+
+}  // namespace
+
+void WarningCheck::Add(std::uint64_t inputLine, std::size_t column, std::size_t offset, bool warning,
+                       WarningKind kind, std::string text) {
+  pending_.push_back({inputLine, column, offset, warning, kind, std::move(text)});
+}
+
+void WarningCheck::PassFinished(Pass pass) {
+  if (pass == Pass::kRead) {
+    for (const std::unique_ptr<VelBasicLine>& line : document_.lines) readTexts_[line.get()] = std::string(line->view());
+    FindUnreplacedTargets();
+  } else {
+    // Written line numbers are labels too, but a numbered program names only some of
+    // its lines; only names are reported.
+    for (const Bound& bound : bound_) {
+      if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
+      Add(bound.line, bound.column, std::string::npos, true, WarningKind::kUnusedLabel,
+          "label " + bound.label + " is defined but nothing refers to it");
+    }
+  }
+  next_.PassFinished(pass);
+}
+
+void WarningCheck::FindUnreplacedTargets() {
+  const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
+    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered)) {
+      Add(line->inputLineNumber, 0, target.offset, true, WarningKind::kUnreplaced, UnreplacedText(target));
+    }
+  }
+}
+
+const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
+  if (statement != current_) {
+    current_ = statement;
+    for (std::vector<Edit>& edits : edits_) edits.clear();
+  }
+  return readTexts_[statement];
+}
+
+std::size_t WarningCheck::ToReadText(std::size_t offset, int keyword) const {
+  for (int earlier = keyword - 1; earlier >= 0; --earlier) {
+    // The replacement `earlier` wrote numbers in place of labels: the text behind each
+    // moved by the difference of their lengths.
+    std::int64_t moved = 0;
+    auto at = static_cast<std::int64_t>(offset);
+    for (const Edit& edit : edits_[earlier]) {
+      const std::int64_t start = static_cast<std::int64_t>(edit.at) + moved;
+      if (at < start) break;
+      if (at < start + static_cast<std::int64_t>(edit.newLength)) {
+        at = static_cast<std::int64_t>(edit.at) + moved;  // inside a number: its label's place
+        break;
+      }
+      moved += static_cast<std::int64_t>(edit.newLength) - static_cast<std::int64_t>(edit.oldLength);
+    }
+    offset = static_cast<std::size_t>(at - moved);
+  }
+  return offset;
+}
+
+int WarningCheck::KeywordOfDiagnostic(const Diagnostic& diagnostic) const {
+  const auto found = readTexts_.find(diagnostic.statement);
+  if (found == readTexts_.end() || diagnostic.statementColumn == Diagnostic::kUnknown) return -1;
+  const std::string& text = found->second;
+  for (int keyword = 0; keyword < 3; ++keyword) {
+    const std::size_t at = ToReadText(diagnostic.statementColumn, keyword);
+    if (diagnostic.kind == DiagnosticKind::kNoLabel) {
+      if (HasTextAt(text, at, kKeywords[keyword])) return keyword;
+      continue;
+    }
+    if (!HasTextAt(text, at, diagnostic.label)) continue;
+    std::size_t before = std::min(at, text.size());
+    while (before > 0 && IsWhiteSpace(text[before - 1])) --before;
+    if (keyword < kMarker) {
+      const std::size_t length = kKeywords[keyword].size();
+      if (before >= length && HasTextAt(text, before - length, kKeywords[keyword])) return keyword;
+      continue;
+    }
+    // The character behind the marker was passed over; it may have been a blank.
+    if ((before >= 2 && HasTextAt(text, before - 2, "XX")) || (before >= 3 && HasTextAt(text, before - 3, "XX"))) {
+      return keyword;
+    }
+  }
+  return -1;
+}
+
+void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
+                                           std::uint64_t inputLine, std::string_view outcome) {
+  const std::string_view name = kKeywords[keyword];
+  const std::string_view text = readTexts_[current_];
+  // Inside a string the word is part of the text; the string warning says it all.
+  if (insideString) {
+    Add(inputLine, 0, offset, true, WarningKind::kInString,
+        std::string(name).append(" inside a string literal: ").append(outcome));
+  } else if (insideWord) {
+    Add(inputLine, 0, offset, true, WarningKind::kInName,
+        std::string(name)
+            .append(" inside the word ")
+            .append(WordAround(text, offset, name.size()))
+            .append(": ")
+            .append(outcome));
+  }
+}
+
+void WarningCheck::LabelBound(const LabelBinding& binding) {
+  const std::string label(binding.label);
+  bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
+  definedOn_.emplace(Upper(label), binding.labelLine);
+  if (std::optional<std::string> text = KeywordLabelText(label)) {
+    Add(binding.labelLine, binding.lineColumn + 1, std::string::npos, true, WarningKind::kLabelIsKeyword,
+        std::move(*text));
+  }
+  next_.LabelBound(binding);
+}
+
+void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
+  const std::string& text = TextOf(replacement.statement);
+  const int keyword = static_cast<int>(replacement.keyword);
+  referenced_.insert(Upper(replacement.label));
+  const std::size_t at = ToReadText(replacement.keywordColumn, keyword);
+  // A marker runs into what follows it when that is no white space: FOR XX=1.
+  const bool fused = keyword == kMarker && at + 2 < text.size() && !IsWhiteSpace(text[at + 2]);
+  if (replacement.insideString || replacement.insideWord || fused) {
+    const std::string outcome = std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
+                                    .append(replacement.label)
+                                    .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
+                                    .append(Decimal(replacement.number));
+    AddMisplacedReplacement(keyword, at, replacement.insideString, replacement.insideWord || fused,
+                            replacement.inputLine, outcome);
+  }
+  char digits[8];
+  const std::size_t length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, replacement.number).ptr - digits);
+  if (keyword < kMarker) edits_[keyword].push_back({replacement.labelColumn, replacement.label.size(), length});
+  next_.ReferenceReplaced(replacement);
+}
+
+void WarningCheck::Report(const Diagnostic& diagnostic) {
+  next_.Report(diagnostic);
+  std::string text = PlainText(diagnostic);
+  switch (diagnostic.kind) {
+    case DiagnosticKind::kLabelNotFound:
+    case DiagnosticKind::kNoLabel: {
+      const std::string& statementText = TextOf(diagnostic.statement);
+      const int keyword = KeywordOfDiagnostic(diagnostic);
+      std::size_t offset = diagnostic.statementColumn == Diagnostic::kUnknown ? 0 : diagnostic.statementColumn;
+      if (keyword >= 0) offset = ToReadText(offset, keyword);
+      if (diagnostic.kind == DiagnosticKind::kNoLabel) {
+        if (keyword >= 0) text.append(" after ").append(kKeywords[keyword]);
+      } else if (diagnostic.label.empty()) {
+        text.append(": no label follows").append(keyword >= 0 ? std::string(" ").append(kKeywords[keyword]) : "");
+      } else {
+        text.append(": ").append(diagnostic.label);
+      }
+      Add(diagnostic.inputLine, 0, offset, false, WarningKind::kUnreplaced, text);
+      if (keyword != kMarker) break;
+      // The marker was deleted all the same: where did it stand?
+      std::size_t marker = offset;
+      if (diagnostic.kind == DiagnosticKind::kLabelNotFound) {
+        while (marker > 0 && IsWhiteSpace(statementText[marker - 1])) --marker;
+        marker = (marker >= 2 && HasTextAt(statementText, marker - 2, "XX")) ? marker - 2 : marker - 3;
+      }
+      const bool fused = marker + 2 < statementText.size() && !IsWhiteSpace(statementText[marker + 2]);
+      const bool insideWord = (marker > 0 && IsLabelChar(statementText[marker - 1])) || fused;
+      AddMisplacedReplacement(kMarker, marker, OddQuotesBefore(statementText, marker), insideWord,
+                              diagnostic.inputLine, "the marker was deleted, and no label after it was found");
+      break;
+    }
+    case DiagnosticKind::kDuplicateLabel: {
+      const std::string label(diagnostic.label);
+      const auto first = definedOn_.find(Upper(label));
+      text.append(": ").append(label);
+      if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
+      if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
+        Add(diagnostic.labelLine, diagnostic.lineColumn + 1, std::string::npos, false, WarningKind::kUnreplaced, text);
+      } else {
+        Add(diagnostic.inputLine, 1, std::string::npos, false, WarningKind::kUnreplaced, text);
+      }
+      break;
+    }
+    case DiagnosticKind::kOutputTooLarge:
+      Add(0, 0, std::string::npos, false, WarningKind::kUnreplaced, text);
+      break;
+    default:  // the limits: the statement as a whole
+      Add(diagnostic.inputLine, 0, 0, false, WarningKind::kUnreplaced, text);
+      break;
+  }
+}
+
+void WarningCheck::PlaceColumns(std::istream& input) {
+  std::vector<Pending*> waiting;
+  for (Pending& p : pending_) {
+    if (p.offset != std::string::npos && p.inputLine > 0) waiting.push_back(&p);
+  }
+  std::stable_sort(waiting.begin(), waiting.end(), [](const Pending* a, const Pending* b) { return a->inputLine < b->inputLine; });
+  const bool compacted = (document_.options & OptCompactSpace) != 0;
+  DosTextInput source(input);
+  std::string line;
+  std::uint64_t number = 0;
+  for (Pending* p : waiting) {
+    while (number < p->inputLine && !source.AtEnd()) {
+      source.ReadLine(line);
+      ++number;
+    }
+    if (number == p->inputLine) p->column = InputColumn(line, p->offset, compacted);
+  }
+}
+
+std::vector<Warning> WarningCheck::Warnings() const {
+  std::vector<Warning> warnings;
+  for (const Pending& p : pending_) {
+    if (p.warning) warnings.push_back({p.kind, p.inputLine, p.column, p.text});
+  }
+  std::stable_sort(warnings.begin(), warnings.end(), [](const Warning& a, const Warning& b) {
+    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
+  });
+  return warnings;
+}
+
+std::vector<LocatedDiagnostic> WarningCheck::Diagnostics() const {
+  std::vector<LocatedDiagnostic> located;
+  for (const Pending& p : pending_) {
+    if (!p.warning) located.push_back({p.inputLine, p.column, p.text});
+  }
+  std::stable_sort(located.begin(), located.end(), [](const LocatedDiagnostic& a, const LocatedDiagnostic& b) {
+    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
+  });
+  return located;
+}
+
+}  // namespace velprep
