@@ -42,6 +42,11 @@ lintian --fail-on error,warning --display-info "$deb" >"$build/lintian.log" 2>&1
 sed 's/^/lintian: /' "$build/lintian.log"
 [ "$lintian_status" -eq 0 ] || { echo "package: lintian reports errors or warnings (status $lintian_status)"; exit 1; }
 
+# The version is set in project(VERSION); the guide and the manual pages show it too and
+# must not fall behind.
+stale=$(grep -ohE 'velprep [0-9]+\.[0-9]+\.[0-9]+' README.md docs/*.md man/*.1 | grep -vxF "velprep $version" || true)
+[ -z "$stale" ] || { echo "package: the guide or a manual page shows another version than $version:"; echo "$stale"; exit 1; }
+
 # Bug reports go to the package's maintainer; the README and every manual page must name
 # that address.
 address=$(dpkg-deb -f "$deb" Maintainer | sed -n 's/.*<\(.*\)>.*/\1/p')
