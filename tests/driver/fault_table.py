@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""The fault table: runs velprep and velprep-unscramble under strace and makes every
+call of the kinds below fail in turn, one call per run, with each error that call can
+give. Every run must end in one of two ways:
+
+- exactly as the run without a fault: the same console, standard error, exit status
+  and output bytes (a scrambled output is compared after decoding, since its key
+  changes with the clock);
+- exit status 2 with a line on standard error, the previous output byte for byte as it
+  was and no temporary file left in the folder.
+
+The input never changes, and no run ends by a signal.
+
+Calls made before the program's own first call (the dynamic loader opening and reading
+shared libraries) are left out: a failure there is the loader's to report. A program
+that does not make that first call has all of its calls counted.
+
+usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE
+Exit status 0 when every run passed, 1 when one failed, 77 when strace is missing.
+"""
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# The errors each kind of call is made to fail with.
+ERRORS = {
+    "read": ["EIO", "EINTR", "ENOMEM"],
+    "write": ["EIO", "ENOSPC", "EINTR"],
+    "close": ["EIO", "EINTR"],
+    "openat": ["EIO", "ENOSPC", "EINTR", "ENOMEM"],
+    "newfstatat": ["EIO", "ENOMEM"],
+    "fstat": ["EIO", "ENOMEM"],
+    "lseek": ["EIO"],
+}
+# The first call the programs make in main: the check that descriptor 0 is open.
+FIRST_OWN_CALL = re.compile(r"^fcntl\(0, F_GETFD")
+OLD_OUTPUT = b"OLD OUTPUT\r\n"
+
+
+def small_program():
+    return b"START: PRINT \"HI\"\n  GOSUB SHOW : GOTO START  REM again\nSHOW: PRINT X\nRETURN\n"
+
+
+def large_program():
+    # About 2 MB in and out: 500 statements of 4000 characters, each jumping to another.
+    lines = []
+    for i in range(500):
+        lines.append(b"L%d: PRINT \"%s\": GOTO L%d" % (i, b"A" * 4000, (i * 7) % 500))
+    return b"\n".join(lines) + b"\n"
+
+
+def run(argv, cwd):
+    return subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+
+class Scenario:
+    """One command line on one input, with what its run without a fault gives."""
+
+    def __init__(self, name, program, args, inputs, scrambled, unscramble):
+        self.name = name
+        self.program = program
+        self.args = args
+        self.inputs = inputs  # file name -> bytes, written before every run
+        self.scrambled = scrambled
+        self.unscramble = unscramble
+
+    def prepare(self, folder):
+        for name, data in self.inputs.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        with open(os.path.join(folder, "out.bas"), "wb") as f:
+            f.write(OLD_OUTPUT)
+
+    def output_of(self, folder):
+        """The output bytes, decoded when they are scrambled."""
+        path = os.path.join(folder, "out.bas")
+        if not self.scrambled:
+            with open(path, "rb") as f:
+                return f.read()
+        result = run([self.unscramble, "out.bas", "plain.bas"], folder)
+        if result.returncode != 0:
+            return b"<not decodable: " + result.stdout + result.stderr + b">"
+        with open(os.path.join(folder, "plain.bas"), "rb") as f:
+            plain = f.read()
+        os.remove(os.path.join(folder, "plain.bas"))
+        return plain
+
+    def baseline(self, kinds):
+        """Runs once without a fault; answers the result and, per kind, the indexes of
+        the calls the program itself makes."""
+        with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+            self.prepare(folder)
+            trace = os.path.join(folder, "trace")
+            result = run(["strace", "-o", trace, "-e", "trace=" + ",".join(list(kinds) + ["fcntl"]),
+                          self.program] + self.args, folder)
+            with open(trace) as f:
+                lines = f.read().splitlines()
+            os.remove(trace)
+            own = not any(FIRST_OWN_CALL.match(line) for line in lines)
+            counts = {kind: 0 for kind in kinds}
+            first_own = {kind: None for kind in kinds}
+            for line in lines:
+                if FIRST_OWN_CALL.match(line):
+                    own = True
+                name = line.split("(", 1)[0]
+                if name in counts:
+                    counts[name] += 1
+                    if own and first_own[name] is None:
+                        first_own[name] = counts[name]
+            self.want = (result.stdout, result.stderr, result.returncode, self.output_of(folder))
+            self.folder_after = sorted(os.listdir(folder))
+        calls = {}
+        for kind in kinds:
+            if first_own[kind] is not None:
+                calls[kind] = list(range(first_own[kind], counts[kind] + 1))
+        return calls
+
+    def check(self, kind, index, error):
+        """One run with call `index` of `kind` failing with `error`; answers a problem or None."""
+        with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+            self.prepare(folder)
+            result = run(["strace", "-o", "/dev/null", "-e", "trace=" + kind,
+                          "-e", "inject=%s:error=%s:when=%d" % (kind, error, index),
+                          self.program] + self.args, folder)
+            where = "%s: %s call %d fails with %s" % (self.name, kind, index, error)
+            if result.returncode < 0:
+                return "%s: ended by signal %d" % (where, -result.returncode)
+            for name, data in self.inputs.items():
+                with open(os.path.join(folder, name), "rb") as f:
+                    if f.read() != data:
+                        return "%s: the input %s changed" % (where, name)
+            if sorted(os.listdir(folder)) != self.folder_after:
+                return "%s: the folder holds %s" % (where, sorted(os.listdir(folder)))
+            got = (result.stdout, result.stderr, result.returncode, self.output_of(folder))
+            if got == self.want:
+                return None
+            if result.returncode != 2:
+                return "%s: exit status %d with other bytes than the run without a fault\n%s" % (
+                    where, result.returncode, (result.stdout[-300:] + result.stderr).decode("latin-1"))
+            program = os.path.basename(self.program).encode()
+            if not re.search(rb"(^|\n)" + re.escape(program) + rb": [^\n]+\n", result.stderr):
+                return "%s: exit status 2 without a reason on standard error (%r)" % (where, result.stderr)
+            with open(os.path.join(folder, "out.bas"), "rb") as f:
+                if f.read() != OLD_OUTPUT:
+                    return "%s: exit status 2, but the previous output changed" % where
+            return None
+
+
+def scenarios(velprep, unscramble):
+    made = []
+    for size, program in (("small", small_program()), ("2 MB", large_program())):
+        inputs = {"in.bas": program}
+        made.append(Scenario("velprep, %s input" % size, velprep, ["in.bas", "out.bas"], inputs, False, unscramble))
+        made.append(Scenario("velprep -E, %s input" % size, velprep, ["in.bas", "out.bas", "-E"], inputs, True,
+                             unscramble))
+        # A scrambled file of that program, for the reader.
+        with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+            with open(os.path.join(folder, "in.bas"), "wb") as f:
+                f.write(program)
+            run([velprep, "in.bas", "in.e", "-E"], folder)
+            with open(os.path.join(folder, "in.e"), "rb") as f:
+                scrambled = f.read()
+        made.append(Scenario("velprep-unscramble, %s input" % size, unscramble, ["in.e", "out.bas"],
+                             {"in.e": scrambled}, False, unscramble))
+    return made
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    if shutil.which("strace") is None:
+        print("strace not found: the fault table is skipped")
+        return 77
+    velprep, unscramble = (os.path.abspath(p) for p in sys.argv[1:3])
+    jobs = []
+    for scenario in scenarios(velprep, unscramble):
+        calls = scenario.baseline(ERRORS)
+        counted = ", ".join("%s %d" % (kind, len(indexes)) for kind, indexes in calls.items())
+        print("%s: calls %s" % (scenario.name, counted))
+        for kind, indexes in calls.items():
+            for index in indexes:
+                for error in ERRORS[kind]:
+                    jobs.append((scenario, kind, index, error))
+    workers = min(4, os.cpu_count() or 1)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        problems = [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
+    for problem in problems:
+        print("FAIL " + problem)
+    print("fault table: %d runs, %d failed" % (len(jobs), len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
