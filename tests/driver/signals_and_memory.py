@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""Runs of velprep that are ended by a signal or held under a memory limit.
+
+Signals: a 200 MB run gets SIGINT, SIGTERM or SIGHUP at several moments. It must end by
+that signal, the previous output must be byte for byte as it was, and no temporary file
+may stay behind. SIGKILL must leave the previous output as it was (a temporary file may
+stay). The moments are made certain, not waited for: the input is a FIFO that the test
+feeds, and standard output is a pipe that the test stops reading, so velprep blocks at a
+known place:
+  - at once, before velprep has got far;
+  - in the read pass, when half of the input is fed;
+  - in the write pass, halfway, when the console text of statement 300 fills the pipe;
+  - in the write pass, at the last statement, when its console text fills the pipe.
+
+Memory: inputs of several shapes run under every address-space limit from 4 MB up, by
+1 MB, until the run is whole. Each run must either give exactly the bytes of the run
+without a limit, or exit with status 2 and `velprep: out of memory` on standard error,
+the previous output as it was and no temporary file left; never end by a signal or
+abort. A 1 TiB sparse file and /dev/zero as the input run out of memory under a limit
+in the same way.
+
+usage: signals_and_memory.py VELPREP
+"""
+import os
+import resource
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+
+OLD_OUTPUT = b"OLD OUTPUT\r\n" * 1000
+MB = 1 << 20
+problems = []
+
+
+def fail(text):
+    problems.append(text)
+    print("FAIL " + text, flush=True)
+
+
+def folder_extras(folder, expected):
+    return sorted(set(os.listdir(folder)) - set(expected))
+
+
+# ---------------------------------------------------------------------------------------
+# Signals
+
+STATEMENTS = 590
+BODY = b"A" * 340000
+# Missing labels whose messages fill the console pipe; far more than the console buffer
+# and the pipe hold together.
+BURST = b": GOTO NOWHERE" * 40000
+
+
+def huge_line(i):
+    line = b"L%d: PRINT \"%s\": GOTO L%d" % (i, BODY, (i * 7) % STATEMENTS)
+    if i in (299, STATEMENTS - 1):
+        line += BURST
+    return line + b"\n"
+
+
+def blocked_on_console(process):
+    """True while velprep sleeps in a write to descriptor 1, the pipe being full."""
+    try:
+        with open("/proc/%d/syscall" % process.pid) as f:
+            return f.read().startswith("1 0x1 ")
+    except OSError:
+        return False
+
+
+def wait_for_full_pipe(process):
+    """Waits until velprep has filled the console pipe (it then blocks writing) or ended."""
+    while not blocked_on_console(process) and process.poll() is None:
+        select.select([], [], [], 0.001)
+
+
+def read_until(fd, marker, process):
+    """Reads the console until `marker` has gone by."""
+    seen = b""
+    while marker not in seen:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if not ready:
+            if process.poll() is not None:
+                return False
+            continue
+        chunk = os.read(fd, 1 << 16)
+        if not chunk:
+            return False
+        seen = seen[-len(marker):] + chunk
+    return True
+
+
+def signal_run(velprep, sig, moment):
+    where = "signal %s %s" % (signal.Signals(sig).name, moment)
+    with tempfile.TemporaryDirectory(prefix="velprep-signals-") as folder:
+        fifo = os.path.join(folder, "in.bas")
+        os.mkfifo(fifo)
+        out = os.path.join(folder, "out.bas")
+        with open(out, "wb") as f:
+            f.write(OLD_OUTPUT)
+        process = subprocess.Popen([velprep, "in.bas", "out.bas"], cwd=folder, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        console = process.stdout.fileno()
+        feeder_done = threading.Event()
+        half_fed = threading.Event()
+
+        def feed():
+            try:
+                with open(fifo, "wb") as f:
+                    for i in range(STATEMENTS):
+                        f.write(huge_line(i))
+                        if i == STATEMENTS // 2:
+                            f.flush()
+                            half_fed.set()
+                            if moment == "in the read pass":
+                                feeder_done.wait()
+            except (BrokenPipeError, OSError):
+                pass
+            half_fed.set()
+
+        feeder = threading.Thread(target=feed)
+        if moment != "at once":
+            feeder.start()
+        if moment == "in the read pass":
+            half_fed.wait()
+        elif moment == "halfway through the write pass":
+            wait_for_full_pipe(process)
+        elif moment == "at the last statement":
+            if read_until(console, b"Input File Line # 300\n", process):
+                while True:
+                    # Read on past the first burst; the second one fills the pipe again.
+                    ready, _, _ = select.select([console], [], [], 0.1)
+                    if process.poll() is not None:
+                        break
+                    if ready:
+                        chunk = os.read(console, 1 << 16)
+                        if b"Line # %d\n" % STATEMENTS in chunk:
+                            break
+                wait_for_full_pipe(process)
+        if process.poll() is not None:
+            fail("%s: velprep ended before the signal (status %d)" % (where, process.returncode))
+        process.send_signal(sig)
+        # Whatever velprep writes now goes nowhere; the pipe must not hold it up.
+        while process.poll() is None:
+            ready, _, _ = select.select([console], [], [], 0.05)
+            if ready and not os.read(console, 1 << 16):
+                break
+        process.wait()
+        process.stdout.close()
+        feeder_done.set()
+        if feeder.is_alive() or moment != "at once":
+            # Unblock a feeder still waiting for a reader.
+            try:
+                fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                while feeder.is_alive():
+                    try:
+                        os.read(fd, 1 << 20)
+                    except BlockingIOError:
+                        pass
+                os.close(fd)
+            except OSError:
+                pass
+            feeder.join()
+        if process.returncode != -sig:
+            fail("%s: ended with status %d, not by the signal" % (where, process.returncode))
+        with open(out, "rb") as f:
+            if f.read() != OLD_OUTPUT:
+                fail("%s: the previous output changed" % where)
+        extras = folder_extras(folder, ["in.bas", "out.bas"])
+        if extras and sig != signal.SIGKILL:
+            fail("%s: left %s behind" % (where, extras))
+        print("%s: done" % where, flush=True)
+
+
+def signal_table(velprep):
+    moments = ["at once", "in the read pass", "halfway through the write pass", "at the last statement"]
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for moment in moments:
+            signal_run(velprep, sig, moment)
+    signal_run(velprep, signal.SIGKILL, "halfway through the write pass")
+
+
+# ---------------------------------------------------------------------------------------
+# Memory
+
+def shapes():
+    """Inputs of about 1 MB each, with the options they run with."""
+    long_lines = b"".join(b"L%d: PRINT \"%s\"\n" % (i, b"B" * 300000) for i in range(4))
+    empty_lines = b"\n" * MB
+    short_labels = b"".join(b"%s:\n" % (b"%04d" % (i % 10000)) for i in range(MB // 5))
+    diagnostics = b"".join(b"PRINT %d: GOTO NOWHERE%d\n" % (i, i) for i in range(590)) + b"PRINT 0" + \
+        b": GOTO NOWHERE" * 60000 + b"\n"
+    return [
+        ("lines longer than a read block", long_lines, []),
+        ("empty lines under -W", empty_lines, ["-W"]),
+        ("short label lines", short_labels, []),
+        ("many diagnostics", diagnostics, []),
+        ("many diagnostics, scrambled", diagnostics, ["-E"]),
+    ]
+
+
+def limited(limit):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+def run_limited(velprep, folder, args, limit):
+    return subprocess.run([velprep] + args, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          preexec_fn=limited(limit) if limit else None, timeout=300)
+
+
+def prepare(folder, data):
+    with open(os.path.join(folder, "in.bas"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(folder, "out.bas"), "wb") as f:
+        f.write(OLD_OUTPUT)
+
+
+def read(folder, name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read()
+
+
+def check_out_of_memory(where, result, folder, expected):
+    """A run that was refused memory: status 2, the message, the old output kept."""
+    if result.returncode != 2 or not result.stderr.endswith(b"velprep: out of memory\n"):
+        fail("%s: status %d, standard error %r" % (where, result.returncode, result.stderr[-200:]))
+        return
+    if read(folder, "out.bas") != OLD_OUTPUT:
+        fail("%s: out of memory, but the previous output changed" % where)
+    extras = folder_extras(folder, expected)
+    if extras:
+        fail("%s: left %s behind" % (where, extras))
+
+
+def memory_table(velprep):
+    runs = 0
+    for name, data, options in shapes():
+        args = ["in.bas", "out.bas"] + options
+        with tempfile.TemporaryDirectory(prefix="velprep-memory-") as folder:
+            prepare(folder, data)
+            free = run_limited(velprep, folder, args, None)
+            # A scrambled file differs from run to run; its size does not.
+            want_output = read(folder, "out.bas")
+            limit = 4
+            while True:
+                prepare(folder, data)
+                result = run_limited(velprep, folder, args, limit * MB)
+                runs += 1
+                where = "%s under %d MB" % (name, limit)
+                output = read(folder, "out.bas")
+                same_output = output == want_output or ("-E" in options and len(output) == len(want_output))
+                if (result.stdout, result.stderr, result.returncode) == (free.stdout, free.stderr,
+                                                                          free.returncode) and same_output:
+                    print("%s: whole from %d MB on" % (name, limit), flush=True)
+                    break
+                check_out_of_memory(where, result, folder, ["in.bas", "out.bas"])
+                limit += 1
+                if limit > 512:
+                    fail("%s: not whole under 512 MB" % name)
+                    break
+
+    # Inputs that never end within memory: one line of zero bytes.
+    with tempfile.TemporaryDirectory(prefix="velprep-memory-") as folder:
+        sparse = os.path.join(folder, "sparse.bas")
+        with open(sparse, "wb") as f:
+            f.truncate(1 << 40)
+        for source in ("sparse.bas", "/dev/zero"):
+            with open(os.path.join(folder, "out.bas"), "wb") as f:
+                f.write(OLD_OUTPUT)
+            result = run_limited(velprep, folder, [source, "out.bas"], 64 * MB)
+            runs += 1
+            check_out_of_memory("%s under 64 MB" % source, result, folder, ["sparse.bas", "out.bas"])
+            print("%s under 64 MB: status %d" % (source, result.returncode), flush=True)
+    print("memory table: %d limited runs" % runs)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    velprep = os.path.abspath(sys.argv[1])
+    signal_table(velprep)
+    memory_table(velprep)
+    print("signals and memory: %d failed" % len(problems))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
