@@ -578,5 +578,45 @@ TEST(Driver, SourceMap) {
   for (const Case& c : kMapCases) Check(c);
 }
 
+// --warn and --stats add to standard error and behind the total; the console lines, the
+// output file and the exit status stay as they are, unless --warn=error is given.
+const std::string kUnreplaced = "START:\n  INPUT K\n  IF K = 0 THEN START\n  GOTO START\n";
+const std::string kUnreplacedOut = "100 INPUT K\r\n110 IF K = 0 THEN START\r\n120 GOTO 100\r\n";
+const std::string kUnreplacedWarning =
+    "in.bas:3:17: warning: label START after THEN is not replaced by a line number; write XX in front of it "
+    "[-Wunreplaced]\n";
+
+const Case kWarnCases[] = {
+    {"a clean program warns of nothing", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", kProgramOut)}},
+    {"a warning leaves the status alone", {File("in.bas", kUnreplaced)}, {"in.bas", "out.bas", "--warn"}, 0,
+     kCleanConsole, {File("in.bas", kUnreplaced), File("out.bas", kUnreplacedOut)}, kUnreplacedWarning},
+    {"without --warn nothing is said", {File("in.bas", kUnreplaced)}, {"in.bas", "out.bas"}, 0, kCleanConsole,
+     {File("in.bas", kUnreplaced), File("out.bas", kUnreplacedOut)}},
+    {"--warn=error makes it count", {File("in.bas", kUnreplaced)}, {"in.bas", "out.bas", "--warn=error"}, 1,
+     kCleanConsole, {File("in.bas", kUnreplaced), File("out.bas", kUnreplacedOut)}, kUnreplacedWarning},
+    {"--warn=no-unreplaced leaves it out", {File("in.bas", kUnreplaced)},
+     {"in.bas", "out.bas", "--warn=error", "--warn=no-unreplaced"}, 0, kCleanConsole,
+     {File("in.bas", kUnreplaced), File("out.bas", kUnreplacedOut)}},
+    {"errors in the editors' form too", {File("in.bas", "  GOTO NOWHERE\n")}, {"in.bas", "out.bas", "--warn"}, 1,
+     "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 1\nTotal Errors:  1\n",
+     {File("in.bas", "  GOTO NOWHERE\n"),
+      File("out.bas", "100 GOTO NOWHERE\r\n**Error**  Label Not Found!  Input File Line # 1\n")},
+     "in.bas:1:8: error: Label Not Found: NOWHERE\n"},
+    {"the budget behind the total", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--stats"}, 0,
+     kCleanConsole +
+         "Statements                 2 of    600\n"
+         "Highest line number      110 of  30000\n"
+         "Longest line              12 of    160\n"
+         "Output bytes              27 of  30000\n"
+         "Labels defined             1\n"
+         "Labels referenced          1\n",
+     {File("in.bas", kProgram), File("out.bas", kProgramOut)}},
+};
+
+TEST(Driver, WarningsAndBudget) {
+  for (const Case& c : kWarnCases) Check(c);
+}
+
 }  // namespace
 }  // namespace velprep
