@@ -1,0 +1,110 @@
+// The language server's answer to a change: one edit of a 600-statement program, then
+// the diagnostics computed and framed as the client receives them; the same for a 10 MB
+// document; and the message reader on a stream of small messages.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "language_server.h"
+#include "message_reader.h"
+
+namespace velprep::lsp {
+namespace {
+
+using Json = nlohmann::json;
+
+// 600 statements in blocks of six, each with a label, a loop, a call, a jump to the next
+// block and, in every tenth block, a reference to a label that is not there.
+std::string ProgramOf(std::size_t blocks) {
+  std::string program;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string next = std::to_string((i + 1) % blocks);
+    program += "B" + n + ":  PRINT \"BLOCK " + n + "\"   : REM where we are\n";
+    program += "    FOR J = 1 TO 10 : GOSUB S" + n + " : NEXT J\n";
+    program += "    IF A > 5 THEN XX E" + n + "\n";
+    program += (i % 10 == 9) ? "    GOTO MISSING" + n + "\n" : "    GOTO B" + next + "\n";
+    program += "S" + n + ":  A = A + J\n";
+    program += "E" + n + ":  RETURN\n";
+  }
+  return program;
+}
+
+class Session {
+ public:
+  explicit Session(const std::string& text) : server_([this](const std::string& body) { bytes_ += FrameMessage(body).size(); }) {
+    server_.HandleMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+    server_.HandleMessage(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+    server_.HandleMessage(Json{{"jsonrpc", "2.0"},
+                               {"method", "textDocument/didOpen"},
+                               {"params", {{"textDocument", {{"uri", "file:///b.bas"}, {"version", 1}, {"languageId", "velbasic"}, {"text", text}}}}}}
+                              .dump());
+    server_.RunPendingWork();
+  }
+  // Types one character on the third line, or takes it away again.
+  void Edit() {
+    const bool insert = (version_ % 2) == 0;
+    const Json range = {{"start", {{"line", 2}, {"character", 4}}}, {"end", {{"line", 2}, {"character", insert ? 4 : 5}}}};
+    server_.HandleMessage(Json{{"jsonrpc", "2.0"},
+                               {"method", "textDocument/didChange"},
+                               {"params",
+                                {{"textDocument", {{"uri", "file:///b.bas"}, {"version", ++version_}}},
+                                 {"contentChanges", {{{"range", range}, {"text", insert ? " " : ""}}}}}}}
+                              .dump());
+  }
+  LanguageServer& server() { return server_; }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::size_t bytes_ = 0;
+  std::int64_t version_ = 1;
+  LanguageServer server_;
+};
+
+void BM_DiagnosticsAfterAChange(benchmark::State& state) {
+  Session session(ProgramOf(100));
+  for (auto _ : state) {
+    session.Edit();
+    session.server().RunPendingWork();
+  }
+  benchmark::DoNotOptimize(session.bytes());
+}
+BENCHMARK(BM_DiagnosticsAfterAChange)->Unit(benchmark::kMicrosecond);
+
+void BM_DiagnosticsOfTenMegabytes(benchmark::State& state) {
+  // About 10 MB: the program repeated, which makes it pass every limit as well.
+  std::string text;
+  const std::string block = ProgramOf(100);
+  while (text.size() < (std::size_t{10} << 20)) text += block;
+  Session session(text);
+  for (auto _ : state) {
+    session.Edit();
+    session.server().RunPendingWork();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DiagnosticsOfTenMegabytes)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSmallMessages(benchmark::State& state) {
+  std::string stream;
+  for (int i = 0; i < 1000; ++i) {
+    stream += FrameMessage(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
+                           R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///b.bas"},"position":{"line":3,"character":9}}})");
+  }
+  for (auto _ : state) {
+    MessageReader reader;
+    reader.Feed(stream);
+    std::size_t messages = 0;
+    while (reader.Next().kind == MessageReader::Event::kMessage) ++messages;
+    benchmark::DoNotOptimize(messages);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_ReadSmallMessages);
+
+}  // namespace
+}  // namespace velprep::lsp
+
+BENCHMARK_MAIN();

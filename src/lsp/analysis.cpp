@@ -1,0 +1,281 @@
+// One run of the core's two passes over a document's text, with a reporter that keeps
+// what the passes tell instead of printing it: the diagnostics with their texts, every
+// label as it is bound, every reference as it is replaced or refused. The output file
+// goes nowhere; the statements are read off the document afterwards.
+#include "analysis.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <unordered_map>
+
+#include "document.h"
+#include "reporter.h"
+#include "warnings.h"
+
+namespace velprep::lsp {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = Upper(c);
+  return upper;
+}
+
+// The first place at or after `from` where `what` stands in `text`, letters compared in
+// either case.
+std::size_t FindCaseBlind(std::string_view text, std::string_view what, std::size_t from) {
+  if (what.empty() || what.size() > text.size()) return std::string_view::npos;
+  for (std::size_t pos = from; pos + what.size() <= text.size(); ++pos) {
+    std::size_t i = 0;
+    while (i < what.size() && Upper(text[pos + i]) == Upper(what[i])) ++i;
+    if (i == what.size()) return pos;
+  }
+  return std::string_view::npos;
+}
+
+// Reads a string in place, without a copy: a document may be many megabytes.
+class MemoryBuffer : public std::streambuf {
+ public:
+  explicit MemoryBuffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+};
+
+// Takes the output file's bytes and drops them, counting them: the size rule asks for
+// the output's position.
+class DiscardBuffer : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    written_ += count;
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++written_;
+    return traits_type::not_eof(c);
+  }
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
+    return offset == 0 && direction == std::ios_base::cur ? pos_type(written_) : pos_type(off_type(-1));
+  }
+
+ private:
+  std::streamsize written_ = 0;
+};
+
+// Keeps what the passes report, and places each reference in its input line.
+class Collector : public Reporter {
+ public:
+  Collector(std::string_view text, bool compacted, Analysis& analysis)
+      : text_(text), places_(text), compacted_(compacted), analysis_(analysis) {}
+
+  bool WantsEvents() const override { return true; }
+
+  void Report(const Diagnostic& d) override {
+    AnalysisDiagnostic diagnostic;
+    diagnostic.message = d.Text();
+    diagnostic.at.line = d.inputLine;
+    switch (d.kind) {
+      case DiagnosticKind::kLabelNotFound:
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, d.label);
+        analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
+        break;
+      case DiagnosticKind::kNoLabel:
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, {});
+        break;
+      case DiagnosticKind::kDuplicateLabel:
+        AddDuplicate(d, diagnostic);
+        break;
+      default:
+        break;
+    }
+    analysis_.diagnostics.push_back(std::move(diagnostic));
+  }
+
+  void LabelBound(const LabelBinding& binding) override {
+    const std::size_t index = analysis_.definitions.size();
+    analysis_.definitions.push_back(
+        {std::string(binding.label), {binding.labelLine, binding.lineColumn, binding.label.size()}, 0, false, std::nullopt});
+    boundTo_.push_back(binding.statement);
+    definitionIndex_.emplace(UpperCase(binding.label), index);
+  }
+
+  void ReferenceReplaced(const Replacement& r) override {
+    const bool marker = r.keyword == ReferenceKeyword::kMarker;
+    const SourceSpan at = PlaceReference(r.statement, r.labelColumn, r.label);
+    const auto found = definitionIndex_.find(UpperCase(r.label));
+    analysis_.references.push_back(
+        {std::string(r.label), at, found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
+    changes_[r.statement].push_back(
+        {r.labelColumn, r.label.size(), std::to_string(r.number).size(), marker ? r.keywordColumn : kNone});
+  }
+
+  // Fills the statements from the document once both passes have run, and ties every
+  // label to its statement.
+  void Finish(const VelBasicDocument& document) {
+    std::unordered_map<const VelBasicLine*, std::size_t> statementOf;
+    for (const auto& line : document.lines) {
+      statementOf.emplace(line.get(), analysis_.statements.size());
+      analysis_.statements.push_back(
+          {line->inputLineNumber, line->number, std::to_string(line->number) + " " + std::string(line->text().view())});
+    }
+    std::size_t bound = 0, duplicate = 0;
+    for (LabelDefinition& d : analysis_.definitions) {
+      const VelBasicLine* named = d.duplicate ? duplicateOf_[duplicate++] : boundTo_[bound++];
+      const auto it = statementOf.find(named);
+      d.statement = it != statementOf.end() ? it->second : 0;
+    }
+    // Without a statement nothing is bound: a label names nothing then.
+    if (analysis_.statements.empty()) analysis_.definitions.clear();
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // A change the replacement made to a statement's text: a label became digits, and for
+  // the marker, two characters went in front of it.
+  struct Change {
+    std::size_t labelColumn, labelLength, digits, markerColumn;
+  };
+
+  void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
+    const bool placed = d.lineColumn != Diagnostic::kUnknown;
+    const SourceSpan at{placed ? d.labelLine : d.inputLine, placed ? d.lineColumn : 0, placed ? d.label.size() : 0};
+    diagnostic.at = at;
+    if (at.line != d.inputLine) diagnostic.throughLine = d.inputLine;
+    LabelDefinition definition{std::string(d.label), at, 0, true, std::nullopt};
+    if (const auto first = definitionIndex_.find(UpperCase(d.label)); first != definitionIndex_.end()) {
+      definition.first = first->second;
+      diagnostic.related = analysis_.definitions[first->second].at;
+      diagnostic.relatedMessage = "the first definition of " + analysis_.definitions[first->second].text;
+    }
+    duplicateOf_.push_back(d.firstDefinition);
+    analysis_.definitions.push_back(std::move(definition));
+  }
+
+  // Where a reference of `statement` stands in its input line. `column` is where the
+  // label (or, without one, the keyword) stands in the text as the replacement found it;
+  // the replacements before it are undone to get the offset in the text the read pass
+  // made, and that offset is followed back into the input line. The label is then looked
+  // for there, from a little in front, since a marker deleted in front of a reference
+  // that raised a diagnostic leaves no event. Without a label the span is the keyword's word;
+  // where nothing fits, the whole line.
+  SourceSpan PlaceReference(const VelBasicLine* statement, std::size_t column, std::string_view label) {
+    if (statement == nullptr) return {};
+    const std::uint64_t line = statement->inputLineNumber;
+    SourceSpan whole{line, 0, 0};
+    if (column == Diagnostic::kUnknown) return whole;
+    std::size_t offset = column;
+    if (const auto changes = changes_.find(statement); changes != changes_.end()) {
+      // A marker's columns count the text with the marker still in it.
+      for (auto c = changes->second.rbegin(); c != changes->second.rend(); ++c) {
+        if (c->markerColumn != kNone && offset >= c->markerColumn) offset += 2;
+        if (offset > c->labelColumn) offset = offset + c->labelLength - std::min(offset + c->labelLength, c->digits);
+      }
+    }
+    std::string input(places_.LineText(text_, line));
+    input.erase(std::remove(input.begin(), input.end(), '\r'), input.end());
+    const std::size_t estimate = InputColumn(input, offset, compacted_) - 1;
+    if (estimate >= input.size()) return whole;
+    if (label.empty()) {
+      std::size_t end = estimate;
+      while (end < input.size() && IsLetter(input[end])) ++end;
+      return {line, estimate, std::max<std::size_t>(end - estimate, 1)};
+    }
+    const std::size_t found = FindCaseBlind(input, label, estimate >= 3 ? estimate - 3 : 0);
+    return found == std::string_view::npos ? whole : SourceSpan{line, found, label.size()};
+  }
+
+  static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+  std::string_view text_;
+  InputPlaces places_;
+  bool compacted_;
+  Analysis& analysis_;
+  std::unordered_map<std::string, std::size_t> definitionIndex_;  // upper-case label -> definition in force
+  std::vector<const VelBasicLine*> boundTo_;                      // per bound definition, in order
+  std::vector<const VelBasicLine*> duplicateOf_;                  // per duplicate: what the first names
+  std::unordered_map<const VelBasicLine*, std::vector<Change>> changes_;
+};
+
+}  // namespace
+
+InputPlaces::InputPlaces(std::string_view text) {
+  starts_.push_back(0);
+  const char* const data = text.data();
+  for (const char* lf = static_cast<const char*>(std::memchr(data, '\n', text.size())); lf != nullptr;
+       lf = static_cast<const char*>(std::memchr(lf + 1, '\n', text.size() - static_cast<std::size_t>(lf + 1 - data)))) {
+    starts_.push_back(static_cast<std::size_t>(lf + 1 - data));
+  }
+}
+
+std::string_view InputPlaces::LineText(std::string_view text, std::uint64_t line) const {
+  if (line == 0 || line > starts_.size()) return {};
+  const std::size_t begin = starts_[line - 1];
+  std::size_t end = line < starts_.size() ? starts_[line] - 1 : text.size();
+  return text.substr(begin, end - begin);
+}
+
+std::size_t InputPlaces::ColumnWithoutReturns(std::string_view text, std::uint64_t line, std::size_t rawColumn) const {
+  const std::string_view input = LineText(text, line);
+  const std::size_t upTo = std::min(rawColumn, input.size());
+  return upTo - static_cast<std::size_t>(std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(upTo), '\r'));
+}
+
+std::pair<std::size_t, std::size_t> InputPlaces::Offsets(std::string_view text, const SourceSpan& span) const {
+  const std::string_view input = LineText(text, span.line == 0 ? 1 : span.line);
+  const std::size_t lineStart = static_cast<std::size_t>(input.data() - text.data());
+  if (span.length == 0) {
+    std::size_t end = input.size();
+    while (end > 0 && input[end - 1] == '\r') --end;
+    return {lineStart, lineStart + end};
+  }
+  // The column counts the line's bytes without its carriage returns.
+  const auto offsetOf = [&](std::size_t column) {
+    std::size_t pos = 0;
+    for (std::size_t seen = 0; pos < input.size() && (seen < column || input[pos] == '\r'); ++pos) {
+      if (input[pos] != '\r') ++seen;
+    }
+    return lineStart + pos;
+  };
+  if (input.find('\r') == std::string_view::npos) {
+    const std::size_t begin = std::min(span.column, input.size());
+    return {lineStart + begin, lineStart + std::min(begin + span.length, input.size())};
+  }
+  const std::size_t begin = offsetOf(span.column);
+  return {begin, std::max(begin, offsetOf(span.column + span.length))};
+}
+
+std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) const {
+  return static_cast<std::uint64_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+}
+
+const Statement* Analysis::StatementOn(std::uint64_t line) const {
+  const auto it = std::lower_bound(statements.begin(), statements.end(), line,
+                                   [](const Statement& s, std::uint64_t l) { return s.inputLine < l; });
+  return it != statements.end() && it->inputLine == line ? &*it : nullptr;
+}
+
+bool SameLabel(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+Analysis Analyze(std::string_view text, const RunOptions& options) {
+  Analysis analysis;
+  Collector collector(text, (options.options & OptCompactSpace) != 0, analysis);
+  // Scrambling changes no diagnostic, and would draw a key from the clock.
+  VelBasicDocument document(static_cast<std::uint16_t>(options.options & ~OptScramble), options.startNumber, options.step);
+  MemoryBuffer inputBuffer(text);
+  std::istream input(&inputBuffer);
+  DiscardBuffer outputBuffer;
+  std::ostream output(&outputBuffer);
+  RunPasses(document, input, output, collector);
+  collector.Finish(document);
+  return analysis;
+}
+
+}  // namespace velprep::lsp

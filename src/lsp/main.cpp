@@ -1,0 +1,91 @@
+// velprep-lsp: the language server for labelled BASIC, over standard input and output.
+// It reads whatever has arrived, handles every whole message in it, and computes the
+// diagnostics of changed documents only when no further message is waiting, so a burst
+// of edits is analysed once.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "language_server.h"
+#include "message_reader.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: velprep-lsp\n"
+    "The velprep language server: speaks the Language Server Protocol on standard input and\n"
+    "output. An editor starts it; see man velprep-lsp.\n";
+
+bool WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// True when bytes wait on standard input (or it is closed), without waiting.
+bool InputWaiting() {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version") {
+      std::cout << "velprep-lsp " << VELPREP_LSP_VERSION << "\n";
+      return 0;
+    }
+    if (arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    // Clients often pass --stdio; standard input and output is all this server speaks.
+    if (arg != "--stdio") {
+      std::cerr << "velprep-lsp: unknown argument " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+  // A client that goes away must not kill the server in the middle of a write.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  bool outputBroken = false;
+  velprep::lsp::LanguageServer server([&](const std::string& body) {
+    if (!outputBroken) outputBroken = !WriteAll(velprep::lsp::FrameMessage(body));
+  });
+  velprep::lsp::MessageReader reader;
+  std::string chunk(1 << 16, '\0');
+  while (!server.Exited() && !outputBroken) {
+    if (server.HasPendingWork() && !InputWaiting()) {
+      server.RunPendingWork();
+      continue;
+    }
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the client closed the connection
+    reader.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    for (auto event = reader.Next(); event.kind != velprep::lsp::MessageReader::Event::kNothing && !server.Exited();
+         event = reader.Next()) {
+      if (event.kind == velprep::lsp::MessageReader::Event::kMessage) {
+        server.HandleMessage(event.text);
+      } else {
+        server.HandleFramingError(event.text);
+      }
+    }
+  }
+  return server.Exited() ? server.ExitCode() : 1;
+}

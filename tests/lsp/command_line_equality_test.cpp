@@ -1,0 +1,131 @@
+// The server's diagnostics equal the command line's: on every example of the guide and
+// every program of the real-world corpus, with each set of options, the same messages in
+// the same order, each placed on the input line its message names.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "analysis.h"
+#include "conversation.h"
+
+namespace velprep::lsp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The diagnostics that `velprep` prints for a file, in order.
+std::vector<std::string> CommandLineDiagnostics(const fs::path& input, const std::vector<std::string>& options) {
+  const fs::path output = fs::temp_directory_path() / ("velprep-lsp-equality-" + std::to_string(::getpid()) + ".out");
+  std::string command = std::string(VELPREP_BINARY) + " '" + input.string() + "' '" + output.string() + "'";
+  for (const std::string& o : options) command += " " + o;
+  std::vector<std::string> lines;
+  FILE* console = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (console == nullptr) return lines;
+  std::string line;
+  for (int c = std::fgetc(console); c != EOF; c = std::fgetc(console)) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (line.find("Error**") == 2) lines.push_back(line);
+    line.clear();
+  }
+  ::pclose(console);
+  fs::remove(output);
+  return lines;
+}
+
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (const Json::exception&) {
+    return false;
+  }
+}
+
+struct ServerDiagnostic {
+  std::string message;
+  std::uint64_t firstLine, lastLine;  // 1-based input lines the range covers
+};
+
+// The diagnostics the server publishes for the text, through the protocol when the text
+// is UTF-8 as a client sends it, else from the analysis the server publishes.
+std::vector<ServerDiagnostic> ServerDiagnostics(const std::string& text, const std::vector<std::string>& options) {
+  std::vector<ServerDiagnostic> found;
+  if (IsUtf8(text)) {
+    Conversation c;
+    c.Initialize(Json::object(), {{"options", options}});
+    c.Open(text);
+    for (const Json& d : c.Diagnostics()) {
+      found.push_back({d["message"], d["range"]["start"]["line"].get<std::uint64_t>() + 1,
+                       d["range"]["end"]["line"].get<std::uint64_t>() + 1});
+    }
+    return found;
+  }
+  for (const AnalysisDiagnostic& d : Analyze(text, ParseRunOptions(Json(options)).run).diagnostics) {
+    found.push_back({d.message, d.at.line, std::max(d.at.line, d.throughLine)});
+  }
+  return found;
+}
+
+std::vector<fs::path> Programs() {
+  std::vector<fs::path> programs;
+  for (const fs::path& folder : {fs::path(VELPREP_SOURCE_DIR) / "examples", fs::path(VELPREP_LSP_CORPUS_DIR)}) {
+    if (!fs::is_directory(folder)) continue;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::string extension = entry.path().extension().string();
+      for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (entry.is_regular_file() && extension == ".bas") programs.push_back(entry.path());
+    }
+  }
+  std::sort(programs.begin(), programs.end());
+  return programs;
+}
+
+TEST(CommandLineEquality, SameMessagesOnTheSameLines) {
+  const std::vector<fs::path> programs = Programs();
+  ASSERT_FALSE(programs.empty());
+  const std::vector<std::vector<std::string>> optionSets = {{}, {"-R", "-W"}, {"-N29000", "-I7"}};
+  const std::regex lineNumber("# ([0-9]+)$");
+  std::size_t withDiagnostics = 0;
+  for (const fs::path& program : programs) {
+    const std::string text = ReadFile(program);
+    // Lines are compared as the client counts them, which is velprep's count unless a
+    // carriage return stands alone.
+    if (std::regex_search(text, std::regex("\r[^\n]"))) continue;
+    for (const auto& options : optionSets) {
+      const std::vector<std::string> expected = CommandLineDiagnostics(program, options);
+      const std::vector<ServerDiagnostic> got = ServerDiagnostics(text, options);
+      std::vector<std::string> messages;
+      for (const ServerDiagnostic& d : got) messages.push_back(d.message);
+      // The console shows the reading diagnostics before the writing ones; the server
+      // keeps that order.
+      EXPECT_EQ(messages, expected) << program;
+      for (const ServerDiagnostic& d : got) {
+        std::smatch m;
+        if (!std::regex_search(d.message, m, lineNumber)) continue;  // the output size names no line
+        const std::uint64_t line = std::stoull(m[1]);
+        EXPECT_TRUE(d.firstLine <= line && line <= d.lastLine)
+            << program << ": " << d.message << " placed on lines " << d.firstLine << " to " << d.lastLine;
+      }
+      withDiagnostics += !expected.empty();
+    }
+  }
+  // The comparison means something only when the programs raise diagnostics.
+  EXPECT_GT(withDiagnostics, 0u);
+}
+
+}  // namespace
+}  // namespace velprep::lsp::testing

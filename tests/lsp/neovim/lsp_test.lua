@@ -1,0 +1,119 @@
+-- Neovim's own LSP client against the real velprep-lsp, run headless:
+--   VELPREP_LSP=/path/to/velprep-lsp nvim --headless --clean -c "luafile lsp_test.lua"
+-- Opens a program with a missing label, waits for the diagnostic, goes to a label's
+-- definition, hovers a reference, renames a label and checks the edited buffer. Prints
+-- "velprep-lsp neovim test: passed" and exits 0 when every check holds; exits 1 at the
+-- first that does not, saying which.
+
+local server = os.getenv("VELPREP_LSP")
+local failures = 0
+
+local function finish()
+  if failures == 0 then
+    io.stdout:write("velprep-lsp neovim test: passed\n")
+    vim.cmd("qall!")
+  else
+    io.stdout:write("velprep-lsp neovim test: " .. failures .. " check(s) failed\n")
+    vim.cmd("cquit 1")
+  end
+end
+
+local function check(what, ok, detail)
+  if ok then
+    io.stdout:write("ok: " .. what .. "\n")
+  else
+    failures = failures + 1
+    io.stdout:write("FAILED: " .. what .. (detail and (": " .. vim.inspect(detail)) or "") .. "\n")
+  end
+end
+
+if server == nil or vim.fn.executable(server) ~= 1 then
+  io.stdout:write("velprep-lsp neovim test: VELPREP_LSP does not name the server\n")
+  vim.cmd("cquit 2")
+end
+
+-- Statements: START 100, GOSUB 110, GOTO 120, SHOW 130, RETURN 140.
+local program = {
+  "START: PRINT \"HI\"",
+  "  GOSUB SHOW",
+  "  GOTO NOWHERE",
+  "SHOW:",
+  "  PRINT X",
+  "  RETURN",
+}
+local path = vim.fn.tempname() .. ".bas"
+vim.fn.writefile(program, path)
+vim.cmd("edit " .. vim.fn.fnameescape(path))
+local buffer = vim.api.nvim_get_current_buf()
+
+local client_id = vim.lsp.start_client({
+  name = "velprep",
+  cmd = { server },
+  root_dir = vim.fn.fnamemodify(path, ":h"),
+  init_options = { options = { "-N100", "-I10" } },
+})
+check("the client starts the server", client_id ~= nil)
+vim.lsp.buf_attach_client(buffer, client_id)
+local client = vim.lsp.get_client_by_id(client_id)
+check("the server initializes", vim.wait(10000, function() return client.initialized end, 20))
+
+-- The missing label, on the third line (0-based 2), with velprep's own message.
+local diagnostics = {}
+vim.wait(10000, function()
+  diagnostics = vim.diagnostic.get(buffer)
+  return #diagnostics > 0
+end, 20)
+check("one diagnostic arrives", #diagnostics == 1, diagnostics)
+if #diagnostics > 0 then
+  check("it is on the line of GOTO NOWHERE", diagnostics[1].lnum == 2, diagnostics[1])
+  check("on the label's characters", diagnostics[1].col == 7 and diagnostics[1].end_col == 14, diagnostics[1])
+  check("with velprep's message", diagnostics[1].message == "**Error**  Label Not Found!  Input File Line # 3",
+    diagnostics[1].message)
+end
+
+local function at(line, character)
+  return { textDocument = { uri = vim.uri_from_bufnr(buffer) }, position = { line = line, character = character } }
+end
+
+local function request(method, params)
+  local response, err = client.request_sync(method, params, 10000, buffer)
+  if response == nil then return nil, err end
+  return response.result, response.err
+end
+
+-- Go to the definition of SHOW from "GOSUB SHOW".
+local definition = request("textDocument/definition", at(1, 9))
+local location = definition and (definition[1] or definition)
+check("definition answers a location", location ~= nil and location.range ~= nil, definition)
+if location and location.range then
+  vim.lsp.util.jump_to_location(location, client.offset_encoding)
+  local cursor = vim.api.nvim_win_get_cursor(0)
+  check("the cursor lands on SHOW:", cursor[1] == 4 and cursor[2] == 0, cursor)
+end
+
+-- Hover the reference: the line number SHOW will get.
+local hover = request("textDocument/hover", at(1, 9))
+local text = hover and hover.contents and (hover.contents.value or hover.contents) or ""
+check("hover shows the line number", type(text) == "string" and text:find("line 130", 1, true) ~= nil, hover)
+
+-- Rename SHOW from its definition, and apply the edit to the buffer.
+local edit = request("textDocument/rename", vim.tbl_extend("force", at(3, 1), { newName = "Display" }))
+check("rename answers an edit", edit ~= nil and edit.changes ~= nil, edit)
+if edit then
+  vim.lsp.util.apply_workspace_edit(edit, client.offset_encoding)
+  local lines = vim.api.nvim_buf_get_lines(buffer, 0, -1, false)
+  check("the buffer has both places renamed", lines[2] == "  GOSUB Display" and lines[4] == "Display:", lines)
+end
+
+-- A clash is refused with a message.
+local _, clash = request("textDocument/rename", vim.tbl_extend("force", at(3, 1), { newName = "start" }))
+check("a rename onto an existing label is refused", clash ~= nil and tostring(clash.message):find("START", 1, true) ~= nil, clash)
+
+-- The edited text went to the server before this request: the reference has its new name.
+hover = request("textDocument/hover", at(1, 10))
+text = hover and hover.contents and (hover.contents.value or hover.contents) or ""
+check("the server has the renamed text", type(text) == "string" and text:find("Display: line 130", 1, true) ~= nil, hover)
+
+client.stop()
+vim.wait(5000, function() return client.is_stopped() end, 20)
+finish()

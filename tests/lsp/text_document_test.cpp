@@ -1,0 +1,69 @@
+// Open documents: edits by range, and positions counted in the client's code units.
+#include <gtest/gtest.h>
+
+#include "text_document.h"
+
+namespace velprep::lsp {
+namespace {
+
+struct EditCase {
+  const char* name;
+  std::string before;
+  Range range;
+  std::string with;
+  std::string after;
+};
+
+TEST(TextDocument, AppliesEditsByRange) {
+  const std::vector<EditCase> cases = {
+      {"insert at the start", "GOTO A\n", {{0, 0}, {0, 0}}, "10 ", "10 GOTO A\n"},
+      {"replace in a line", "GOTO LOOP\n", {{0, 5}, {0, 9}}, "DONE", "GOTO DONE\n"},
+      {"join two lines", "A\nB\nC", {{0, 1}, {1, 0}}, "", "AB\nC"},
+      {"across CR LF line ends", "A\r\nB\r\nC", {{1, 0}, {2, 0}}, "X", "A\r\nXC"},
+      {"a lone CR ends a line too", "A\rB", {{1, 0}, {1, 1}}, "Z", "A\rZ"},
+      {"past the line's end is its end", "AB\nCD", {{0, 99}, {0, 99}}, "!", "AB!\nCD"},
+      {"past the last line is the end", "AB", {{7, 0}, {9, 3}}, "\nC", "AB\nC"},
+      {"the ends in either order", "ABCD", {{0, 3}, {0, 1}}, "", "AD"},
+      {"after a character outside the BMP (two UTF-16 units)", "\xF0\x9F\x98\x80X", {{0, 2}, {0, 3}}, "Y",
+       "\xF0\x9F\x98\x80Y"},
+      {"inside a surrogate pair counts as its start", "\xF0\x9F\x98\x80X", {{0, 1}, {0, 1}}, "-", "-\xF0\x9F\x98\x80X"},
+      {"a two-byte character is one unit", "\xC3\xA9" "AB", {{0, 1}, {0, 2}}, "", "\xC3\xA9" "B"},
+      {"a stray byte is one unit", "\xFF" "AB", {{0, 1}, {0, 2}}, "", "\xFF" "B"},
+      {"a cut sequence does not swallow what follows", "\xE2" "AB", {{0, 1}, {0, 2}}, "", "\xE2" "B"},
+  };
+  for (const EditCase& c : cases) {
+    TextDocument d(c.before, 1, PositionEncoding::kUtf16);
+    d.Edit(c.range, c.with);
+    EXPECT_EQ(d.text(), c.after) << c.name;
+  }
+}
+
+TEST(TextDocument, PositionsInEachEncoding) {
+  const std::string text = "A\xC3\xA9\xF0\x9F\x98\x80Z\nsecond";  // A, e acute, an emoji, Z
+  const std::size_t z = 1 + 2 + 4;
+  struct Case {
+    PositionEncoding encoding;
+    std::uint64_t zCharacter;
+  };
+  for (const Case c : {Case{PositionEncoding::kUtf16, 4}, Case{PositionEncoding::kUtf8, z}, Case{PositionEncoding::kUtf32, 3}}) {
+    TextDocument d(text, 1, c.encoding);
+    EXPECT_EQ(d.PositionAt(z), (Position{0, c.zCharacter}));
+    EXPECT_EQ(d.OffsetAt({0, c.zCharacter}), z);
+    EXPECT_EQ(d.PositionAt(text.size()), (Position{1, 6}));
+    EXPECT_EQ(d.OffsetAt({1, 3}), z + 2 + 3);
+  }
+}
+
+TEST(TextDocument, ManyPositionsOnOneLongLine) {
+  // Positions asked for in order along one line are counted from the last one.
+  std::string line;
+  for (int i = 0; i < 2000; ++i) line += "\xC3\xA9" "x";
+  TextDocument d(line, 1, PositionEncoding::kUtf16);
+  for (std::size_t i = 0; i < 2000; i += 7) {
+    EXPECT_EQ(d.PositionAt(i * 3 + 2), (Position{0, i * 2 + 1}));
+  }
+  EXPECT_EQ(d.PositionAt(3), (Position{0, 2}));  // and back again
+}
+
+}  // namespace
+}  // namespace velprep::lsp
