@@ -157,6 +157,9 @@ def scenarios(velprep, unscramble):
         made.append(Scenario("velprep, %s input" % size, velprep, ["in.bas", "out.bas"], inputs, False, unscramble))
         made.append(Scenario("velprep -E, %s input" % size, velprep, ["in.bas", "out.bas", "-E"], inputs, True,
                              unscramble))
+        # The output named as the input: refused, also when a status cannot be read.
+        made.append(Scenario("velprep, output named as the input, %s input" % size, velprep, ["in.bas", "./in.bas"],
+                             inputs, False, unscramble))
         # A scrambled file of that program, for the reader.
         with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
             with open(os.path.join(folder, "in.bas"), "wb") as f:

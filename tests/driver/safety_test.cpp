@@ -1,0 +1,194 @@
+// Runs of the real binaries where the files or the console are not what a plain run
+// finds: a FIFO, a pipe or a full device as the output, closed standard descriptors, and
+// velprep-unscramble on files it must decode whole or refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace velprep {
+namespace {
+
+using testing::BinaryRun;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using testing::kCleanConsole;
+
+// Runs `script` with sh in `folder`; $VELPREP and $UNSCRAMBLE name the two programs. Every
+// program run is bounded by `timeout`, so that a run that would wait forever fails.
+BinaryRun RunShell(const std::string& script, const std::string& folder) {
+  const std::string names = std::string("VELPREP='") + VELPREP_BINARY + "' UNSCRAMBLE='" +
+                            VELPREP_UNSCRAMBLE_BINARY + "'; export VELPREP UNSCRAMBLE; ";
+  return testing::RunBinary("/bin/sh", {"-c", names + script}, folder);
+}
+
+const std::string kSource = "START: PRINT \"HI\"\n  GOTO START\n";
+const std::string kOutput = "100 PRINT \"HI\"\r\n110 GOTO 100\r\n";
+const std::string kOld = "OLD\r\n";
+
+// A program whose output is over 30000 bytes: 600 statements of 60 bytes.
+std::string OversizedSource() {
+  std::string source;
+  for (int i = 0; i < 600; ++i) source.append("PRINT \"").append(50, 'A').append("\"\n");
+  return source;
+}
+const std::string kSizeError = "**Error** Maximum Output File Size Reached(30000 Bytes)!\n";
+
+struct ShellCase {
+  std::string what;
+  std::string script;
+  int wantStatus;
+  std::string wantConsole;
+  std::string wantErrors;
+  std::string wantOutput;  // out.bas afterwards
+};
+
+void CheckShell(const ShellCase& c, const std::string& source) {
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  WriteFileBytes(dir.File("in.bas"), source);
+  WriteFileBytes(dir.File("out.bas"), kOld);
+  const BinaryRun run = RunShell(c.script, dir.path());
+  EXPECT_EQ(c.wantStatus, run.exitStatus);
+  EXPECT_EQ(c.wantConsole, run.console);
+  EXPECT_EQ(c.wantErrors, run.errors);
+  EXPECT_EQ(c.wantOutput, ReadFileBytes(dir.File("out.bas")));
+  EXPECT_EQ(source, ReadFileBytes(dir.File("in.bas")));
+}
+
+// The console is checked like a file: a console that takes no byte is a failed run, and
+// descriptors closed at the start never let the output file take the console's place.
+TEST(Safety, Console) {
+  const ShellCase cases[] = {
+      {"console on a full device", "timeout 20 \"$VELPREP\" in.bas out.bas >/dev/full", 2, "",
+       "velprep: standard output: No space left on device\n", kOld},
+      {"standard input and output closed", "timeout 20 \"$VELPREP\" in.bas out.bas <&- >&-", 0, "", "", kOutput},
+      {"all three closed", "timeout 20 \"$VELPREP\" in.bas out.bas <&- >&- 2>&-", 0, "", "", kOutput},
+      {"standard error closed", "timeout 20 \"$VELPREP\" in.bas out.bas 2>&-", 0, kCleanConsole, "", kOutput},
+  };
+  for (const ShellCase& c : cases) CheckShell(c, kSource);
+}
+
+// The size rule counts the bytes velprep wrote, whatever takes them.
+TEST(Safety, SizeRuleOnEveryKindOfOutput) {
+  const std::string console = std::string("Reading File...\nWriting Output File...\n") + kSizeError + "Total Errors:  1\n";
+  const ShellCase cases[] = {
+      {"a regular file", "timeout 20 \"$VELPREP\" in.bas out.bas", 1, console, "", ""},
+      {"a FIFO", "mkfifo f && { cat f >got & timeout 20 \"$VELPREP\" in.bas f; s=$?; wait; exit $s; }", 1, console, "",
+       kOld},
+      {"a pipe",
+       "{ { timeout 20 \"$VELPREP\" in.bas /dev/fd/3 3>&1 >&4; echo $? >status; } | cat >got; } 4>&1; "
+       "exit $(cat status)",
+       1, console, "", kOld},
+  };
+  const std::string source = OversizedSource();
+  for (const ShellCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFileBytes(dir.File("in.bas"), source);
+    WriteFileBytes(dir.File("out.bas"), kOld);
+    const BinaryRun run = RunShell(c.script, dir.path());
+    EXPECT_EQ(c.wantStatus, run.exitStatus);
+    EXPECT_EQ(c.wantConsole, run.console);
+    EXPECT_EQ(c.wantErrors, run.errors);
+    const std::string written = c.wantOutput.empty() ? ReadFileBytes(dir.File("out.bas")) : ReadFileBytes(dir.File("got"));
+    EXPECT_GT(written.size(), 30000u);
+  }
+}
+
+// One FIFO as both names is refused at once instead of waiting for a writer that never
+// comes; /dev/null may be both names.
+TEST(Safety, SameFileThatIsNoRegularFile) {
+  const ShellCase cases[] = {
+      {"one FIFO as both names", "mkfifo f && timeout 20 \"$VELPREP\" f f", 2,
+       "f: Could not be created! It is the input file.\n", "", kOld},
+      {"one FIFO as both names, unscrambled", "mkfifo f && timeout 20 \"$UNSCRAMBLE\" f f", 2,
+       "f: Could not be created! It is the input file.\n", "", kOld},
+      {"/dev/null as both names", "timeout 20 \"$VELPREP\" /dev/null /dev/null", 0, kCleanConsole, "", kOld},
+  };
+  for (const ShellCase& c : cases) CheckShell(c, kSource);
+}
+
+// ---------------------------------------------------------------------------------------
+// velprep-unscramble
+
+// Scrambles `source` with velprep -E in `dir` and answers the file.
+std::string Scrambled(const TempDir& dir, const std::string& source) {
+  WriteFileBytes(dir.File("prog.bas"), source);
+  const BinaryRun run = RunShell("\"$VELPREP\" prog.bas prog.e -E && \"$VELPREP\" prog.bas prog.out", dir.path());
+  EXPECT_EQ(0, run.exitStatus) << run.console;
+  return ReadFileBytes(dir.File("prog.e"));
+}
+
+// A file longer than 1025 bytes has no end marker: a byte 3 in its text is text, and
+// everything is decoded. Short files still end at their marker.
+TEST(Safety, UnscrambleDecodesLongFilesWhole) {
+  std::string longSource = "PRINT \"A\x03" "B\"\n";
+  for (int i = 0; i < 7; ++i) longSource.append("PRINT \"").append(140, 'C').append("\"\n");
+  // Eight output lines of 127 bytes: "100 PRINT \"", 113 letters, "\"\r\n".
+  std::string eightLines;
+  for (int i = 0; i < 8; ++i) eightLines.append("PRINT \"").append(113, 'D').append("\"\n");
+  const struct {
+    const char* what;
+    std::string source;
+  } cases[] = {
+      {"a byte 3 in a program of more than 1025 bytes", longSource},
+      {"a short program", kSource},
+      {"exactly 1016 text bytes, no end marker", eightLines},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::size_t fileSize = Scrambled(dir, c.source).size();
+    EXPECT_EQ(std::max<std::size_t>(ReadFileBytes(dir.File("prog.out")).size() + 8, 1024), fileSize);
+    const BinaryRun run = RunShell("timeout 20 \"$UNSCRAMBLE\" prog.e plain.bas", dir.path());
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ("", run.console + run.errors);
+    EXPECT_EQ(ReadFileBytes(dir.File("prog.out")), ReadFileBytes(dir.File("plain.bas")));
+  }
+}
+
+// Files that are no scrambled file, or are cut short, and an output that is the input,
+// are refused with status 2; the previous output and the input stay as they were.
+TEST(Safety, UnscrambleRefusesWhatItCannotDecode) {
+  TempDir dir;
+  const std::string file = Scrambled(dir, kSource);
+  ASSERT_EQ(1024u, file.size());
+  WriteFileBytes(dir.File("cut.e"), file.substr(0, 1000));
+  WriteFileBytes(dir.File("plain.e"), kSource);
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string wantConsole;
+    std::string wantErrors;
+  };
+  const Case cases[] = {
+      {"cut short", "timeout 20 \"$UNSCRAMBLE\" cut.e out.bas",
+       "cut.e: Not a scrambled file, or cut short (1000 bytes; a scrambled file has at least 1024)!\n", ""},
+      {"a plain program", "timeout 20 \"$UNSCRAMBLE\" plain.e out.bas",
+       "plain.e: Not a scrambled file, or cut short (" + std::to_string(kSource.size()) +
+           " bytes; a scrambled file has at least 1024)!\n",
+       ""},
+      {"its own input", "timeout 20 \"$UNSCRAMBLE\" prog.e ./prog.e",
+       "./prog.e: Could not be created! It is the input file.\n", ""},
+      {"a missing input", "timeout 20 \"$UNSCRAMBLE\" missing.e out.bas", "missing.e: Could not be opened!\n",
+       "velprep-unscramble: missing.e: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir.File("out.bas"), kOld);
+    const BinaryRun run = RunShell(c.script, dir.path());
+    EXPECT_EQ(2, run.exitStatus);
+    EXPECT_EQ(c.wantConsole, run.console);
+    EXPECT_EQ(c.wantErrors, run.errors);
+    EXPECT_EQ(kOld, ReadFileBytes(dir.File("out.bas")));
+    EXPECT_EQ(file, ReadFileBytes(dir.File("prog.e")));
+  }
+}
+
+}  // namespace
+}  // namespace velprep
