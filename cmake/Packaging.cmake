@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, and the Debian package that `cpack -G DEB` makes of
-# it: the programs (each installs itself with velprep_install_program), the manual pages
-# of man/, the user guide with its examples, the copyright file and the changelog. Manual
-# pages and the changelog are compressed with gzip where it is found, as Debian keeps them.
+# it: the programs and their manual pages (each program installs itself with
+# velprep_install_program, which names its page), the user guide with its examples, the
+# copyright file and the changelog. Manual pages and the changelog are compressed with
+# gzip where it is found, as Debian keeps them.
 
 include(GNUInstallDirs)
 
@@ -16,7 +17,7 @@ add_custom_command(OUTPUT ${changelog}
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
   COMMENT "Writing the Debian changelog from CHANGELOG.md" VERBATIM)
 
-file(GLOB manual_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+get_property(manual_pages GLOBAL PROPERTY VELPREP_MANUAL_PAGES)
 find_program(VELPREP_GZIP gzip)
 if(VELPREP_GZIP)
   # -n leaves the name and time out of the header, so that two builds give the same bytes.
