@@ -20,6 +20,9 @@ function(generate markdown out)
   endif()
   set(${out}_status ${status} PARENT_SCOPE)
   set(${out}_text "${text}" PARENT_SCOPE)
+  # CMake wraps a message between words, at a place that depends on the length of the paths
+  # in it: the lines are joined again before a test looks for a text.
+  string(REGEX REPLACE "[ \t\r\n]+" " " errors "${errors}")
   set(${out}_errors "${errors}" PARENT_SCOPE)
 endfunction()
 
