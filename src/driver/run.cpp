@@ -15,6 +15,7 @@
 #include "console_reporter.h"
 #include "document.h"
 #include "files.h"
+#include "scramble_losses.h"
 #include "source_map.h"
 #include "usage.h"
 #include "version.h"
@@ -132,6 +133,7 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
 
   const RunExtras& extras = settings.extras;
   bool reported = false;
+  std::uint64_t written = 0;  // bytes of the output file
   std::optional<SourceMap> map;
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
   ConsoleReporter consoleReporter(std::cout);
@@ -148,10 +150,10 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
       return kExitNotWritten;
     }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
+    const std::streamoff position = output.tellp();
+    written = position > 0 ? static_cast<std::uint64_t>(position) : 0;
     if (extras.stats) {
-      const std::streamoff written = output.tellp();
-      std::cout << BudgetTable(BudgetOf(document, written > 0 ? static_cast<std::uint64_t>(written) : 0,
-                                        check->LabelsReferenced()));
+      std::cout << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
     }
     if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
@@ -172,9 +174,18 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     ReportReason(outputPath, error);
     return kExitNotWritten;
   }
+  // Bytes of a scrambled file that the target will not see are an error of the run,
+  // though the console and the file stay as they are.
+  bool lost = false;
+  if (settings.options & OptScramble) {
+    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
+      std::cerr << inputPath << ":" << loss.inputLine << ": error: " << loss.text << "\n";
+      lost = true;
+    }
+  }
   if (map && !WriteMapFile(*map, extras.mapPath)) return kExitNotWritten;
   const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath) : 0;
-  return reported || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
+  return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 
 }  // namespace velprep

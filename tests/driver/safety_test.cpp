@@ -113,6 +113,43 @@ TEST(Safety, SameFileThatIsNoRegularFile) {
   for (const ShellCase& c : cases) CheckShell(c, kSource);
 }
 
+// Under -E, bytes that the target will not see are reported on standard error and make the
+// status 1; the console and the file stay as they are.
+TEST(Safety, ScrambledLossesAreReported) {
+  const std::string lost255 =
+      ": error: a byte 255 in this statement ends its scrambled text: the rest of the line, its line end "
+      "included, is not in the scrambled file\n";
+  const std::string lost3 =
+      ": error: a byte 3 in this statement is taken for the end marker of the scrambled file: the target "
+      "loses the program from there on\n";
+  std::string longProgram = "PRINT \"A\x03" "B\"\n";
+  for (int i = 0; i < 8; ++i) longProgram.append("PRINT \"").append(140, 'C').append("\"\n");
+  const struct {
+    const char* what;
+    std::string source;
+    std::string options;
+    int wantStatus;
+    std::string wantErrors;
+  } cases[] = {
+      {"a byte 255", "PRINT 1\nPRINT \"A\xFF" "B\"\n", "-E", 1, "in.bas:2" + lost255},
+      {"a byte 3 in a short program", "PRINT 1\nPRINT \"A\x03" "B\"\nPRINT 3\n", "-E", 1, "in.bas:2" + lost3},
+      {"only the first byte 3 counts", "PRINT \"\x03\"\nPRINT \"\x03\"\n", "-E", 1, "in.bas:1" + lost3},
+      {"a byte 3 behind a byte 255 is not written", "PRINT \"\xFF\x03\"\n", "-E", 1, "in.bas:1" + lost255},
+      {"both, on two lines", "PRINT \"\xFF\"\nPRINT \"\x03\"\n", "-E", 1, "in.bas:1" + lost255 + "in.bas:2" + lost3},
+      {"a byte 3 in a file without end marker", longProgram, "-E", 0, ""},
+      {"the same bytes, not scrambled", "PRINT \"\xFF\x03\"\n", "-R", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFileBytes(dir.File("in.bas"), c.source);
+    const BinaryRun run = RunShell("timeout 20 \"$VELPREP\" in.bas out.bas " + c.options, dir.path());
+    EXPECT_EQ(c.wantStatus, run.exitStatus);
+    EXPECT_EQ(kCleanConsole, run.console);
+    EXPECT_EQ(c.wantErrors, run.errors);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // velprep-unscramble
 

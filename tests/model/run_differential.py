@@ -75,13 +75,16 @@ def check(binary, seed, chain_box):
         console = proc.stdout.decode("latin-1")
         # Standard error holds nothing but, when the usage text is shown, one line
         # saying what was wrong with the command line, or a line with the system's
-        # reason for each file that could not be opened or created.
-        if model["console"] == velprep_model.USAGE and args:
+        # reason for each file that could not be opened or created; a scrambled run
+        # gives exactly the model's lines on what the target loses.
+        if model["errors"]:
+            errors_allowed = proc.stderr == model["errors"].encode("latin-1")
+        elif model["console"] == velprep_model.USAGE and args:
             errors_allowed = re.fullmatch(rb"velprep: [^\n]*\n", proc.stderr)
         else:
             failed = model["console"].count(": Could not be opened!\n") + model["console"].count(": Could not be created!\n")
             errors_allowed = re.fullmatch(rb"(velprep: [^\n]*\n){%d}" % failed, proc.stderr)
-        if proc.stderr and not errors_allowed:
+        if (proc.stderr or model["errors"]) and not errors_allowed:
             return describe(seed, data, args, "standard error", b"", proc.stderr)
         if files:
             with open(os.path.join(tmp, "in.bas"), "rb") as f:

@@ -316,6 +316,28 @@ def scrambled_size(blocks):
     return fed, fed + 8
 
 
+LOST_255 = (": error: a byte 255 in this statement ends its scrambled text: the rest of the line, "
+            "its line end included, is not in the scrambled file\n")
+LOST_3 = (": error: a byte 3 in this statement is taken for the end marker of the scrambled file: "
+          "the target loses the program from there on\n")
+
+
+def scramble_losses(infile, blocks, input_lines, size):
+    """The standard error of a scrambled run: each block with a byte 255, and the first
+    byte 3 written into a file that ends at an end marker (1024 or 1025 bytes)."""
+    errors = ""
+    marker_seen = size > 1025
+    for block, line in zip(blocks, input_lines):
+        written = block.split(b"\xff", 1)[0]
+        where = infile.decode("latin-1") + ":" + str(line)
+        if not marker_seen and 3 in written:
+            marker_seen = True
+            errors += where + LOST_3
+        if b"\xff" in block:
+            errors += where + LOST_255
+    return errors
+
+
 def parse_options(args):
     """Answers (options, start, step) or None for an invalid option."""
     options = OPT_DROP_REM | OPT_COMPACT
@@ -356,7 +378,7 @@ def run_model(args, files, unwritable=(), aliases=None):
     blocks (assembled blocks, for scrambled checks), scramble (bool).
     """
     result = {"console": "", "output": None, "status": 2, "blocks": [],
-              "scramble": False}
+              "scramble": False, "errors": ""}
     if len(args) < 2:
         result["console"] = USAGE
         return result
@@ -397,6 +419,10 @@ def run_model(args, files, unwritable=(), aliases=None):
         m.error_seen = True
         total += 1
     m.say("Total Errors:  " + str(total))
+    if options & OPT_SCRAMBLE:
+        result["errors"] = scramble_losses(infile, blocks, [line.input_line for line in m.lines], size)
+        if result["errors"]:
+            m.error_seen = True
     result.update(console="".join(m.console), output=output,
                   status=1 if m.error_seen else 0, blocks=blocks,
                   scramble=bool(options & OPT_SCRAMBLE))
