@@ -141,7 +141,7 @@ TEST(Examples, ScrambledOutputUnscramblesToThePlainOutput) {
 // run's options after the word, if any); the next fenced block, marked `output`, shows the
 // output file, and a `console` block after it, if present, the console. The output block
 // lists the lines without their line ends: statement lines end with CR LF in the file,
-// diagnostic lines with a line feed alone.
+// diagnostic lines with a line feed alone. A `stderr` block may follow last.
 
 struct DocExample {
   std::string where;  // file and line of the input block
@@ -150,6 +150,10 @@ struct DocExample {
   std::string output;
   bool hasConsole = false;
   std::string console;
+  // A `stderr` block after those, where shown: standard error exactly. A run with --warn
+  // that shows none writes nothing there.
+  bool hasErrors = false;
+  std::string errors;
 };
 
 std::vector<std::string> Words(const std::string& text) {
@@ -176,9 +180,15 @@ std::vector<DocExample> ReadDocExamples(const std::string& relativePath) {
     EXPECT_TRUE(hasOutput) << example.where << ": a basic block needs an output block after it";
     if (!hasOutput) continue;
     for (const std::string& line : fences[i + 1].body) example.output += line + (IsDiagnosticLine(line) ? "\n" : "\r\n");
-    if (i + 2 < fences.size() && Words(fences[i + 2].info) == std::vector<std::string>{"console"}) {
+    std::size_t next = i + 2;
+    if (next < fences.size() && Words(fences[next].info) == std::vector<std::string>{"console"}) {
       example.hasConsole = true;
-      for (const std::string& line : fences[i + 2].body) example.console += line + "\n";
+      for (const std::string& line : fences[next].body) example.console += line + "\n";
+      ++next;
+    }
+    if (next < fences.size() && Words(fences[next].info) == std::vector<std::string>{"stderr"}) {
+      example.hasErrors = true;
+      for (const std::string& line : fences[next].body) example.errors += line + "\n";
     }
     examples.push_back(example);
   }
@@ -221,6 +231,9 @@ TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
       EXPECT_EQ(e.output, ReadFileBytes(dir.File("out.bas"))) << e.where;
       if (e.hasConsole) {
         EXPECT_EQ(e.console, run.console) << e.where;
+      }
+      if (e.hasErrors || std::find(e.args.begin(), e.args.end(), "--warn") != e.args.end()) {
+        EXPECT_EQ(e.errors, run.errors) << e.where;
       }
       // An example that shows no diagnostic in its output or console runs clean.
       const bool showsError = e.output.find("Error**") != std::string::npos ||
