@@ -23,11 +23,18 @@ struct Problem {
   std::string file;
   unsigned long line = 0;
   std::string message;
-  bool operator==(const Problem& o) const { return file == o.file && line == o.line && message == o.message; }
+  unsigned long column = 0;  // the warning form only
+  char type = 0;             // the warning form only: 'w' or 'e'
+  bool operator==(const Problem& o) const {
+    return file == o.file && line == o.line && message == o.message && column == o.column && type == o.type;
+  }
 };
 
 std::ostream& operator<<(std::ostream& out, const Problem& p) {
-  return out << p.file << ":" << p.line << ": " << p.message;
+  out << p.file << ":" << p.line << ":";
+  if (p.column != 0) out << p.column << ":";
+  if (p.type != 0) out << " " << p.type;
+  return out << ": " << p.message;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -272,7 +279,7 @@ struct EfmPattern {
 
 // Splits the errorformat at the commas that are not escaped, and translates each part:
 // %f is the rest of the line at the end of a part and a shortest run before what follows
-// it, %l a run of digits, %m the longest run, %*[...] a run of the listed characters,
+// it, %l and %c a run of digits, %t one character, %m the longest run, %*[...] a run of the listed characters,
 // %. any character and %# any number of the item before; other characters are literal.
 std::vector<EfmPattern> TranslateErrorformat(const std::string& efm) {
   std::vector<std::string> parts(1);
@@ -317,9 +324,15 @@ std::vector<EfmPattern> TranslateErrorformat(const std::string& efm) {
       } else if (item == 'm') {
         re += "(.+)";
         p.groups.push_back('m');
+      } else if (item == 'c') {
+        re += "(\\d+)";
+        p.groups.push_back('c');
+      } else if (item == 't') {
+        re += "(.)";
+        p.groups.push_back('t');
       } else if (item == '*' && i + 1 < part.size() && part[i + 1] == '[') {
         const std::size_t close = part.find(']', i + 2);
-        re += "[" + part.substr(i + 2, close - i - 2) + "]+";
+        re.append("[").append(part, i + 2, close - i - 2).append("]+");
         i = close;
       } else if (item == '.') {
         re += ".";
@@ -353,6 +366,8 @@ std::vector<Problem> ParseWithErrorformat(const std::vector<EfmPattern>& pattern
         if (p.groups[g] == 'f') problem.file = m[g + 1];
         if (p.groups[g] == 'l') problem.line = std::stoul(m[g + 1]);
         if (p.groups[g] == 'm') problem.message = m[g + 1];
+        if (p.groups[g] == 'c') problem.column = std::stoul(m[g + 1]);
+        if (p.groups[g] == 't') problem.type = m.str(g + 1)[0];
       }
       if (p.kind == 'P') file = problem.file;
       if (!p.ignore && p.kind == 0) problems.push_back(problem);
@@ -431,6 +446,122 @@ TEST_F(EditorsTest, VimQuickfixListFromARealMake) {
     }
     EXPECT_EQ(Want(p, file), got) << p.name;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The warning form of --warn, on standard error: the VS Code task and the Vim lines of the
+// page's section "The warning form", each on a real run.
+
+struct WarningSetups {
+  std::string vscodeCommand;
+  std::string vscodeRegexp;
+  int file, line, column, severity, message;
+  std::string vimMakeprgLine;
+  std::string vimErrorformatLine;
+};
+
+WarningSetups ReadWarningSetups() {
+  const std::string page = ReadFileBytes(kSourceDir + "/docs/editors.md");
+  const std::string json = FencedBlock(page, "json warnings");
+  const std::string vim = FencedBlock(page, "vim warnings");
+  return {JsonString(json, "command"), JsonString(json, "regexp"),   JsonNumber(json, "file"),
+          JsonNumber(json, "line"),    JsonNumber(json, "column"),   JsonNumber(json, "severity"),
+          JsonNumber(json, "message"), VimLetLine(vim, "makeprg"), VimLetLine(vim, "errorformat")};
+}
+
+const std::string kWarnedSource =
+    "START:  INPUT K\n"
+    "        IF K = 0 THEN START\n"
+    "        GOTO NOWHERE\n"
+    "CLS:PRINT\n";
+
+// What the set-ups must find in a run on kWarnedSource: every warning and the error.
+std::vector<Problem> WantWarned(const std::string& file) {
+  const std::string keyword =
+      "label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank in front of its colon, "
+      "else rename the label [-Wlabel-is-keyword]";
+  return {
+      {file, 1, "label START is defined but nothing refers to it [-Wunused-label]", 1, 'w'},
+      {file, 2, "label START after THEN is not replaced by a line number; write XX in front of it [-Wunreplaced]", 23,
+       'w'},
+      {file, 3, "Label Not Found: NOWHERE", 14, 'e'},
+      {file, 4, keyword, 1, 'w'},
+      {file, 4, "label CLS is defined but nothing refers to it [-Wunused-label]", 1, 'w'},
+  };
+}
+
+class WarningFormTest : public EditorsTest {
+ protected:
+  void SetUp() override {
+    EditorsTest::SetUp();
+    warnings_ = ReadWarningSetups();
+    ASSERT_FALSE(warnings_.vscodeCommand.empty()) << "docs/editors.md: no command in the json warnings block";
+    ASSERT_FALSE(warnings_.vimErrorformatLine.empty()) << "docs/editors.md: no errorformat in the vim warnings block";
+    file_ = Write({"warned.bas", kWarnedSource, 1, false, {}});
+  }
+  WarningSetups warnings_;
+  std::string file_;
+};
+
+TEST_F(WarningFormTest, VsCodeTaskFindsEveryWarningAndError) {
+  std::string command = Replace(warnings_.vscodeCommand, "${fileDirname}", folder_);
+  command = Replace(command, "${fileBasenameNoExtension}", "warned");
+  command = Replace(command, "${file}", file_);
+  // The task's terminal shows both streams; the matcher reads every line of it.
+  const BinaryRun run =
+      RunBinary("/usr/bin/env", {"PATH=" + PathWithVelprep(), "bash", "-c", command + " 2>&1"}, dir_.path());
+  EXPECT_EQ(1, run.exitStatus);
+  const std::regex pattern(warnings_.vscodeRegexp, std::regex::ECMAScript);
+  std::vector<Problem> got;
+  for (const std::string& line : Lines(run.console)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, pattern)) continue;
+    const std::string severity = m[warnings_.severity];
+    got.push_back({m[warnings_.file], std::stoul(m[warnings_.line]), m[warnings_.message],
+                   std::stoul(m[warnings_.column]), severity[0]});
+  }
+  EXPECT_EQ(WantWarned(file_), got) << run.console;
+}
+
+TEST_F(WarningFormTest, VimErrorformatFindsEveryWarningAndError) {
+  ASSERT_EQ("velprep %:S %:r:S.out --warn", VimLetValue(warnings_.vimMakeprgLine))
+      << "the run below is made as this makeprg makes it; update the test with the page";
+  const BinaryRun run = RunVelprepBinary({file_, folder_ + "/warned.out", "--warn"}, dir_.path());
+  // :make reads standard output and standard error.
+  std::vector<std::string> unmatched;
+  const std::vector<Problem> got =
+      ParseWithErrorformat(TranslateErrorformat(VimLetValue(warnings_.vimErrorformatLine)), run.console + run.errors,
+                           &unmatched);
+  EXPECT_EQ(WantWarned(file_), got);
+}
+
+TEST_F(WarningFormTest, VimQuickfixListFromARealMake) {
+  if (!VimInstalled()) GTEST_SKIP() << "vim is not installed";
+  const std::string list = dir_.File("quickfix.txt");
+  const BinaryRun run = RunBinary(
+      "/usr/bin/env",
+      {"PATH=" + PathWithVelprep(), "vim", "-u", "NONE", "-i", "NONE", "-N", "-n", "-es", "-c",
+       "execute 'edit' fnameescape('" + file_ + "')", "-c", warnings_.vimMakeprgLine, "-c",
+       warnings_.vimErrorformatLine, "-c", "silent make!", "-c",
+       "call writefile(map(filter(getqflist(), {_, e -> e.valid}), {_, e -> fnamemodify(bufname(e.bufnr), ':p') . "
+       "'|' . e.lnum . '|' . e.col . '|' . e.type . '|' . e.text}), '" +
+           list + "')",
+       "-c", "qa!"},
+      dir_.path());
+  EXPECT_EQ(0, run.exitStatus) << run.console << run.errors;
+  ASSERT_TRUE(std::filesystem::exists(list)) << "vim wrote no quickfix list\n" << run.console;
+  std::vector<Problem> got;
+  for (const std::string& entry : Lines(ReadFileBytes(list))) {
+    std::istringstream fields(entry);
+    std::string name, line, column, type, text;
+    std::getline(fields, name, '|');
+    std::getline(fields, line, '|');
+    std::getline(fields, column, '|');
+    std::getline(fields, type, '|');
+    std::getline(fields, text);
+    got.push_back({name, std::stoul(line), text, std::stoul(column), type.empty() ? '\0' : type[0]});
+  }
+  EXPECT_EQ(WantWarned(file_), got);
 }
 
 }  // namespace
