@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Packaging: builds a Release tree of its own, makes the Debian package with cpack, runs
 # lintian on it (any error or warning fails), unpacks it into a temporary root and checks
-# what a user gets: the unpacked velprep writes examples/hello.out byte for byte, both
-# manual pages are in the package and render without warnings, the copyright file and
+# what a user gets: the unpacked velprep writes examples/hello.out byte for byte, every
+# program has its manual page, which renders without warnings, the copyright file and
 # the changelog are where Debian looks for them, and the address for bug reports is the
 # package's maintainer address. `cmake --install --prefix` is checked the same way.
 set -euo pipefail
@@ -79,15 +79,19 @@ check_tree() {
   "$bindir/velprep-where" "$work/hello.map" 100 | grep -q '^examples/hello.bas:[0-9]*: ' ||
     { echo "$what: velprep-where did not lead line 100 back to hello.bas"; exit 1; }
 
-  for page in velprep velprep-unscramble velprep-where; do
+  # Every installed program has its manual page, with the sections every page has.
+  local program page
+  for program in "$bindir"/*; do
+    page=$(basename "$program")
     local file="$mandir/$page.1.gz"
     [ -f "$file" ] || { echo "$what: manual page $page.1.gz is missing"; exit 1; }
     gzip -dc "$file" | cmp - "man/$page.1" || { echo "$what: $page.1.gz is not man/$page.1"; exit 1; }
     local warnings
     warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >"$work/$page.txt") || true
     [ -z "$warnings" ] || { echo "$what: man $page.1 warns:"; echo "$warnings"; exit 1; }
-    grep -q "^NAME" "$work/$page.txt" && grep -q "EXIT STATUS" "$work/$page.txt" ||
-      { echo "$what: man $page.1 did not render its sections"; exit 1; }
+    for section in NAME "EXIT STATUS" AUTHOR "REPORTING BUGS" COPYRIGHT; do
+      grep -qx "$section" "$work/$page.txt" || { echo "$what: man $page.1 has no section $section"; exit 1; }
+    done
   done
   for doc in README.md docs/language.md docs/diagnostics.md docs/editors.md docs/scrambled-format.md; do
     cmp "$doc" "$docdir/$doc" || { echo "$what: $doc is missing or differs in $docdir"; exit 1; }
@@ -99,7 +103,7 @@ check_tree() {
   [ "$top" = "velprep ($version) unstable; urgency=medium" ] ||
     { echo "$what: the changelog does not start with version $version: $top"; exit 1; }
   grep -qx "## $version (.*)" CHANGELOG.md || { echo "$what: CHANGELOG.md has no heading for $version"; exit 1; }
-  echo "$what: hello.out byte for byte, scrambled round trip, all three manual pages render, guide, copyright and changelog present"
+  echo "$what: hello.out byte for byte, scrambled round trip, a manual page for each of $(ls "$bindir" | wc -l) programs, guide, copyright and changelog present"
 }
 
 dpkg-deb -x "$deb" "$root/deb"
