@@ -5,7 +5,7 @@
 const vscode = require('vscode');
 const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
 const { SECTION, serverCommand, initializationOptions } = require('./server');
-const { bashArguments } = require('./task');
+const { bashArguments, problemMatchers, velprepArguments } = require('./task');
 
 const LANGUAGE = 'velbasic';
 let client;
@@ -51,7 +51,11 @@ async function stopServer() {
 
 function buildTask(definition, scope) {
   const config = settings();
-  const options = [...config.get('options', []), ...config.get('task.arguments', [])];
+  const options = velprepArguments({
+    options: config.get('options', []),
+    warnings: config.get('task.warnings', true),
+    extra: config.get('task.arguments', []),
+  });
   const args = bashArguments({ velprep: config.get('path', 'velprep'), file: definition.file || '${file}', options });
   const task = new vscode.Task(
     definition,
@@ -59,7 +63,7 @@ function buildTask(definition, scope) {
     'number this file',
     'velprep',
     new vscode.ProcessExecution('bash', args),
-    ['$velprep', '$velprep-warning'],
+    problemMatchers(options),
   );
   task.group = vscode.TaskGroup.Build;
   task.presentationOptions = { reveal: vscode.TaskRevealKind.Always, clear: true };

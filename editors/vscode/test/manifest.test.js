@@ -27,6 +27,10 @@ test('the warning matcher reads warnings and errors in the FILE:LINE:COLUMN form
       want: { file: 'prog.bas', line: '3', column: '1', severity: 'warning', message: 'label LOOP is never used', code: 'unused-label' },
     },
     {
+      line: '/home/me/game.bas:7:26: error: Label Not Found: REORDR',
+      want: { file: '/home/me/game.bas', line: '7', column: '26', severity: 'error', message: 'Label Not Found: REORDR' },
+    },
+    {
       line: 'prog.bas:40: error: a byte 255 cuts the rest of this line from the scrambled file',
       want: { file: 'prog.bas', line: '40', severity: 'error', message: 'a byte 255 cuts the rest of this line from the scrambled file' },
     },

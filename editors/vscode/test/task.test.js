@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { bashArguments } = require('../src/task');
+const { bashArguments, problemMatchers, velprepArguments } = require('../src/task');
 const { problemMatcher, matchLine } = require('./support/manifest');
 const { EXAMPLES, VELPREP, noVelprep: missing } = require('./support/repository');
 
@@ -24,12 +24,15 @@ function editorVariables(args, openFile) {
   return args.map((a) => a.replace(/\$\{\w+\}/g, (v) => values[v] ?? v));
 }
 
+// Runs the task as the editor would and reads its console with the problem matchers that
+// the task names.
 function runTask({ file, openFile, options = [], cwd }) {
   let args = bashArguments({ velprep: VELPREP, file, options });
   if (openFile) args = editorVariables(args, openFile);
   const run = spawnSync('bash', args, { cwd, encoding: 'utf8' });
   const lines = (run.stdout + run.stderr).split('\n').filter((l) => l !== '');
-  const problems = lines.map((l) => matchLine(problemMatcher('velprep'), l)).filter(Boolean);
+  const matchers = problemMatchers(options).map((name) => problemMatcher(name.slice(1)));
+  const problems = lines.flatMap((l) => matchers.map((m) => matchLine(m, l)).filter(Boolean));
   return { status: run.status, lines, problems };
 }
 
@@ -82,4 +85,25 @@ test('the task passes the options to velprep', { skip: missing }, (t) => {
     .filter((l) => l !== '')
     .map((l) => l.split(' ')[0]);
   assert.deepEqual(numbers.slice(0, 3), ['1000', '1005', '1010']);
+});
+
+test('the task with warnings: every problem once, at its line and column', { skip: missing }, (t) => {
+  const { folder, file } = programFolder(t, 'diagnostics.bas');
+  const run = runTask({ file: '${file}', openFile: file, options: velprepArguments({ warnings: true }), cwd: folder });
+  assert.equal(run.status, 1, run.lines.join('\n'));
+  const want = [
+    { line: '7', column: '26', severity: 'error', message: 'Label Not Found' },
+    { line: '13', column: '1', severity: 'warning', code: 'unused-label' },
+    { line: '16', column: '1', severity: 'error', message: 'Duplicate Label Found' },
+    { line: '18', column: '5', severity: 'error', message: 'No Label' },
+    { line: '20', column: '5', severity: 'error', message: 'Maximum Char. Per Line(160) Reached' },
+    { line: '22', column: '7', severity: 'error', message: 'Maximum Line #(30000) Reached' },
+  ];
+  assert.equal(run.problems.length, want.length, run.lines.join('\n'));
+  want.forEach((w, i) => {
+    const p = run.problems[i];
+    assert.equal(p.file, file);
+    assert.deepEqual([p.line, p.column, p.severity, p.code], [w.line, w.column, w.severity, w.code], JSON.stringify(p));
+    if (w.message) assert.ok(p.message.startsWith(w.message), JSON.stringify(p));
+  });
 });
