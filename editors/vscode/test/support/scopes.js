@@ -101,7 +101,7 @@ function checkFixture(grammar, text, name) {
 }
 
 // The pieces of a whole program that carry the given scope (without the ending), each with
-// its 1-based line number. Pieces of one scope that touch are one piece.
+// its line and column counted from 1. Pieces of one scope that touch are one piece.
 function piecesWithScope(grammar, program, scope) {
   const pieces = [];
   let state = textmate.INITIAL;
@@ -116,7 +116,7 @@ function piecesWithScope(grammar, program, scope) {
       }
       const text = source.slice(token.startIndex, token.endIndex);
       if (last) last.text += text;
-      else pieces.push((last = { line: index + 1, text }));
+      else pieces.push((last = { line: index + 1, column: token.startIndex + 1, text }));
     }
   });
   return pieces;
