@@ -72,17 +72,15 @@ std::string TypicalProgram() {
 
 void BM_CompactTypicalStatement(benchmark::State& state) {
   const std::string text = "  IF A  <  5 THEN   PRINT \"A   IS  SMALL\" :\tGOTO   LOOP   ";
-  for (auto _ : state) benchmark::DoNotOptimize(CompactText(text));
+  VelBasicCompressedLine line(100, "", 1);
+  for (auto _ : state) {
+    line.str() = text;
+    line.CompressLine();
+    benchmark::DoNotOptimize(line.str().data());
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_CompactTypicalStatement);
-
-void BM_CompactLongLine(benchmark::State& state) {
-  const std::string text = Repeated(":GOTO   L1", static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(CompactText(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_CompactLongLine)->Arg(1 << 10)->Arg(1 << 20);
 
 // A statement line compacted where it stands, as the reader does it: range 1 holds runs
 // of blanks to close up, range 0 is already compact (a long generated line).

@@ -7,24 +7,6 @@
 #include "token.h"
 
 namespace velprep {
-
-std::string CompactText(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  std::size_t pos = 0;
-  for (;;) {
-    const TokenSpan token = ScanToken(text, pos);
-    result.append(text.substr(token.begin, token.end - token.begin));
-    result.push_back(' ');
-    if (token.reachedEnd) break;
-    pos = token.end;
-  }
-  // Only blanks go: a tab at the end stands inside an unmatched quote and stays.
-  const std::size_t keep = result.find_last_not_of(' ');
-  result.erase(keep == std::string::npos ? 0 : keep + 1);
-  return result;
-}
-
 namespace {
 
 // True when compaction leaves the text as it is: no white space at either end and none
@@ -47,9 +29,10 @@ bool IsCompact(const std::string& text) {
   return true;
 }
 
-// CompactText done where the text stands, for statements that may be many megabytes
-// long. No token moves right: each one after the first had at least one white-space
-// character in front of it, where its single blank now goes.
+// Compacts a statement text where it stands, for statements that may be many megabytes
+// long: its tokens joined by single blanks, trailing blanks removed. No token moves
+// right: each one after the first had at least one white-space character in front of
+// it, where its single blank now goes.
 void CompactInPlace(std::string& text) {
   if (IsCompact(text)) return;
   char* const data = text.data();

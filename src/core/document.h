@@ -74,9 +74,6 @@ class VelBasicDocument {
 
   // Seeds the generator from the clock and draws the scrambler's 8 key bytes.
   void DrawKey();
-  // Writes the line's assembled text to `out` through the byte transform, up to any
-  // byte 0xFF, with the key in front of the 301st byte of the file.
-  void WriteScrambledLine(const VelBasicLine& line, std::ostream& out);
 
   // The scrambling of this run's output file.
   Scrambler scrambler;

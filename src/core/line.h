@@ -104,12 +104,10 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   void SetError(ErrorTypes type, Reporter& reporter, std::string_view label = {},
                 std::size_t statementColumn = Diagnostic::kUnknown);
 
-  // Replaces the text by the statement's output block: number, blank, text, carriage
-  // return and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine
-  // when the number, the blank and the text pass 160 characters.
-  void AssembledLine(Reporter& reporter);
-  // Writes the same block to `out` without building it; the text stays as it is.
-  void WriteAssembledLine(std::ostream& out, Reporter& reporter);
+  // Writes the statement's output block to `out`: number, blank, text, carriage return
+  // and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine first
+  // when the number, the blank and the text pass 160 characters. The text stays as it is.
+  void WriteBlock(std::ostream& out, Reporter& reporter);
 
   // 1-based number of the input line the statement came from.
   std::uint64_t inputLineNumber;
@@ -128,8 +126,5 @@ class VelBasicCompressedLine : public VelBasicLine {
 
   void CompressLine();
 };
-
-// Compacts a statement text: its tokens joined by single blanks, trailing blanks removed.
-std::string CompactText(std::string_view text);
 
 }  // namespace velprep

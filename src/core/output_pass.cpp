@@ -1,5 +1,5 @@
-// The write pass: resolves the references of every line, assembles it and writes it,
-// plainly or scrambled, then checks the size of the output and reports the error total.
+// The write pass: replaces the references of every line and writes its block, plainly or
+// scrambled, then checks the size of the output and reports the error total.
 #include <ostream>
 
 #include "document.h"
@@ -13,21 +13,22 @@ void VelBasicDocument::WriteOutput(std::ostream& out, Reporter& reporter) {
   const VelBasicString gosubKeyword("GOSUB");
   const VelBasicString marker("XX");
   std::uint64_t total = 0;
+  // The blocks go into the file as they are, or through the byte transform.
+  const bool scrambling = (options & OptScramble) != 0;
+  ScramblingBuffer scrambled(scrambler, out);
+  std::ostream scrambledStream(&scrambled);
+  std::ostream& sink = scrambling ? scrambledStream : out;
 
   for (const std::unique_ptr<VelBasicLine>& line : lines) {
     ReplaceReferences(gotoKeyword, *line, reporter);
     ReplaceReferences(gosubKeyword, *line, reporter);
     ReplaceReferences(marker, *line, reporter);
-    if (options & OptScramble) {
-      line->AssembledLine(reporter);
-      WriteScrambledLine(*line, out);
-    } else {
-      line->WriteAssembledLine(out, reporter);  // a long block is not built only to be written
-    }
+    line->WriteBlock(sink, reporter);
+    if (scrambling) scrambled.EndBlock();
     total += line->errors.size();
   }
 
-  if ((options & OptScramble) && scrambler.bytesCounted < kScrambledFileSize) CloseScrambledOutput(out);
+  if (scrambling && scrambler.bytesCounted < kScrambledFileSize) CloseScrambledOutput(out);
 
   // A position that cannot be read (-1) is not taken for an oversized file.
   const std::streamoff size = out.tellp();

@@ -44,22 +44,33 @@ void VelBasicDocument::DrawKey() {
   for (std::uint8_t& byte : scrambler.key) byte = random.NextByte();
 }
 
-void VelBasicDocument::WriteScrambledLine(const VelBasicLine& line, std::ostream& out) {
-  std::string scrambled;
-  scrambled.reserve(line.size() + kKeySize);
-  std::uint64_t& counted = scrambler.bytesCounted;
-  for (const char c : line.view()) {
-    // A byte 0xFF ends what this line contributes; the next line starts afresh.
-    if (static_cast<unsigned char>(c) == 0xFF) break;
+std::streamsize ScramblingBuffer::xsputn(const char* bytes, std::streamsize count) {
+  if (cut_) return count;
+  scrambled_.clear();
+  std::uint64_t& counted = scrambler_.bytesCounted;
+  for (std::streamsize i = 0; i < count; ++i) {
+    const auto plain = static_cast<std::uint8_t>(bytes[i]);
+    if (plain == 0xFF) {
+      cut_ = true;
+      break;
+    }
     ++counted;
-    const char s = static_cast<char>(scrambler.Scramble(static_cast<std::uint8_t>(c)));
+    const char s = static_cast<char>(scrambler_.Scramble(plain));
     if (counted == kKeyPosition) {
-      scrambled.append(reinterpret_cast<const char*>(scrambler.key.data()), kKeySize);
+      scrambled_.append(reinterpret_cast<const char*>(scrambler_.key.data()), kKeySize);
       counted += kKeySize;
     }
-    scrambled.push_back(s);
+    scrambled_.push_back(s);
   }
-  out.write(scrambled.data(), static_cast<std::streamsize>(scrambled.size()));
+  file_.write(scrambled_.data(), static_cast<std::streamsize>(scrambled_.size()));
+  return count;
+}
+
+ScramblingBuffer::int_type ScramblingBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char byte = traits_type::to_char_type(c);
+  xsputn(&byte, 1);
+  return c;
 }
 
 void VelBasicDocument::CloseScrambledOutput(std::ostream& out) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,25 @@ struct Scrambler {
   std::uint64_t bytesCounted = 0;
 
   std::uint8_t Scramble(std::uint8_t plain) { return state.Scramble(plain, key.data()); }
+};
+
+// The bytes of the output blocks on their way into a scrambled file: each one goes
+// through the transform, and the key goes in front of the 301st byte of the file. A byte
+// 0xFF ends what its block contributes; EndBlock starts the next block afresh.
+class ScramblingBuffer : public std::streambuf {
+ public:
+  ScramblingBuffer(Scrambler& scrambler, std::ostream& file) : scrambler_(scrambler), file_(file) {}
+  void EndBlock() { cut_ = false; }
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+  int_type overflow(int_type c) override;
+
+ private:
+  Scrambler& scrambler_;
+  std::ostream& file_;
+  bool cut_ = false;  // a byte 0xFF was met in this block
+  std::string scrambled_;
 };
 
 // Undoes a scrambled file: skips the key, undoes the transform and stops at the end

@@ -1,13 +1,19 @@
-// Line assembly: a statement becomes its number, a blank, its text, carriage return and
+// Output blocks: a statement becomes its number, a blank, its text, carriage return and
 // line feed, then each diagnostic on a line of its own ended by a line feed alone. A line
-// of more than 160 characters (number, blank and text) is reported and kept whole.
+// of more than 160 characters (number, blank and text) is reported and kept whole. Every
+// case goes through the write pass twice, plain and scrambled; the scrambled file, undone,
+// must hold the same block.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "document.h"
 #include "line.h"
+#include "scrambler.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -64,41 +70,64 @@ const Case kCases[] = {
     {"-1 and 158 chars is 161", -1, Repeat('C', 158), {}, Block(Text("-1 ", 'C', 158), {kTooLong}), true},
     {"far too long is written whole", 5, Repeat('D', 1000), {}, Block(Text("5 ", 'D', 1000), {kTooLong}), true},
     // Diagnostics raised before assembly follow the statement; the length one comes last.
-    {"one earlier diagnostic", 130, "GOTO NOWHERE", {VelBasicLine::LabelNotFound},
-     Block("130 GOTO NOWHERE", {kNotFound}), false},
-    {"label not found, then too long", 10000, Text("GOTO ", 'N', 150), {VelBasicLine::LabelNotFound},
+    {"one earlier diagnostic", 130, "PRINT NOWHERE", {VelBasicLine::MaxOutputLines},
+     Block("130 PRINT NOWHERE", {kTooMany}), false},
+    {"label not found, then too long", 10000, Text("GOTO ", 'N', 150), {},
      Block(Text("10000 GOTO ", 'N', 150), {kNotFound, kTooLong}), true},
-    {"several earlier diagnostics", 6100, "ON K GOTO A,XX", {VelBasicLine::MaxOutputLines,
-     VelBasicLine::LabelNotFound, VelBasicLine::NoLabel}, Block("6100 ON K GOTO A,XX", {kTooMany, kNotFound, kNoLabel}),
+    {"several earlier diagnostics", 6100, "ON K PRINT A,B", {VelBasicLine::MaxOutputLines,
+     VelBasicLine::LabelNotFound, VelBasicLine::NoLabel}, Block("6100 ON K PRINT A,B", {kTooMany, kNotFound, kNoLabel}),
      false},
 };
 
-TEST(AssembledLine, Table) {
-  for (const Case& c : kCases) {
-    VelBasicLine line(c.number, c.text, kInputLine);
-    for (VelBasicLine::ErrorTypes type : c.raisedBefore) {
-      ConsoleRecorder earlier;  // echoed when raised, not part of what assembly prints
-      line.SetError(type, earlier);
-    }
-    ConsoleRecorder console;
-    line.AssembledLine(console);
-    EXPECT_EQ(c.want, line.str()) << c.name;
-    EXPECT_EQ(c.wantTooLong ? kTooLong + "\n" : "", console.Text()) << c.name;
-    EXPECT_EQ(c.raisedBefore.size() + (c.wantTooLong ? 1 : 0), line.errors.size()) << c.name;
-    if (c.wantTooLong) {
-      EXPECT_EQ(kTooLong, line.errors.back()) << c.name;
-    }
-    EXPECT_EQ(c.number, line.number) << c.name;
-  }
+// The write pass over a document that holds the case's line alone.
+struct Written {
+  std::string file;
+  std::string console;
+  std::vector<std::string> errors;
+  std::string text;  // the line's text afterwards
+};
+
+Written WriteAlone(const Case& c, std::uint16_t options) {
+  VelBasicDocument document(options, kDefaultStartNumber, kDefaultStep);
+  document.clock = [] { return std::uint64_t{4242}; };
+  document.lines.push_back(std::make_unique<VelBasicLine>(c.number, c.text, kInputLine));
+  VelBasicLine& line = *document.lines.back();
+  Reporter silent;
+  for (VelBasicLine::ErrorTypes type : c.raisedBefore) line.SetError(type, silent);
+  ConsoleRecorder console;
+  std::ostringstream out;
+  document.WriteOutput(out, console);
+  Written written{out.str(), console.Text(), {}, line.str()};
+  for (std::size_t i = 0; i < line.errors.size(); ++i) written.errors.push_back(line.errors[i]);
+  return written;
 }
 
-TEST(AssembledLine, SmallStatementIsThirteenBytes) {
-  VelBasicLine line(100, "PRINT X", 1);
-  Reporter silent;
-  line.AssembledLine(silent);
-  EXPECT_EQ(13u, line.size());
-  EXPECT_EQ('\r', line[11]);
-  EXPECT_EQ('\n', line[12]);
+TEST(OutputBlock, TablePlainAndScrambled) {
+  for (const Case& c : kCases) {
+    // A GOTO in a case's text names no label: the write pass reports it before the length.
+    const std::size_t wantErrors = c.raisedBefore.size() + (c.wantTooLong ? 1 : 0) +
+                                   (c.text.find("GOTO") != std::string::npos ? 1 : 0);
+    for (const std::uint16_t options : {kDefaultOptions, static_cast<std::uint16_t>(kDefaultOptions | OptScramble)}) {
+      const bool scrambled = (options & OptScramble) != 0;
+      const Written w = WriteAlone(c, options);
+      const std::string name = std::string(c.name) + (scrambled ? ", scrambled" : ", plain");
+      if (scrambled) {
+        const UnscrambleResult undone = UnscrambleFile(w.file);
+        EXPECT_EQ(c.want, undone.plain) << name;
+      } else {
+        EXPECT_EQ(c.want, w.file) << name;
+      }
+      ASSERT_EQ(wantErrors, w.errors.size()) << name;
+      if (c.wantTooLong) {
+        EXPECT_EQ(kTooLong, w.errors.back()) << name;
+        EXPECT_NE(std::string::npos, w.console.find(kTooLong + "\n")) << name;
+      } else {
+        EXPECT_EQ(std::string::npos, w.console.find(kTooLong)) << name;
+      }
+      // Writing the block leaves the statement's text as it was.
+      EXPECT_EQ(c.text, w.text) << name;
+    }
+  }
 }
 
 }  // namespace

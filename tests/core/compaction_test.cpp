@@ -52,9 +52,12 @@ const Case kCases[] = {
     {"A \xA0 B", "A \xA0 B"},
 };
 
-TEST(Compaction, CompactText) {
+// What a statement line made by the read pass holds once made.
+std::string Compacted(std::string_view text) { return VelBasicCompressedLine(100, text, 1).str(); }
+
+TEST(Compaction, Table) {
   for (const Case& c : kCases) {
-    EXPECT_EQ(c.want, CompactText(c.input)) << "input: " << c.input;
+    EXPECT_EQ(c.want, Compacted(c.input)) << "input: " << c.input;
   }
 }
 
@@ -62,13 +65,13 @@ TEST(Compaction, LongRunsAndLongTexts) {
   // Texts far longer than 65535 characters compact like short ones.
   std::string input = "A";
   input.append(100000, ' ').append("B").append(70000, '\t');
-  EXPECT_EQ("A B", CompactText(input));
+  EXPECT_EQ("A B", Compacted(input));
 
   std::string quoted = "PRINT  \"";
   quoted.append(70000, ' ').append("\"  X");
   std::string want = "PRINT \"";
   want.append(70000, ' ').append("\" X");
-  EXPECT_EQ(want, CompactText(quoted));
+  EXPECT_EQ(want, Compacted(quoted));
 }
 
 class CompressedLineTest : public ::testing::Test {};

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document.h"
+#include "scrambler.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -147,17 +150,8 @@ const Case kEdgeCases[] = {
 TEST_F(WorkedExamplesTest, EdgeCases) { Check(std::begin(kEdgeCases), std::end(kEdgeCases)); }
 
 // The GOTO pass runs first, so a label that holds the marker is replaced before the
-// marker pass could cut it; likewise GOSUB before the marker.
-class PassOrderTest : public ReferenceReplacementTest {
- protected:
-  void SetUp() override {
-    ReferenceReplacementTest::SetUp();
-    AddLabel("BOXX", 170);
-    AddLabel("GOSUBX", 180);
-    AddLabel("X", 190);
-  }
-};
-
+// marker pass could cut it; likewise GOSUB before the marker. The order is the write
+// pass's own: each case is written by it, plainly and scrambled.
 const Case kPassOrder[] = {
     {"GOTO BOXX", "GOTO 170", {}},
     {"GOSUB BOXX", "GOSUB 170", {}},
@@ -169,7 +163,29 @@ const Case kPassOrder[] = {
     {"PRINT BOXX", "PRINT BO", {kNoLabel}},
 };
 
-TEST_F(PassOrderTest, Table) { Check(std::begin(kPassOrder), std::end(kPassOrder)); }
+TEST(PassOrder, WritePassPlainAndScrambled) {
+  for (const Case& c : kPassOrder) {
+    for (const std::uint16_t options : {kDefaultOptions, static_cast<std::uint16_t>(kDefaultOptions | OptScramble)}) {
+      VelBasicDocument document(options, kDefaultStartNumber, kDefaultStep);
+      document.clock = [] { return std::uint64_t{777}; };
+      document.lines.push_back(std::make_unique<VelBasicLine>(10, c.input, kInputLine));
+      std::string want = "10 " + std::string(c.want) + "\r\n";
+      for (const std::string& e : c.wantErrors) want.append(e).append("\n");
+      const std::pair<std::string_view, std::int16_t> targets[] = {{"BOXX", 170}, {"GOSUBX", 180}, {"X", 190}};
+      for (const auto& [label, number] : targets) {
+        document.lines.push_back(std::make_unique<VelBasicLine>(number, "PRINT", 1));
+        document.labels.AddLabel(label, document.lines.back().get());
+        want.append(std::to_string(number)).append(" PRINT\r\n");
+      }
+      Reporter silent;
+      std::ostringstream out;
+      document.WriteOutput(out, silent);
+      const bool scrambled = (options & OptScramble) != 0;
+      EXPECT_EQ(want, scrambled ? UnscrambleFile(out.str()).plain : out.str())
+          << "input: " << c.input << (scrambled ? ", scrambled" : ", plain");
+    }
+  }
+}
 
 // Whatever number the named line carries is written in decimal: a statement that never
 // got its number (-1) is referred to as -1, with its minus sign.
