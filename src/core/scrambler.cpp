@@ -2,6 +2,7 @@
 // 301st byte of the file, and the end marker and fill that close a short file.
 #include "scrambler.h"
 
+#include <cstring>
 #include <ostream>
 
 #include "document.h"
@@ -45,24 +46,31 @@ void VelBasicDocument::DrawKey() {
 }
 
 std::streamsize ScramblingBuffer::xsputn(const char* bytes, std::streamsize count) {
-  if (cut_) return count;
-  scrambled_.clear();
+  // The bytes go out in pieces through a buffer of fixed size: the stream would take an
+  // allocation that fails for a write that failed, and lose the rest of the file unseen.
+  char scrambled[4096];
+  std::size_t filled = 0;
   std::uint64_t& counted = scrambler_.bytesCounted;
-  for (std::streamsize i = 0; i < count; ++i) {
+  for (std::streamsize i = 0; i < count && !cut_; ++i) {
     const auto plain = static_cast<std::uint8_t>(bytes[i]);
     if (plain == 0xFF) {
       cut_ = true;
       break;
     }
+    if (filled + kKeySize + 1 > sizeof scrambled) {
+      file_.write(scrambled, static_cast<std::streamsize>(filled));
+      filled = 0;
+    }
     ++counted;
     const char s = static_cast<char>(scrambler_.Scramble(plain));
     if (counted == kKeyPosition) {
-      scrambled_.append(reinterpret_cast<const char*>(scrambler_.key.data()), kKeySize);
+      std::memcpy(scrambled + filled, scrambler_.key.data(), kKeySize);
+      filled += kKeySize;
       counted += kKeySize;
     }
-    scrambled_.push_back(s);
+    scrambled[filled++] = s;
   }
-  file_.write(scrambled_.data(), static_cast<std::streamsize>(scrambled_.size()));
+  file_.write(scrambled, static_cast<std::streamsize>(filled));
   return count;
 }
 

@@ -64,7 +64,6 @@ class ScramblingBuffer : public std::streambuf {
   Scrambler& scrambler_;
   std::ostream& file_;
   bool cut_ = false;  // a byte 0xFF was met in this block
-  std::string scrambled_;
 };
 
 // Undoes a scrambled file: skips the key, undoes the transform and stops at the end
