@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The VS Code extension: installs its npm packages from the lock file, runs its tests (the
-# grammar against its fixtures, the problem matchers, the build task against the velprep
-# built here) and packs the .vsix. Fails when a test fails or is skipped, or when the
-# .vsix lacks a file the extension needs at run time.
+# grammar against its fixtures and against velprep, the problem matchers, the build task
+# and the language server as built here) and packs the .vsix with the client bundled.
+# Fails when a test fails or is skipped, or when the .vsix lacks what the extension needs
+# at run time or holds what it does not.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -53,30 +54,32 @@ fi
 
 version=$(node -p 'require("./package.json").version')
 vsix=$out/velprep-$version.vsix
-npx --no-install vsce package --skip-license --allow-missing-repository --out "$vsix" >"$out/vsce.log" 2>&1 ||
+npx --no-install vsce package --no-dependencies --skip-license --allow-missing-repository --out "$vsix" >"$out/vsce.log" 2>&1 ||
   { echo "vscode: vsce package failed:"; cat "$out/vsce.log"; exit 1; }
 
-# The packed extension must hold its manifest, grammar and client, and its client must find
-# vscode-languageclient among the packed files alone.
+# The packed extension must hold its manifest, grammar and the bundled client, and nothing
+# else of the tree; the bundle must need no module but the editor's own.
 python3 - "$vsix" "$out/unpacked" <<'PY'
 import sys, zipfile
 vsix, into = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(vsix) as z:
     names = set(z.namelist())
     for need in ["extension/package.json", "extension/language-configuration.json",
-                 "extension/syntaxes/velbasic.tmLanguage.json", "extension/src/extension.js",
-                 "extension/src/task.js", "extension/node_modules/vscode-languageclient/node.js"]:
+                 "extension/syntaxes/velbasic.tmLanguage.json", "extension/dist/extension.js"]:
         if need not in names:
             sys.exit(f"vscode: {need} is missing from {vsix}")
     for name in names:
-        if name.startswith("extension/test/") or "/vscode-textmate/" in name or "/@vscode/vsce/" in name:
+        if name.startswith(("extension/node_modules/", "extension/src/", "extension/test/")):
             sys.exit(f"vscode: {name} does not belong in {vsix}")
     z.extractall(into)
 PY
 node -e '
-  const ext = process.argv[1];
-  require.resolve("vscode-languageclient/node", { paths: [ext + "/src"] });
-  require(ext + "/src/task.js");
-' "$out/unpacked/extension"
-node --check "$out/unpacked/extension/src/extension.js"
+  try {
+    require(process.argv[1]);
+  } catch (error) {
+    if (error.code === "MODULE_NOT_FOUND" && /Cannot find module .vscode./.test(error.message)) process.exit(0);
+    throw error;
+  }
+  throw new Error("the bundle loaded without the editor");
+' "$out/unpacked/extension/dist/extension.js"
 echo "vscode: $(basename "$vsix"), $(wc -c <"$vsix") bytes, $(python3 -c 'import sys,zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' "$vsix") files"
