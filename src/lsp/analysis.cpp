@@ -13,10 +13,15 @@
 
 #include "document.h"
 #include "reporter.h"
+#include "warning_check.h"
 #include "warnings.h"
 
 namespace velprep::lsp {
 namespace {
+
+bool IsLabelCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -177,8 +182,7 @@ class Collector : public Reporter {
         if (offset > c->labelColumn) offset = offset + c->labelLength - std::min(offset + c->labelLength, c->digits);
       }
     }
-    std::string input(places_.LineText(text_, line));
-    input.erase(std::remove(input.begin(), input.end(), '\r'), input.end());
+    const std::string input = places_.LineAsRead(text_, line);
     const std::size_t estimate = InputColumn(input, offset, compacted_) - 1;
     if (estimate >= input.size()) return whole;
     if (label.empty()) {
@@ -250,6 +254,20 @@ std::pair<std::size_t, std::size_t> InputPlaces::Offsets(std::string_view text, 
   return {begin, std::max(begin, offsetOf(span.column + span.length))};
 }
 
+std::string InputPlaces::LineAsRead(std::string_view text, std::uint64_t line) const {
+  std::string input(LineText(text, line));
+  input.erase(std::remove(input.begin(), input.end(), '\r'), input.end());
+  return input;
+}
+
+SourceSpan InputPlaces::WordAt(std::string_view text, std::uint64_t line, std::size_t column) const {
+  const std::string input = LineAsRead(text, line);
+  if (column >= input.size()) return {line, 0, 0};
+  std::size_t end = column;
+  while (end < input.size() && IsLabelCharacter(input[end])) ++end;
+  return {line, column, std::max<std::size_t>(end - column, 1)};
+}
+
 std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) const {
   return static_cast<std::uint64_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
 }
@@ -273,8 +291,25 @@ Analysis Analyze(std::string_view text, const RunOptions& options) {
   std::istream input(&inputBuffer);
   DiscardBuffer outputBuffer;
   std::ostream output(&outputBuffer);
-  RunPasses(document, input, output, collector);
+  // The warning checks stand between the passes and the collector, as between the passes
+  // and the console of `velprep --warn`.
+  WarningCheck check(collector, document);
+  RunPasses(document, input, output, check);
   collector.Finish(document);
+
+  MemoryBuffer again(text);
+  std::istream inputAgain(&again);
+  check.PlaceColumns(inputAgain);
+  const InputPlaces places(text);
+  for (const Warning& w : check.Warnings()) {
+    if (options.warningOff[static_cast<std::size_t>(w.kind)]) continue;
+    AnalysisDiagnostic warning;
+    warning.warning = true;
+    warning.message = w.text;
+    warning.code = std::string(WarningName(w.kind));
+    warning.at = places.WordAt(text, w.inputLine, w.column == 0 ? 0 : w.column - 1);
+    analysis.diagnostics.push_back(std::move(warning));
+  }
   return analysis;
 }
 

@@ -28,6 +28,7 @@ struct SourceSpan {
 struct AnalysisDiagnostic {
   bool warning = false;
   std::string message;  // the text as the console shows it
+  std::string code;     // a warning's name, as --warn=no-NAME takes it
   SourceSpan at;        // length 0: the whole line
   // When not 0: the range runs on to the end of this later input line (a duplicate
   // label alone on its line, and the statement whose line the message names).
@@ -86,6 +87,11 @@ class InputPlaces {
   // The bytes of input line `line` (1-based), carriage returns included, without its line
   // feed; empty for a line that is not there.
   std::string_view LineText(std::string_view text, std::uint64_t line) const;
+  // Input line `line` as velprep reads it: without its carriage returns.
+  std::string LineAsRead(std::string_view text, std::uint64_t line) const;
+  // The word of label characters at `column` of input line `line` (without carriage
+  // returns), at least one character; the whole line when the column is past its end.
+  SourceSpan WordAt(std::string_view text, std::uint64_t line, std::size_t column) const;
   // A column in those bytes as a column in the line without its carriage returns.
   std::size_t ColumnWithoutReturns(std::string_view text, std::uint64_t line, std::size_t rawColumn) const;
 

@@ -399,6 +399,7 @@ void LanguageServer::Publish(const std::string& uri, OpenDocument& document) {
         {"source", "velprep"},
         {"message", d.message},
     };
+    if (!d.code.empty()) diagnostic["code"] = d.code;
     if (d.related) {
       diagnostic["relatedInformation"] = Json::array(
           {{{"location", LocationOf(uri, document, *d.related)}, {"message", d.relatedMessage}}});

@@ -37,7 +37,7 @@ std::vector<std::string> OptionStrings(const nlohmann::json& options, std::vecto
 
 }  // namespace
 
-RunOptions DefaultRunOptions() { return {kDefaultOptions, kDefaultStartNumber, kDefaultStep}; }
+RunOptions DefaultRunOptions() { return {kDefaultOptions, kDefaultStartNumber, kDefaultStep, {}}; }
 
 ParsedOptions ParseRunOptions(const nlohmann::json& options) {
   ParsedOptions parsed{DefaultRunOptions(), {}};
@@ -50,7 +50,7 @@ ParsedOptions ParseRunOptions(const nlohmann::json& options) {
     }
   }
   const std::optional<RunSettings> settings = ParseCommandLine(args);
-  if (settings) parsed.run = {settings->options, settings->startNumber, settings->step};
+  if (settings) parsed.run = {settings->options, settings->startNumber, settings->step, settings->extras.warningOff};
   return parsed;
 }
 

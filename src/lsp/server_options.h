@@ -1,12 +1,17 @@
 // The run's options for the server, given by the client as the strings a user types on
-// the command line ("-N1000", "-I5", "-R", "-W"), read with the command line's own rules.
+// the command line ("-N1000", "-I5", "-R", "-W", "--warn=no-unused-label"), read with the
+// command line's own rules. Long options that concern files (--map) are taken and have no
+// effect: the server writes no file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "warnings.h"
 
 namespace velprep::lsp {
 
@@ -14,6 +19,8 @@ struct RunOptions {
   std::uint16_t options;
   std::int16_t startNumber;
   std::int16_t step;
+  // Warnings left out with --warn=no-NAME; the server shows every other one.
+  std::array<bool, kWarningKinds> warningOff{};
   bool operator==(const RunOptions&) const = default;
 };
 

@@ -69,12 +69,14 @@ std::vector<ServerDiagnostic> ServerDiagnostics(const std::string& text, const s
     c.Initialize(Json::object(), {{"options", options}});
     c.Open(text);
     for (const Json& d : c.Diagnostics()) {
+      if (d["severity"] != 1) continue;  // the warnings, which the console shows only with --warn
       found.push_back({d["message"], d["range"]["start"]["line"].get<std::uint64_t>() + 1,
                        d["range"]["end"]["line"].get<std::uint64_t>() + 1});
     }
     return found;
   }
   for (const AnalysisDiagnostic& d : Analyze(text, ParseRunOptions(Json(options)).run).diagnostics) {
+    if (d.warning) continue;
     found.push_back({d.message, d.at.line, std::max(d.at.line, d.throughLine)});
   }
   return found;

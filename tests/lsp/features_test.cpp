@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "conversation.h"
 #include "text_document.h"
@@ -211,7 +212,7 @@ TEST_F(Features, DiagnosticsWithTheirRanges) {
 
 TEST_F(Features, LinesAsVelprepCountsThem) {
   // velprep drops carriage returns: a lone one is a line break for the client only.
-  c.Open("A: PRINT 1\r\nB: PRINT 2\rGOTO NOWHERE\nGOTO A\n", "file:///cr.bas");
+  c.Open("A: PRINT 1\r\nB: PRINT 2\rGOTO NOWHERE\nGOTO A:GOTO B\n", "file:///cr.bas");
   const Json diagnostics = c.Diagnostics("file:///cr.bas");
   ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
   EXPECT_EQ(diagnostics[0]["message"], "**Error**  Label Not Found!  Input File Line # 2");
@@ -242,6 +243,32 @@ TEST_F(Features, IncrementalChangesAreAnalysedAgain) {
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0]["params"]["diagnostics"], Json::array());
   EXPECT_EQ(c.Request("textDocument/hover", Conversation::At(0, 0, "file:///e.bas"))["error"]["code"], kInvalidParams);
+}
+
+TEST_F(Features, WarningsAsWarnings) {
+  const std::string program =
+      "LOOP: PRINT 1\n"
+      "IF A THEN LOOP\n"
+      "GOTO LOOP\n"
+      "SPARE: END\n";
+  c.Open(program, "file:///w.bas");
+  const Json diagnostics = c.Diagnostics("file:///w.bas");
+  std::vector<std::tuple<std::string, int, Json>> got;
+  for (const Json& d : diagnostics) got.emplace_back(d.value("code", ""), d["severity"].get<int>(), d["range"]);
+  const std::vector<std::tuple<std::string, int, Json>> expected = {
+      {"unreplaced", 2, RangeJson(1, 10, 14)},
+      {"unused-label", 2, RangeJson(3, 0, 5)},
+  };
+  EXPECT_EQ(got, expected) << diagnostics.dump(1);
+  EXPECT_EQ(diagnostics[1]["message"], "label SPARE is defined but nothing refers to it");
+
+  // Left out as on the command line.
+  Conversation quiet;
+  quiet.Initialize(Json::object(), {{"options", {"--warn=no-unused-label"}}});
+  quiet.Open(program);
+  const Json fewer = quiet.Diagnostics();
+  ASSERT_EQ(fewer.size(), 1u) << fewer.dump();
+  EXPECT_EQ(fewer[0]["code"], "unreplaced");
 }
 
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {

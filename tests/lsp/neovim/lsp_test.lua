@@ -57,12 +57,15 @@ vim.lsp.buf_attach_client(buffer, client_id)
 local client = vim.lsp.get_client_by_id(client_id)
 check("the server initializes", vim.wait(10000, function() return client.initialized end, 20))
 
--- The missing label, on the third line (0-based 2), with velprep's own message.
-local diagnostics = {}
+-- The missing label, on the third line (0-based 2), with velprep's own message; START,
+-- which nothing refers to, as a warning.
+local diagnostics
 vim.wait(10000, function()
-  diagnostics = vim.diagnostic.get(buffer)
-  return #diagnostics > 0
+  return #vim.diagnostic.get(buffer) > 0
 end, 20)
+diagnostics = vim.diagnostic.get(buffer, { severity = vim.diagnostic.severity.ERROR })
+local warnings = vim.diagnostic.get(buffer, { severity = vim.diagnostic.severity.WARN })
+check("the unused label START is a warning on the first line", #warnings == 1 and warnings[1].lnum == 0, warnings)
 check("one diagnostic arrives", #diagnostics == 1, diagnostics)
 if #diagnostics > 0 then
   check("it is on the line of GOTO NOWHERE", diagnostics[1].lnum == 2, diagnostics[1])
