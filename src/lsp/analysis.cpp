@@ -5,6 +5,8 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -13,6 +15,7 @@
 
 #include "document.h"
 #include "reporter.h"
+#include "token.h"
 #include "warning_check.h"
 #include "warnings.h"
 
@@ -72,6 +75,57 @@ class DiscardBuffer : public std::streambuf {
   std::streamsize written_ = 0;
 };
 
+// Follows offsets in the statement text that the read pass made from one input line back
+// to columns of that line: the label in front was taken off and, when the text is
+// compacted, its tokens were joined by single blanks. The walk goes on from the offset
+// asked for last, so the references of a line, which come in order within each
+// keyword's replacement, cost one walk along the line per keyword, not one each.
+class ColumnWalker {
+ public:
+  ColumnWalker(std::string input, bool compacted) : input_(std::move(input)), compacted_(compacted) {
+    const LabelSpan label = ScanLabel(input_, 0);
+    restBegin_ = label.begin == label.end ? 0 : std::min(label.end + 1, input_.size());
+  }
+
+  const std::string& input() const { return input_; }
+
+  // The 0-based input column of `offset`; behind the statement for an offset past it.
+  std::size_t Column(std::size_t offset) {
+    const std::string_view rest = std::string_view(input_).substr(restBegin_);
+    if (!compacted_) return restBegin_ + std::min(offset, rest.size());
+    if (offset < tokenAt_) *this = ColumnWalker(std::move(input_), compacted_);  // back to the start
+    for (;;) {
+      if (!token_) {
+        if (ended_) return restBegin_ + lastEnd_;
+        const TokenSpan token = ScanToken(rest, scanFrom_);
+        if (token.begin == token.end) {
+          ended_ = true;
+          continue;
+        }
+        token_ = token;
+      }
+      const std::size_t length = token_->end - token_->begin;
+      if (offset <= tokenAt_ + length) return restBegin_ + token_->begin + (offset - tokenAt_);
+      // On to the next token, behind the one blank that compaction left between them.
+      tokenAt_ += length + 1;
+      lastEnd_ = token_->end;
+      scanFrom_ = token_->end;
+      ended_ = token_->reachedEnd;
+      token_.reset();
+    }
+  }
+
+ private:
+  std::string input_;
+  bool compacted_;
+  std::size_t restBegin_ = 0;
+  std::optional<TokenSpan> token_;  // the token the walk stands on
+  std::size_t tokenAt_ = 0;         // where it starts in the compacted text
+  std::size_t scanFrom_ = 0;        // where the next token is looked for in the line's rest
+  std::size_t lastEnd_ = 0;         // the end of the last token passed
+  bool ended_ = false;
+};
+
 // Keeps what the passes report, and places each reference in its input line.
 class Collector : public Reporter {
  public:
@@ -115,8 +169,10 @@ class Collector : public Reporter {
     const auto found = definitionIndex_.find(UpperCase(r.label));
     analysis_.references.push_back(
         {std::string(r.label), at, found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
-    changes_[r.statement].push_back(
-        {r.labelColumn, r.label.size(), std::to_string(r.number).size(), marker ? r.keywordColumn : kNone});
+    std::vector<Change>& pass = changes_[r.statement][static_cast<std::size_t>(r.keyword)];
+    const std::ptrdiff_t grown = static_cast<std::ptrdiff_t>(std::to_string(r.number).size()) -
+                                 static_cast<std::ptrdiff_t>(r.label.size()) - (marker ? 2 : 0);
+    pass.push_back({marker ? r.keywordColumn : r.labelColumn, (pass.empty() ? 0 : pass.back().grownSoFar) + grown});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -139,13 +195,15 @@ class Collector : public Reporter {
   }
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  // A change the replacement made to a statement's text: a label became digits, and for
-  // the marker, two characters went in front of it.
+  // A change one replacement made to a statement's text, at `at` in the text as that
+  // keyword's replacement left it: a label became digits (and, for the marker, the two
+  // characters in front of it went). `grownSoFar` is how much longer the text grew by
+  // this change and the ones of the same keyword in front of it.
   struct Change {
-    std::size_t labelColumn, labelLength, digits, markerColumn;
+    std::size_t at;
+    std::ptrdiff_t grownSoFar;
   };
+  using Changes = std::array<std::vector<Change>, 3>;  // by keyword: GOTO, GOSUB, XX
 
   void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
     const bool placed = d.lineColumn != Diagnostic::kUnknown;
@@ -176,22 +234,33 @@ class Collector : public Reporter {
     if (column == Diagnostic::kUnknown) return whole;
     std::size_t offset = column;
     if (const auto changes = changes_.find(statement); changes != changes_.end()) {
-      // A marker's columns count the text with the marker still in it.
-      for (auto c = changes->second.rbegin(); c != changes->second.rend(); ++c) {
-        if (c->markerColumn != kNone && offset >= c->markerColumn) offset += 2;
-        if (offset > c->labelColumn) offset = offset + c->labelLength - std::min(offset + c->labelLength, c->digits);
+      // The replacements' changes undone, the last keyword's first: within one keyword's
+      // replacement the changes stand in text order, so the ones in front of the offset
+      // are a run from the first, whose total change of length is kept with each.
+      for (auto pass = changes->second.rbegin(); pass != changes->second.rend(); ++pass) {
+        const auto after = std::lower_bound(pass->begin(), pass->end(), offset,
+                                            [](const Change& c, std::size_t at) { return c.at < at; });
+        if (after == pass->begin()) continue;
+        const std::ptrdiff_t grown = std::prev(after)->grownSoFar;
+        offset = grown > static_cast<std::ptrdiff_t>(offset) ? 0 : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - grown);
       }
     }
-    const std::string input = places_.LineAsRead(text_, line);
-    const std::size_t estimate = InputColumn(input, offset, compacted_) - 1;
+    if (!walker_ || walkerLine_ != line) {
+      walker_.emplace(places_.LineAsRead(text_, line), compacted_);
+      walkerLine_ = line;
+    }
+    const std::string& input = walker_->input();
+    const std::size_t estimate = walker_->Column(offset);
     if (estimate >= input.size()) return whole;
     if (label.empty()) {
       std::size_t end = estimate;
       while (end < input.size() && IsLetter(input[end])) ++end;
       return {line, estimate, std::max<std::size_t>(end - estimate, 1)};
     }
-    const std::size_t found = FindCaseBlind(input, label, estimate >= 3 ? estimate - 3 : 0);
-    return found == std::string_view::npos ? whole : SourceSpan{line, found, label.size()};
+    // The label is looked for a few characters either side of the estimate only.
+    const std::size_t from = estimate >= 3 ? estimate - 3 : 0;
+    const std::size_t found = FindCaseBlind(std::string_view(input).substr(from, label.size() + 6), label, 0);
+    return found == std::string_view::npos ? whole : SourceSpan{line, from + found, label.size()};
   }
 
   static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -203,7 +272,9 @@ class Collector : public Reporter {
   std::unordered_map<std::string, std::size_t> definitionIndex_;  // upper-case label -> definition in force
   std::vector<const VelBasicLine*> boundTo_;                      // per bound definition, in order
   std::vector<const VelBasicLine*> duplicateOf_;                  // per duplicate: what the first names
-  std::unordered_map<const VelBasicLine*, std::vector<Change>> changes_;
+  std::unordered_map<const VelBasicLine*, Changes> changes_;
+  std::optional<ColumnWalker> walker_;  // for the input line of the last reference placed
+  std::uint64_t walkerLine_ = 0;
 };
 
 }  // namespace

@@ -62,19 +62,22 @@ void TextDocument::IndexLines() const {
   lineStarts_.push_back(0);
   const char* const data = text_.data();
   const std::size_t size = text_.size();
-  std::size_t pos = 0;
-  while (pos < size) {
-    // Line ends are rare against the rest of the text: jump from one to the next.
-    const void* lf = std::memchr(data + pos, '\n', size - pos);
-    const void* cr = std::memchr(data + pos, '\r', size - pos);
-    if (lf == nullptr && cr == nullptr) break;
-    std::size_t at;
-    if (cr == nullptr || (lf != nullptr && lf < cr)) {
-      at = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
-    } else {
-      at = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
-      if (at < size && data[at] == '\n') ++at;
-    }
+  // Line ends are rare against the rest of the text: jump from one to the next. The next
+  // carriage return is looked for again only once it is passed, so a text without any
+  // is searched for one once, not once a line.
+  const auto next = [&](char c, std::size_t from) {
+    const void* found = std::memchr(data + from, c, size - from);
+    return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+  };
+  std::size_t lf = next('\n', 0);
+  std::size_t cr = next('\r', 0);
+  for (std::size_t pos = 0; pos < size;) {
+    if (lf < pos) lf = next('\n', pos);
+    if (cr < pos) cr = next('\r', pos);
+    std::size_t at = std::min(lf, cr);
+    if (at == size) break;
+    ++at;
+    if (data[at - 1] == '\r' && at < size && data[at] == '\n') ++at;
     lineStarts_.push_back(at);
     pos = at;
   }
