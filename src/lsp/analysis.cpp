@@ -77,9 +77,9 @@ class DiscardBuffer : public std::streambuf {
 
 // Follows offsets in the statement text that the read pass made from one input line back
 // to columns of that line: the label in front was taken off and, when the text is
-// compacted, its tokens were joined by single blanks. The walk goes on from the offset
-// asked for last, so the references of a line, which come in order within each
-// keyword's replacement, cost one walk along the line per keyword, not one each.
+// compacted, its tokens were joined by single blanks. The line's tokens are read once, as
+// far as offsets are asked for, and kept, so the references of a line cost one walk along
+// it however many there are and in whatever order they are asked for.
 class ColumnWalker {
  public:
   ColumnWalker(std::string input, bool compacted) : input_(std::move(input)), compacted_(compacted) {
@@ -93,36 +93,34 @@ class ColumnWalker {
   std::size_t Column(std::size_t offset) {
     const std::string_view rest = std::string_view(input_).substr(restBegin_);
     if (!compacted_) return restBegin_ + std::min(offset, rest.size());
-    if (offset < tokenAt_) *this = ColumnWalker(std::move(input_), compacted_);  // back to the start
-    for (;;) {
-      if (!token_) {
-        if (ended_) return restBegin_ + lastEnd_;
-        const TokenSpan token = ScanToken(rest, scanFrom_);
-        if (token.begin == token.end) {
-          ended_ = true;
-          continue;
-        }
-        token_ = token;
-      }
-      const std::size_t length = token_->end - token_->begin;
-      if (offset <= tokenAt_ + length) return restBegin_ + token_->begin + (offset - tokenAt_);
-      // On to the next token, behind the one blank that compaction left between them.
-      tokenAt_ += length + 1;
-      lastEnd_ = token_->end;
-      scanFrom_ = token_->end;
-      ended_ = token_->reachedEnd;
-      token_.reset();
+    while (!ended_ && (tokens_.empty() || tokens_.back().compactEnd < offset)) {
+      const TokenSpan token = ScanToken(rest, scanFrom_);
+      if (token.begin == token.end) break;
+      // Compaction puts one blank between two tokens.
+      const std::size_t at = tokens_.empty() ? 0 : tokens_.back().compactEnd + 1;
+      tokens_.push_back({at, at + (token.end - token.begin), token.begin, token.end});
+      scanFrom_ = token.end;
+      ended_ = token.reachedEnd;
     }
+    // The first token that does not end before the offset holds it (or the blank behind
+    // the one before it counts as the end of that one).
+    const auto holder = std::lower_bound(tokens_.begin(), tokens_.end(), offset,
+                                         [](const Token& t, std::size_t at) { return t.compactEnd < at; });
+    if (holder == tokens_.end()) return restBegin_ + (tokens_.empty() ? 0 : tokens_.back().end);
+    if (offset < holder->compactBegin) return restBegin_ + std::prev(holder)->end;
+    return restBegin_ + holder->begin + (offset - holder->compactBegin);
   }
 
  private:
+  struct Token {
+    std::size_t compactBegin, compactEnd;  // in the compacted text
+    std::size_t begin, end;                // in the line's rest
+  };
   std::string input_;
   bool compacted_;
   std::size_t restBegin_ = 0;
-  std::optional<TokenSpan> token_;  // the token the walk stands on
-  std::size_t tokenAt_ = 0;         // where it starts in the compacted text
-  std::size_t scanFrom_ = 0;        // where the next token is looked for in the line's rest
-  std::size_t lastEnd_ = 0;         // the end of the last token passed
+  std::vector<Token> tokens_;  // read so far, in order
+  std::size_t scanFrom_ = 0;   // where the next token is looked for in the line's rest
   bool ended_ = false;
 };
 
@@ -140,11 +138,11 @@ class Collector : public Reporter {
     diagnostic.at.line = d.inputLine;
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
-        diagnostic.at = PlaceReference(d.statement, d.statementColumn, d.label);
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, d.label, std::nullopt);
         analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
         break;
       case DiagnosticKind::kNoLabel:
-        diagnostic.at = PlaceReference(d.statement, d.statementColumn, {});
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, {}, std::nullopt);
         break;
       case DiagnosticKind::kDuplicateLabel:
         AddDuplicate(d, diagnostic);
@@ -164,15 +162,21 @@ class Collector : public Reporter {
   }
 
   void ReferenceReplaced(const Replacement& r) override {
-    const bool marker = r.keyword == ReferenceKeyword::kMarker;
-    const SourceSpan at = PlaceReference(r.statement, r.labelColumn, r.label);
+    const std::size_t pass = static_cast<std::size_t>(r.keyword);
+    const SourceSpan place = PlaceReference(r.statement, r.labelColumn, r.label, pass);
     const auto found = definitionIndex_.find(UpperCase(r.label));
     analysis_.references.push_back(
-        {std::string(r.label), at, found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
-    std::vector<Change>& pass = changes_[r.statement][static_cast<std::size_t>(r.keyword)];
+        {std::string(r.label), place, found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
+    Changes& changes = changes_[r.statement];
+    changes.lastPass = pass;
+    std::vector<Change>& made = changes.byPass[pass];
+    const bool marker = r.keyword == ReferenceKeyword::kMarker;
     const std::ptrdiff_t grown = static_cast<std::ptrdiff_t>(std::to_string(r.number).size()) -
                                  static_cast<std::ptrdiff_t>(r.label.size()) - (marker ? 2 : 0);
-    pass.push_back({marker ? r.keywordColumn : r.labelColumn, (pass.empty() ? 0 : pass.back().grownSoFar) + grown});
+    const std::ptrdiff_t before = made.empty() ? 0 : made.back().grownSoFar;
+    // Where the change stands once the replacement is done.
+    const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marker ? r.keywordColumn : r.labelColumn) + before);
+    made.push_back({at, before + grown});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -203,7 +207,10 @@ class Collector : public Reporter {
     std::size_t at;
     std::ptrdiff_t grownSoFar;
   };
-  using Changes = std::array<std::vector<Change>, 3>;  // by keyword: GOTO, GOSUB, XX
+  struct Changes {
+    std::array<std::vector<Change>, 3> byPass;  // by keyword: GOTO, GOSUB, XX
+    std::size_t lastPass = 0;                   // of the last replacement
+  };
 
   void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
     const bool placed = d.lineColumn != Diagnostic::kUnknown;
@@ -220,47 +227,69 @@ class Collector : public Reporter {
     analysis_.definitions.push_back(std::move(definition));
   }
 
+  // The offset in the text the read pass made of an offset in the text that the
+  // replacement of keyword `pass` found: the changes of the keywords before it undone,
+  // the last one's first. Within one keyword's replacement the changes stand in text
+  // order, so those in front of the offset are a run from the first.
+  std::size_t ReadPassOffset(const VelBasicLine* statement, std::size_t offset, std::size_t pass) const {
+    const auto changes = changes_.find(statement);
+    if (changes == changes_.end()) return offset;
+    while (pass-- > 0) {
+      const std::vector<Change>& made = changes->second.byPass[pass];
+      const auto after =
+          std::lower_bound(made.begin(), made.end(), offset, [](const Change& c, std::size_t at) { return c.at < at; });
+      if (after == made.begin()) continue;
+      const std::ptrdiff_t grown = std::prev(after)->grownSoFar;
+      offset = grown > static_cast<std::ptrdiff_t>(offset) ? 0 : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - grown);
+    }
+    return offset;
+  }
+
   // Where a reference of `statement` stands in its input line. `column` is where the
-  // label (or, without one, the keyword) stands in the text as the replacement found it;
-  // the replacements before it are undone to get the offset in the text the read pass
-  // made, and that offset is followed back into the input line. The label is then looked
-  // for there, from a little in front, since a marker deleted in front of a reference
-  // that raised a diagnostic leaves no event. Without a label the span is the keyword's word;
-  // where nothing fits, the whole line.
-  SourceSpan PlaceReference(const VelBasicLine* statement, std::size_t column, std::string_view label) {
+  // label (or, without one, the keyword) stands in the text as the replacement of its
+  // keyword found it. The offset is taken back to the read pass's text and from there into
+  // the input line, and the label is looked for a few characters either side. The keyword
+  // of a reference that raised a diagnostic is not told: the keywords from that of the
+  // statement's last replacement on are tried in turn. Without a label the span is the
+  // keyword's word; where nothing fits, the whole line.
+  SourceSpan PlaceReference(const VelBasicLine* statement, std::size_t column, std::string_view label,
+                            std::optional<std::size_t> pass) {
     if (statement == nullptr) return {};
     const std::uint64_t line = statement->inputLineNumber;
-    SourceSpan whole{line, 0, 0};
+    const SourceSpan whole{line, 0, 0};
     if (column == Diagnostic::kUnknown) return whole;
-    std::size_t offset = column;
-    if (const auto changes = changes_.find(statement); changes != changes_.end()) {
-      // The replacements' changes undone, the last keyword's first: within one keyword's
-      // replacement the changes stand in text order, so the ones in front of the offset
-      // are a run from the first, whose total change of length is kept with each.
-      for (auto pass = changes->second.rbegin(); pass != changes->second.rend(); ++pass) {
-        const auto after = std::lower_bound(pass->begin(), pass->end(), offset,
-                                            [](const Change& c, std::size_t at) { return c.at < at; });
-        if (after == pass->begin()) continue;
-        const std::ptrdiff_t grown = std::prev(after)->grownSoFar;
-        offset = grown > static_cast<std::ptrdiff_t>(offset) ? 0 : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - grown);
-      }
-    }
     if (!walker_ || walkerLine_ != line) {
       walker_.emplace(places_.LineAsRead(text_, line), compacted_);
       walkerLine_ = line;
     }
-    const std::string& input = walker_->input();
-    const std::size_t estimate = walker_->Column(offset);
-    if (estimate >= input.size()) return whole;
-    if (label.empty()) {
-      std::size_t end = estimate;
-      while (end < input.size() && IsLetter(input[end])) ++end;
-      return {line, estimate, std::max<std::size_t>(end - estimate, 1)};
+    const std::string_view input = walker_->input();
+    std::size_t first = 0;
+    if (pass) {
+      first = *pass;
+    } else if (const auto changes = changes_.find(statement); changes != changes_.end()) {
+      first = changes->second.lastPass;
     }
-    // The label is looked for a few characters either side of the estimate only.
-    const std::size_t from = estimate >= 3 ? estimate - 3 : 0;
-    const std::size_t found = FindCaseBlind(std::string_view(input).substr(from, label.size() + 6), label, 0);
-    return found == std::string_view::npos ? whole : SourceSpan{line, from + found, label.size()};
+    const std::size_t last = pass ? *pass : 2;
+    std::optional<SourceSpan> guess;
+    for (std::size_t keyword = first; keyword <= last; ++keyword) {
+      const std::size_t estimate = walker_->Column(ReadPassOffset(statement, column, keyword));
+      if (estimate >= input.size()) continue;
+      if (label.empty()) {
+        std::size_t end = estimate;
+        while (end < input.size() && IsLetter(input[end])) ++end;
+        const SourceSpan word{line, estimate, std::max<std::size_t>(end - estimate, 1)};
+        const std::string_view text = input.substr(estimate, word.length);
+        if (!guess) guess = word;
+        if (FindCaseBlind(text, "GOTO", 0) == 0 || FindCaseBlind(text, "GOSUB", 0) == 0 || FindCaseBlind(text, "XX", 0) == 0) {
+          return word;
+        }
+        continue;
+      }
+      const std::size_t from = estimate >= 3 ? estimate - 3 : 0;
+      const std::size_t found = FindCaseBlind(input.substr(from, label.size() + 6), label, 0);
+      if (found != std::string_view::npos) return {line, from + found, label.size()};
+    }
+    return guess ? *guess : whole;
   }
 
   static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

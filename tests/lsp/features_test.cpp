@@ -93,6 +93,39 @@ TEST_F(Features, RenameEditsEveryPlaceWhateverItsCase) {
             "Display: PRINT 1\nGOSUB Display\nGOSUB Display:GOTO Display\n");
 }
 
+TEST(Rename, FindsEveryReferenceOnCrowdedLines) {
+  struct Case {
+    const char* name;
+    std::string program;
+    std::string renamed;
+    const char* options;
+  };
+  const std::vector<Case> cases = {
+      {"a list of targets", "L: PRINT 1\nON K GOTO L,XX L,XX L:GOSUB L\n", "NEW: PRINT 1\nON K GOTO NEW,XX NEW,XX NEW:GOSUB NEW\n", ""},
+      {"runs of white space", "L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
+       "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n", ""},
+      {"white space kept", "L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
+       "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n", "-W"},
+      {"behind a label of the line", "L: PRINT 1\nM: GOTO L:GOSUB l:XX L\nGOTO M\n", "NEW: PRINT 1\nM: GOTO NEW:GOSUB NEW:XX NEW\nGOTO M\n", ""},
+      {"behind references that are not found", "L: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX L:GOTO L\n",
+       "NEW: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX NEW:GOTO NEW\n", ""},
+      {"longer numbers in front", "L: PRINT 1\nGOTO L:GOTO L:GOSUB L:GOSUB L:XX L:XX L\n",
+       "NEW: PRINT 1\nGOTO NEW:GOTO NEW:GOSUB NEW:GOSUB NEW:XX NEW:XX NEW\n", "-N10000"},
+      {"in a string, as velprep replaces it", "L: PRINT \"GOTO L\"\n", "NEW: PRINT \"GOTO NEW\"\n", ""},
+      {"a line with a carriage return inside", "L: PRINT 1\nGOTO L:\rGOTO L\n", "NEW: PRINT 1\nGOTO NEW:\rGOTO NEW\n", ""},
+  };
+  for (const Case& t : cases) {
+    Conversation c;
+    c.Initialize(Json::object(), {{"options", t.options}});
+    c.Open(t.program);
+    Json params = Conversation::At(0, 0);
+    params["newName"] = "NEW";
+    const Json edit = c.Result("textDocument/rename", params);
+    ASSERT_TRUE(edit.contains("changes")) << t.name << ": " << edit.dump();
+    EXPECT_EQ(ApplyEdits(t.program, edit["changes"]["file:///prog.bas"]), t.renamed) << t.name;
+  }
+}
+
 TEST_F(Features, RenameRefusals) {
   struct Case {
     const char* name;
