@@ -22,6 +22,7 @@
 #include "console_reporter.h"
 #include "document.h"
 #include "scrambler.h"
+#include "warning_check.h"
 
 namespace velprep::fuzzing {
 
@@ -739,6 +740,49 @@ inline void CheckAgainstModel(const MemoryRun& run, const RunSettings& settings,
   check.Check(run.consoleOnlyErrors == want.consoleOnlyErrors, "model: the console-only errors differ from the rules'");
 }
 
+// The warning check of --warn passes every report on and changes nothing, and every
+// warning and diagnostic it places lies inside the input: on one of its lines (as the
+// reader counts them), at a column from 1 to one behind the line's end.
+inline void CheckWarningRun(const MemoryRun& plain, const RunSettings& settings, const std::string& input,
+                            Checker& check) {
+  std::ostringstream console;
+  std::ostringstream output;
+  VelBasicDocument document(settings.options, settings.startNumber, settings.step);
+  document.clock = [] { return std::uint64_t{1767225600}; };
+  ConsoleReporter reporter(console);
+  WarningCheck warnings(reporter, document);
+  std::istringstream in(input);
+  RunPasses(document, in, output, warnings);
+  std::istringstream again(input);
+  warnings.PlaceColumns(again);
+  check.Check(console.str() == plain.console, "warnings: the console is not the one of a run without them");
+  check.Check(output.str() == plain.output, "warnings: the output is not the one of a run without them");
+
+  std::vector<std::size_t> lengths;  // of each input line, carriage returns dropped
+  std::size_t length = 0;
+  for (const char c : input.substr(0, input.find('\x1a'))) {
+    if (c == '\n') {
+      lengths.push_back(length);
+      length = 0;
+    } else if (c != '\r') {
+      ++length;
+    }
+  }
+  lengths.push_back(length);
+  const auto inside = [&](std::uint64_t line, std::size_t column) {
+    return line >= 1 && line <= lengths.size() && column >= 1 && column <= lengths[line - 1] + 1;
+  };
+  for (const Warning& w : warnings.Warnings()) {
+    if (!check.Check(inside(w.inputLine, w.column), "warnings: a warning placed outside the input")) return;
+  }
+  for (const LocatedDiagnostic& d : warnings.Diagnostics()) {
+    const bool sizeMessage = d.inputLine == 0 && d.text == "Maximum Output File Size Reached(30000 Bytes)";
+    if (!check.Check(sizeMessage || inside(d.inputLine, d.column), "warnings: a diagnostic placed outside the input")) {
+      return;
+    }
+  }
+}
+
 // Runs one fuzz input and answers what went wrong; empty when every rule holds.
 inline std::string CheckFuzzInput(std::string_view data) {
   const FuzzCase c = DecodeFuzzInput(data);
@@ -752,6 +796,7 @@ inline std::string CheckFuzzInput(std::string_view data) {
   const MemoryRun plain = RunDocument(plainSettings, c.input);
   const std::vector<Block> blocks = CheckPlainRun(plain, c.input, plainSettings, check);
   CheckAgainstModel(plain, plainSettings, c.input, check);
+  CheckWarningRun(plain, plainSettings, c.input, check);
   if (check.problems().empty() && (settings->options & OptScramble)) {
     const MemoryRun scrambled = RunDocument(*settings, c.input);
     CheckScrambledRun(scrambled, plain, blocks, check);

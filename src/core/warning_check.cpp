@@ -216,6 +216,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
         while (marker > 0 && IsWhiteSpace(statementText[marker - 1])) --marker;
         marker = (marker >= 2 && HasTextAt(statementText, marker - 2, "XX")) ? marker - 2 : marker - 3;
       }
+      if (marker >= statementText.size()) break;
       const bool fused = marker + 2 < statementText.size() && !IsWhiteSpace(statementText[marker + 2]);
       const bool insideWord = (marker > 0 && IsLabelChar(statementText[marker - 1])) || fused;
       AddMisplacedReplacement(kMarker, marker, OddQuotesBefore(statementText, marker), insideWord,
