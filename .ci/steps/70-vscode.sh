@@ -54,7 +54,7 @@ fi
 
 version=$(node -p 'require("./package.json").version')
 vsix=$out/velprep-$version.vsix
-npx --no-install vsce package --no-dependencies --skip-license --allow-missing-repository --out "$vsix" >"$out/vsce.log" 2>&1 ||
+npx --no-install vsce package --no-dependencies --allow-missing-repository --out "$vsix" </dev/null >"$out/vsce.log" 2>&1 ||
   { echo "vscode: vsce package failed:"; cat "$out/vsce.log"; exit 1; }
 
 # The packed extension must hold its manifest, grammar and the bundled client, and nothing
@@ -65,7 +65,8 @@ vsix, into = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(vsix) as z:
     names = set(z.namelist())
     for need in ["extension/package.json", "extension/language-configuration.json",
-                 "extension/syntaxes/velbasic.tmLanguage.json", "extension/dist/extension.js"]:
+                 "extension/syntaxes/velbasic.tmLanguage.json", "extension/dist/extension.js",
+                 "extension/LICENSE.txt"]:
         if need not in names:
             sys.exit(f"vscode: {need} is missing from {vsix}")
     for name in names:
