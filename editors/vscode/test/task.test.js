@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { bashArguments, problemMatchers, velprepArguments } = require('../src/task');
+const { bashArguments, outputFor, problemMatchers, velprepArguments } = require('../src/task');
 const { problemMatcher, matchLine } = require('./support/manifest');
 const { EXAMPLES, VELPREP, noVelprep: missing } = require('./support/repository');
 
@@ -45,6 +45,19 @@ function programFolder(t, example, name = "it's $HOME.bas") {
   fs.copyFileSync(path.join(EXAMPLES, example), file);
   return { folder, file };
 }
+
+test('the output file stands beside the program, its last extension replaced by .out', () => {
+  const cases = [
+    ['${file}', '${fileDirname}/${fileBasenameNoExtension}.out'],
+    ['game.bas', 'game.out'],
+    ['/home/me/GAME.BAS', '/home/me/GAME.out'],
+    ['/home/me/game.v2.bas', '/home/me/game.v2.out'],
+    ['/home/me/v1.0/game', '/home/me/v1.0/game.out'],
+    ['/home/me/.bas', '/home/me/.bas.out'],
+    ['${workspaceFolder}/src/game.bas', '${workspaceFolder}/src/game.out'],
+  ];
+  for (const [file, want] of cases) assert.equal(outputFor(file), want, file);
+});
 
 const diagnosticsProblems = [
   { line: '17', message: 'Duplicate Label Found' },
