@@ -30,8 +30,8 @@ void AddRow(std::string& table, std::string_view name, std::int64_t used, std::u
 
 Budget BudgetOf(const VelBasicDocument& document, std::uint64_t outputBytes, std::uint64_t labelsReferenced) {
   Budget budget;
-  budget.statements = document.lines.size();
   for (const std::unique_ptr<VelBasicLine>& line : document.lines) {
+    budget.statements += line->lineCount;
     budget.highestNumber = std::max<std::int64_t>(budget.highestNumber, line->number);
     budget.longestLine = std::max<std::uint64_t>(budget.longestLine, DecimalWidth(line->number) + 1 + line->size());
   }

@@ -142,7 +142,7 @@ void BasicLabelTable::DropStaged() {
 void BasicLabelTable::Flush() {
   // Swapping with empty containers hands their memory back at once.
   std::string().swap(text_);
-  std::vector<std::uint64_t>().swap(ends_);
+  std::deque<std::uint64_t>().swap(ends_);
   std::vector<LineRun>().swap(runs_);
   std::vector<std::uint32_t>().swap(slots_);
   shortLengths_ = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,7 +116,7 @@ class BasicLabelTable {
   TBasicLabelLineAssoc* Element(std::size_t index) const;
 
   std::string text_;                  // texts of the stored labels, then of the waiting ones
-  std::vector<std::uint64_t> ends_;   // where each label's text ends in `text_`
+  std::deque<std::uint64_t> ends_;    // where each label's text ends in `text_` (no copy as it grows)
   std::size_t count_ = 0;             // stored labels; the waiting ones follow in `ends_`
   std::vector<LineRun> runs_;         // by entry, in the order stored
   std::vector<std::uint32_t> slots_;  // tag and entry index + 1, or kEmptySlot

@@ -111,6 +111,10 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
 
   // 1-based number of the input line the statement came from.
   std::uint64_t inputLineNumber;
+  // How many output lines the record gives: more than 1 only for a record without text
+  // that stands for a run of empty input lines kept as they are (-W), from
+  // `inputLineNumber` on. A million empty lines are then one record, not a million.
+  std::uint64_t lineCount = 1;
   // The diagnostics, in the order raised.
   DiagnosticList errors;
 };

@@ -23,8 +23,11 @@ void VelBasicDocument::WriteOutput(std::ostream& out, Reporter& reporter) {
     ReplaceReferences(gotoKeyword, *line, reporter);
     ReplaceReferences(gosubKeyword, *line, reporter);
     ReplaceReferences(marker, *line, reporter);
-    line->WriteBlock(sink, reporter);
-    if (scrambling) scrambled.EndBlock();
+    // A record for a run of empty lines gives its block once for each of them.
+    for (std::uint64_t n = 0; n < line->lineCount; ++n) {
+      line->WriteBlock(sink, reporter);
+      if (scrambling) scrambled.EndBlock();
+    }
     total += line->errors.size();
   }
 

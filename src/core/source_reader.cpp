@@ -78,6 +78,17 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
       number = GetLineNumber(label);
     }
 
+    // An empty line right behind another one makes the same output line again: the
+    // record before it stands for both.
+    if (line.empty() && number == 0 && !lines.empty()) {
+      VelBasicLine& previous = *lines.back();
+      if (previous.empty() && previous.number == 0 && previous.errors.empty() &&
+          previous.inputLineNumber + previous.lineCount == inputLineNumber) {
+        ++previous.lineCount;
+        continue;
+      }
+    }
+
     // The text moves into the record instead of being copied: a statement may be many
     // megabytes long. The next read starts `line` afresh.
     std::unique_ptr<VelBasicLine> record =

@@ -187,6 +187,10 @@ class Collector : public Reporter {
       statementOf.emplace(line.get(), analysis_.statements.size());
       analysis_.statements.push_back(
           {line->inputLineNumber, line->number, std::to_string(line->number) + " " + std::string(line->text().view())});
+      // A run of empty lines kept as they are gives a statement line for each of them.
+      for (std::uint64_t n = 1; n < line->lineCount; ++n) {
+        analysis_.statements.push_back({line->inputLineNumber + n, line->number, std::to_string(line->number) + " "});
+      }
     }
     std::size_t bound = 0, duplicate = 0;
     for (LabelDefinition& d : analysis_.definitions) {

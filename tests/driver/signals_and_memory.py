@@ -16,7 +16,8 @@ Memory: inputs of several shapes run under every address-space limit from 4 MB u
 1 MB, until the run is whole. Each run must either give exactly the bytes of the run
 without a limit, or exit with status 2 and `velprep: out of memory` on standard error,
 the previous output as it was and no temporary file left; never end by a signal or
-abort. A 1 TiB sparse file and /dev/zero as the input run out of memory under a limit
+abort. The run must be whole under 3 x (input + output) + 8 MB (the console text counted
+as output) above the limit at which an empty program runs whole. A 1 TiB sparse file and /dev/zero as the input run out of memory under a limit
 in the same way.
 
 usage: signals_and_memory.py VELPREP
@@ -186,8 +187,8 @@ def signal_table(velprep):
 # Memory
 
 def shapes():
-    """Inputs of about 1 MB each, with the options they run with."""
-    long_lines = b"".join(b"L%d: PRINT \"%s\"\n" % (i, b"B" * 300000) for i in range(4))
+    """Inputs of 1 to 12 MB, with the options they run with."""
+    long_lines = b"".join(b"L%d: PRINT \"%s\"\n" % (i, b"B" * 300000) for i in range(40))
     empty_lines = b"\n" * MB
     short_labels = b"".join(b"%s:\n" % (b"%04d" % (i % 10000)) for i in range(MB // 5))
     diagnostics = b"".join(b"PRINT %d: GOTO NOWHERE%d\n" % (i, i) for i in range(590)) + b"PRINT 0" + \
@@ -236,32 +237,52 @@ def check_out_of_memory(where, result, folder, expected):
         fail("%s: left %s behind" % (where, extras))
 
 
+def smallest_whole_limit(velprep, folder, args, want, limit, same_output):
+    """The smallest limit in MB, from `limit` up, at which the run is whole; each smaller one
+    must give the out-of-memory exit. Answers None past 512 MB."""
+    while limit <= 512:
+        prepare(folder, want["data"])
+        result = run_limited(velprep, folder, args, limit * MB)
+        want["runs"] += 1
+        if (result.stdout, result.stderr, result.returncode) == want["result"] and \
+                same_output(read(folder, "out.bas")):
+            return limit
+        check_out_of_memory("%s under %d MB" % (want["name"], limit), result, folder, ["in.bas", "out.bas"])
+        limit += 1
+    return None
+
+
 def memory_table(velprep):
     runs = 0
+    # What the program itself takes: the limit at which an empty program runs whole.
+    with tempfile.TemporaryDirectory(prefix="velprep-memory-") as folder:
+        prepare(folder, b"")
+        free = run_limited(velprep, folder, ["in.bas", "out.bas"], None)
+        want = {"name": "an empty program", "data": b"", "runs": 0,
+                "result": (free.stdout, free.stderr, free.returncode)}
+        base_mb = smallest_whole_limit(velprep, folder, ["in.bas", "out.bas"], want, 4, lambda out: out == b"")
+        runs += want["runs"]
+    print("an empty program: whole from %s MB on" % base_mb, flush=True)
+
     for name, data, options in shapes():
         args = ["in.bas", "out.bas"] + options
         with tempfile.TemporaryDirectory(prefix="velprep-memory-") as folder:
             prepare(folder, data)
             free = run_limited(velprep, folder, args, None)
-            # A scrambled file differs from run to run; its size does not.
             want_output = read(folder, "out.bas")
-            limit = 4
-            while True:
-                prepare(folder, data)
-                result = run_limited(velprep, folder, args, limit * MB)
-                runs += 1
-                where = "%s under %d MB" % (name, limit)
-                output = read(folder, "out.bas")
-                same_output = output == want_output or ("-E" in options and len(output) == len(want_output))
-                if (result.stdout, result.stderr, result.returncode) == (free.stdout, free.stderr,
-                                                                          free.returncode) and same_output:
-                    print("%s: whole from %d MB on" % (name, limit), flush=True)
-                    break
-                check_out_of_memory(where, result, folder, ["in.bas", "out.bas"])
-                limit += 1
-                if limit > 512:
-                    fail("%s: not whole under 512 MB" % name)
-                    break
+            # A scrambled file differs from run to run; its size does not.
+            scrambled = "-E" in options
+            want = {"name": name, "data": data, "runs": 0, "result": (free.stdout, free.stderr, free.returncode)}
+            limit = smallest_whole_limit(velprep, folder, args, want, 4, lambda out: out == want_output or (
+                scrambled and len(out) == len(want_output)))
+            runs += want["runs"]
+            # The memory goal, the console text counted as output, above what the program
+            # itself takes.
+            goal_mb = (3 * (len(data) + len(want_output) + len(free.stdout)) + 8 * MB) // MB + (base_mb or 0)
+            print("%s: whole from %s MB on (goal %d MB)" % (name, limit, goal_mb), flush=True)
+            if limit is None or limit > goal_mb:
+                fail("%s: needs %s MB of address space, more than 3 x (input + output) + 8 MB above an empty "
+                     "program's, %d MB" % (name, limit, goal_mb))
 
     # Inputs that never end within memory: one line of zero bytes.
     with tempfile.TemporaryDirectory(prefix="velprep-memory-") as folder:

@@ -18,12 +18,15 @@ namespace velprep::testing {
 std::string DumpLines(const VelBasicDocument& document) {
   std::string out;
   for (const auto& line : document.lines) {
-    out += std::to_string(line->number) + "|" + line->str() + "|";
-    for (std::size_t i = 0; i < line->errors.size(); ++i) {
-      if (i > 0) out += ';';
-      out += line->errors[i];
+    // A record that stands for a run of empty lines is shown as that many records.
+    for (std::uint64_t n = 0; n < line->lineCount; ++n) {
+      out += std::to_string(line->number) + "|" + line->str() + "|";
+      for (std::size_t i = 0; i < line->errors.size(); ++i) {
+        if (i > 0) out += ';';
+        out += line->errors[i];
+      }
+      out += "\n";
     }
-    out += "\n";
   }
   return out;
 }
