@@ -13,6 +13,9 @@
 
 namespace {
 
+// Exit statuses: the plain program written, or nothing written (usage shown, or a file
+// refused, or one that failed).
+constexpr int kExitWritten = 0;
 constexpr int kExitNotWritten = 2;
 
 void Usage() {
@@ -97,7 +100,7 @@ int Unscramble(const std::string& inputPath, const std::string& outputPath) {
     }
     return kExitNotWritten;
   }
-  return 0;
+  return kExitWritten;
 }
 
 }  // namespace
@@ -109,11 +112,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help") {
       Usage();
-      return 0;
+      return kExitWritten;
     }
     if (arg == "--version") {
       std::cout << "velprep " << velprep::kVersion << "\n";
-      return 0;
+      return kExitWritten;
     }
   }
   int status = kExitNotWritten;

@@ -155,3 +155,35 @@ TEST_F(LabelTableTest, EntriesCompareAndHashByTheirLabels) {
 
 }  // namespace
 }  // namespace velprep
+
+namespace velprep {
+namespace {
+
+// Labels of every length up to past 64 characters, where the table's length test changes
+// its form, are found when referred to.
+TEST(LabelLengths, EveryLengthIsFoundThroughARun) {
+  for (const std::size_t length : {1u, 7u, 31u, 32u, 62u, 63u, 64u, 65u, 66u, 100u, 127u, 128u, 129u}) {
+    const std::string label = std::string("L").append(length - 1, 'a');
+    std::string source = label;
+    source.append(":\nPRINT 1\nGOTO ").append(label).append("\n");
+    const testing::InMemoryRun run = testing::RunInMemory(source);
+    EXPECT_EQ("100 PRINT 1\r\n110 GOTO 100\r\n", run.output) << "length " << length;
+    EXPECT_EQ(0u, run.errorTotal) << "length " << length;
+  }
+}
+
+// Every one of many labels naming one statement is bound to it, the first and the last
+// of them too, however many come in a row.
+TEST(LabelRuns, EveryLabelOfARunNamesItsStatement) {
+  for (const int count : {1, 2, 7, 8, 9, 15, 16, 17, 100}) {
+    std::string source;
+    for (int i = 0; i < count; ++i) source.append("N").append(std::to_string(i)).append(":\n");
+    source.append("PRINT 1\nGOTO N0: GOTO N").append(std::to_string(count - 1));
+    source.append(": GOTO N").append(std::to_string(count / 2)).append("\n");
+    const testing::InMemoryRun run = testing::RunInMemory(source);
+    EXPECT_EQ("100 PRINT 1\r\n110 GOTO 100: GOTO 100: GOTO 100\r\n", run.output) << count << " labels";
+  }
+}
+
+}  // namespace
+}  // namespace velprep

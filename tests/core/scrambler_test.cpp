@@ -287,6 +287,27 @@ TEST_F(ScramblerTest, LineContributesOnlyTheBytesBeforeA255) {
   }
 }
 
+// The reader's undoing of a file cut anywhere near the key: a file must hold the key
+// whole, and every byte behind the key is decoded, the last one too.
+TEST_F(ScramblerTest, UndoingAFileCutNearTheKey) {
+  auto document = ScrambledDocument();
+  const std::string fed = FillWithTextBytes(*document, 400);
+  const std::string file = Write(*document);
+  ASSERT_EQ(1025u, file.size());
+  const struct {
+    std::size_t size;
+    bool wantKey;
+    std::size_t wantPlain;
+  } cases[] = {{0, false, 0}, {299, false, 0}, {300, false, 0}, {307, false, 0},
+               {308, true, 300}, {309, true, 301}, {310, true, 302}};
+  for (const auto& c : cases) {
+    const UnscrambleResult undone = UnscrambleFile(std::string_view(file).substr(0, c.size));
+    EXPECT_EQ(c.wantKey, undone.hasKey) << c.size << " bytes";
+    EXPECT_EQ(fed.substr(0, c.wantPlain), undone.plain) << c.size << " bytes";
+    EXPECT_FALSE(undone.sawEndMarker) << c.size << " bytes";
+  }
+}
+
 // Changing one plain byte changes that scrambled byte and every later one by the same bit
 // pattern; the key, and the fill behind the end marker, stay as they were.
 TEST_F(ScramblerTest, ChangeOfOnePlainByteRunsOnToTheEnd) {

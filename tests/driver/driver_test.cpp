@@ -292,6 +292,13 @@ TEST(Driver, UnscrambleHelpAndVersion) {
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_EQ(0u, help.console.find("Command Line Format:\nvelprep-unscramble infile outfile\n"));
   EXPECT_FALSE(fs::exists(dir.File("a.bas")));
+  // Too few or too many names: the usage text and status 2, and nothing written.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.e"}, {"a.e", "a.bas", "b.bas"}}) {
+    const BinaryRun usage = testing::RunBinary(VELPREP_UNSCRAMBLE_BINARY, args, dir.path());
+    EXPECT_EQ(2, usage.exitStatus) << args.size() << " names";
+    EXPECT_EQ(help.console, usage.console) << args.size() << " names";
+    EXPECT_FALSE(fs::exists(dir.File("a.bas")));
+  }
 }
 
 // Spellings of the options that work, each seen in the output file.
@@ -476,6 +483,23 @@ const Case kReportCases[] = {
 
 TEST(Driver, ConsoleAndExitStatus) {
   for (const Case& c : kReportCases) Check(c);
+}
+
+// Console text of several megabytes, which passes through the console's buffer a few
+// times over, arrives whole and in order; so does the output file.
+TEST(Driver, ConsoleLargerThanItsBuffer) {
+  std::string source = "PRINT 1";
+  for (int i = 0; i < 70000; ++i) source.append(i % 3 ? ": XX NOSUCH" : ": GOTO NOWHERE");
+  source.append("\nGOTO NOWHERE\n");
+  const testing::InMemoryRun want = testing::RunInMemory(source);
+  ASSERT_GT(want.console.size(), std::size_t{3} << 20);
+  TempDir dir;
+  WriteFileBytes(dir.File("in.bas"), source);
+  const BinaryRun run = RunVelprepBinary({"in.bas", "out.bas"}, dir.path());
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_TRUE(run.console == want.console) << "the console differs: " << run.console.size() << " bytes, "
+                                           << want.console.size() << " wanted";
+  EXPECT_TRUE(ReadFileBytes(dir.File("out.bas")) == want.output);
 }
 
 // An output that opens but takes no bytes: the run is shown as usual, then the failure.
