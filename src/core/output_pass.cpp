@@ -1,13 +1,45 @@
 // The write pass: replaces the references of every line and writes its block, plainly or
 // scrambled, then checks the size of the output and reports the error total.
+#include <cstdint>
 #include <ostream>
+#include <streambuf>
 
 #include "document.h"
 #include "scrambler.h"
 
 namespace velprep {
+namespace {
 
-void VelBasicDocument::WriteOutput(std::ostream& out, Reporter& reporter) {
+// Hands every byte on to the output file's own buffer and counts it: the size rule
+// counts what was written, since a pipe or a device cannot tell its size.
+class CountingBuffer : public std::streambuf {
+ public:
+  explicit CountingBuffer(std::streambuf* file) : file_(file) {}
+  std::uint64_t Count() const { return count_; }
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize n) override {
+    const std::streamsize written = file_ != nullptr ? file_->sputn(bytes, n) : 0;
+    count_ += static_cast<std::uint64_t>(n);
+    return written;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    ++count_;
+    return file_ != nullptr ? file_->sputc(traits_type::to_char_type(c)) : traits_type::eof();
+  }
+  int sync() override { return file_ != nullptr ? file_->pubsync() : -1; }
+
+ private:
+  std::streambuf* file_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace
+
+void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
+  CountingBuffer counting(file.rdbuf());
+  std::ostream out(&counting);
   DrawKey();  // on every run, also when nothing is scrambled
   const VelBasicString gotoKeyword("GOTO");
   const VelBasicString gosubKeyword("GOSUB");
@@ -33,9 +65,8 @@ void VelBasicDocument::WriteOutput(std::ostream& out, Reporter& reporter) {
 
   if (scrambling && scrambler.bytesCounted < kScrambledFileSize) CloseScrambledOutput(out);
 
-  // A position that cannot be read (-1) is not taken for an oversized file.
-  const std::streamoff size = out.tellp();
-  if (size > static_cast<std::streamoff>(kMaxOutputBytes)) {
+  if (!out) file.setstate(std::ios::badbit);
+  if (counting.Count() > kMaxOutputBytes) {
     reporter.Report(Diagnostic(DiagnosticKind::kOutputTooLarge));
     ++total;
   }

@@ -179,6 +179,9 @@ def main():
     if shutil.which("strace") is None:
         print("strace not found: the fault table is skipped")
         return 77
+    if subprocess.run(["strace", "-o", "/dev/null", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+        print("strace cannot trace here (no ptrace permission): the fault table is skipped")
+        return 77
     velprep, unscramble = (os.path.abspath(p) for p in sys.argv[1:3])
     jobs = []
     for scenario in scenarios(velprep, unscramble):

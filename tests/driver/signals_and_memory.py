@@ -62,13 +62,27 @@ def huge_line(i):
     return line + b"\n"
 
 
+def sleeping(process):
+    try:
+        with open("/proc/%d/stat" % process.pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "S"
+    except OSError:
+        return False
+
+
 def blocked_on_console(process):
-    """True while velprep sleeps in a write to descriptor 1, the pipe being full."""
+    """True while velprep sleeps in a write to descriptor 1, the pipe being full. Where the
+    system does not show the call, a process that sleeps twice in a row, some time apart,
+    is taken to be blocked: nothing else makes it wait once its input is whole."""
     try:
         with open("/proc/%d/syscall" % process.pid) as f:
             return f.read().startswith("1 0x1 ")
     except OSError:
+        pass
+    if not sleeping(process):
         return False
+    select.select([], [], [], 0.05)
+    return sleeping(process)
 
 
 def wait_for_full_pipe(process):
