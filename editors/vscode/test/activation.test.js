@@ -1,0 +1,133 @@
+// The extension's activation inside a recording stand-in for the editor: what it registers
+// and what it hands to the language client must agree with what package.json contributes,
+// since the editor itself cannot be run here. The stand-in answers the settings from
+// package.json's defaults, with a few values set.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const Module = require('node:module');
+const path = require('node:path');
+const { manifest } = require('./support/manifest');
+
+const contributed = manifest.contributes;
+const defaults = Object.fromEntries(Object.entries(contributed.configuration.properties).map(([k, p]) => [k, p.default]));
+
+// Loads src/extension.js with `vscode` and `vscode-languageclient/node` replaced by
+// recorders; gives the loaded module and what it did.
+function loadExtension(values) {
+  const seen = { clients: [], taskProviders: {}, commands: {}, errors: [] };
+  const settings = { ...defaults, ...values };
+  const vscode = {
+    workspace: {
+      getConfiguration: (section) => ({
+        get: (key, fallback) => {
+          const value = settings[`${section}.${key}`];
+          return value === undefined ? fallback : value;
+        },
+      }),
+      onDidChangeConfiguration: () => ({ dispose() {} }),
+    },
+    tasks: {
+      registerTaskProvider: (type, provider) => {
+        seen.taskProviders[type] = provider;
+        return { dispose() {} };
+      },
+    },
+    commands: {
+      registerCommand: (id, run) => {
+        seen.commands[id] = run;
+        return { dispose() {} };
+      },
+      executeCommand: () => {},
+    },
+    window: { showErrorMessage: async (message) => seen.errors.push(message) },
+    Task: class {
+      constructor(definition, scope, name, source, execution, problemMatchers) {
+        Object.assign(this, { definition, scope, name, source, execution, problemMatchers });
+      }
+    },
+    ProcessExecution: class {
+      constructor(process, args) {
+        Object.assign(this, { process, args });
+      }
+    },
+    TaskScope: { Workspace: 'workspace' },
+    TaskGroup: { Build: 'build' },
+    TaskRevealKind: { Always: 'always' },
+  };
+  const languageclient = {
+    TransportKind: { stdio: 'stdio' },
+    LanguageClient: class {
+      constructor(id, name, serverOptions, clientOptions) {
+        Object.assign(this, { id, name, serverOptions, clientOptions, running: false });
+        seen.clients.push(this);
+      }
+      async start() {
+        if (settings['velprep.server.path'] === 'missing') throw new Error('spawn missing ENOENT');
+        this.running = true;
+      }
+      async stop() {
+        this.running = false;
+      }
+    },
+  };
+  const load = Module._load;
+  Module._load = function (request, ...rest) {
+    if (request === 'vscode') return vscode;
+    if (request === 'vscode-languageclient/node') return languageclient;
+    return load.call(this, request, ...rest);
+  };
+  try {
+    const file = require.resolve('../src/extension.js');
+    delete require.cache[file];
+    return { extension: require(file), seen };
+  } finally {
+    Module._load = load;
+  }
+}
+
+test('activation starts one client for the contributed language with the run options', async () => {
+  const { extension, seen } = loadExtension({ 'velprep.server.path': '/opt/velprep/bin/velprep-lsp', 'velprep.options': ['-N1000'] });
+  await extension.activate({ subscriptions: [] });
+  assert.equal(seen.clients.length, 1);
+  const [client] = seen.clients;
+  assert.ok(client.running);
+  // The client's id names the trace setting: "<id>.trace.server".
+  assert.ok(`${client.id}.trace.server` in contributed.configuration.properties, client.id);
+  assert.deepEqual(client.serverOptions, { command: '/opt/velprep/bin/velprep-lsp', args: [], transport: 'stdio' });
+  const languages = contributed.languages.map((l) => l.id);
+  for (const selector of client.clientOptions.documentSelector) assert.ok(languages.includes(selector.language));
+  assert.deepEqual(client.clientOptions.initializationOptions, { options: ['-N1000'] });
+  assert.ok(Object.keys(defaults).every((k) => k.startsWith(`${client.clientOptions.synchronize.configurationSection}.`)));
+  await extension.deactivate();
+  assert.ok(!client.running);
+});
+
+test('the registered commands and task type are the contributed ones, and the task uses contributed matchers', async () => {
+  const { extension, seen } = loadExtension({ 'velprep.path': '/opt/velprep/bin/velprep', 'velprep.options': ['-R'] });
+  await extension.activate({ subscriptions: [] });
+  assert.deepEqual(Object.keys(seen.commands), contributed.commands.map((c) => c.command));
+  assert.deepEqual(Object.keys(seen.taskProviders), contributed.taskDefinitions.map((d) => d.type));
+
+  const [task] = seen.taskProviders.velprep.provideTasks();
+  const matchers = contributed.problemMatchers.map((m) => `$${m.name}`);
+  assert.ok(task.problemMatchers.length > 0 && task.problemMatchers.every((m) => matchers.includes(m)), task.problemMatchers);
+  assert.equal(task.execution.process, 'bash');
+  const args = task.execution.args;
+  assert.deepEqual(args.slice(5), ['/opt/velprep/bin/velprep', '${file}', '${fileDirname}/${fileBasenameNoExtension}.out', '-R', '--warn']);
+
+  const named = seen.taskProviders.velprep.resolveTask({ definition: { type: 'velprep', file: 'game.bas' }, scope: 'folder' });
+  assert.deepEqual([named.scope, named.execution.args.slice(6, 8)], ['folder', ['game.bas', 'game.out']]);
+  assert.equal(seen.taskProviders.velprep.resolveTask({ definition: { type: 'shell' } }), undefined);
+});
+
+test('a server that does not start is reported with the setting to change, and a restart tries again', async () => {
+  const { extension, seen } = loadExtension({ 'velprep.server.path': 'missing' });
+  await extension.activate({ subscriptions: [] });
+  assert.equal(seen.errors.length, 1);
+  assert.match(seen.errors[0], /"missing".*velprep\.server\.path/);
+  await seen.commands['velprep.restartServer']();
+  assert.equal(seen.clients.length, 2);
+  assert.equal(seen.errors.length, 2);
+});
