@@ -3,11 +3,10 @@
 // its end marker (byte 3); a longer file has none, so every byte of it is program text.
 #include <iostream>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "files.h"
+#include "program.h"
 #include "scrambler.h"
 #include "version.h"
 
@@ -106,39 +105,22 @@ int Unscramble(const std::string& inputPath, const std::string& outputPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  velprep::OpenClosedStandardDescriptors();
-  velprep::InstallSignalHandlers();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help") {
-      Usage();
-      return kExitWritten;
+  return velprep::RunProgram("velprep-unscramble", [&](const velprep::ConsoleBuffer&) {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--help") {
+        Usage();
+        return kExitWritten;
+      }
+      if (arg == "--version") {
+        std::cout << "velprep " << velprep::kVersion << "\n";
+        return kExitWritten;
+      }
     }
-    if (arg == "--version") {
-      std::cout << "velprep " << velprep::kVersion << "\n";
-      return kExitWritten;
-    }
-  }
-  int status = kExitNotWritten;
-  try {
     if (argc != 3) {
       Usage();
-    } else {
-      status = Unscramble(argv[1], argv[2]);
+      return kExitNotWritten;
     }
-  } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    velprep::WriteToStandardError("velprep-unscramble: out of memory\n");
-    status = kExitNotWritten;
-  } catch (const std::length_error&) {
-    std::cout.flush();
-    velprep::WriteToStandardError("velprep-unscramble: out of memory\n");
-    status = kExitNotWritten;
-  }
-  std::cout.flush();
-  if (!std::cout) {
-    velprep::WriteToStandardError("velprep-unscramble: standard output could not be written\n");
-    status = kExitNotWritten;
-  }
-  return status;
+    return Unscramble(argv[1], argv[2]);
+  });
 }

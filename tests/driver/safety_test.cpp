@@ -30,11 +30,18 @@ const std::string kSource = "START: PRINT \"HI\"\n  GOTO START\n";
 const std::string kOutput = "100 PRINT \"HI\"\r\n110 GOTO 100\r\n";
 const std::string kOld = "OLD\r\n";
 
-// A program whose output is over 30000 bytes: 600 statements of 60 bytes.
+// A program whose output is over 30000 bytes, 600 statements of 60 bytes, and that output.
 std::string OversizedSource() {
   std::string source;
   for (int i = 0; i < 600; ++i) source.append("PRINT \"").append(50, 'A').append("\"\n");
   return source;
+}
+std::string OversizedOutput() {
+  std::string output;
+  for (int i = 0; i < 600; ++i) {
+    output.append(std::to_string(100 + 10 * i)).append(" PRINT \"").append(50, 'A').append("\"\r\n");
+  }
+  return output;
 }
 const std::string kSizeError = "**Error** Maximum Output File Size Reached(30000 Bytes)!\n";
 
@@ -45,6 +52,7 @@ struct ShellCase {
   std::string wantConsole;
   std::string wantErrors;
   std::string wantOutput;  // out.bas afterwards
+  std::string wantGot = "";  // where given, the file "got" afterwards
 };
 
 void CheckShell(const ShellCase& c, const std::string& source) {
@@ -57,6 +65,7 @@ void CheckShell(const ShellCase& c, const std::string& source) {
   EXPECT_EQ(c.wantConsole, run.console);
   EXPECT_EQ(c.wantErrors, run.errors);
   EXPECT_EQ(c.wantOutput, ReadFileBytes(dir.File("out.bas")));
+  if (!c.wantGot.empty()) EXPECT_EQ(c.wantGot, ReadFileBytes(dir.File("got")));
   EXPECT_EQ(source, ReadFileBytes(dir.File("in.bas")));
 }
 
@@ -76,28 +85,17 @@ TEST(Safety, Console) {
 // The size rule counts the bytes velprep wrote, whatever takes them.
 TEST(Safety, SizeRuleOnEveryKindOfOutput) {
   const std::string console = std::string("Reading File...\nWriting Output File...\n") + kSizeError + "Total Errors:  1\n";
+  const std::string output = OversizedOutput();
   const ShellCase cases[] = {
-      {"a regular file", "timeout 20 \"$VELPREP\" in.bas out.bas", 1, console, "", ""},
+      {"a regular file", "timeout 20 \"$VELPREP\" in.bas out.bas", 1, console, "", output},
       {"a FIFO", "mkfifo f && { cat f >got & timeout 20 \"$VELPREP\" in.bas f; s=$?; wait; exit $s; }", 1, console, "",
-       kOld},
+       kOld, output},
       {"a pipe",
        "{ { timeout 20 \"$VELPREP\" in.bas /dev/fd/3 3>&1 >&4; echo $? >status; } | cat >got; } 4>&1; "
        "exit $(cat status)",
-       1, console, "", kOld},
+       1, console, "", kOld, output},
   };
-  const std::string source = OversizedSource();
-  for (const ShellCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    WriteFileBytes(dir.File("in.bas"), source);
-    WriteFileBytes(dir.File("out.bas"), kOld);
-    const BinaryRun run = RunShell(c.script, dir.path());
-    EXPECT_EQ(c.wantStatus, run.exitStatus);
-    EXPECT_EQ(c.wantConsole, run.console);
-    EXPECT_EQ(c.wantErrors, run.errors);
-    const std::string written = c.wantOutput.empty() ? ReadFileBytes(dir.File("out.bas")) : ReadFileBytes(dir.File("got"));
-    EXPECT_GT(written.size(), 30000u);
-  }
+  for (const ShellCase& c : cases) CheckShell(c, OversizedSource());
 }
 
 // One FIFO as both names is refused at once instead of waiting for a writer that never
