@@ -65,7 +65,9 @@ void CheckShell(const ShellCase& c, const std::string& source) {
   EXPECT_EQ(c.wantConsole, run.console);
   EXPECT_EQ(c.wantErrors, run.errors);
   EXPECT_EQ(c.wantOutput, ReadFileBytes(dir.File("out.bas")));
-  if (!c.wantGot.empty()) EXPECT_EQ(c.wantGot, ReadFileBytes(dir.File("got")));
+  if (!c.wantGot.empty()) {
+    EXPECT_EQ(c.wantGot, ReadFileBytes(dir.File("got")));
+  }
   EXPECT_EQ(source, ReadFileBytes(dir.File("in.bas")));
 }
 
