@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstring>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <streambuf>
 #include <unordered_map>
@@ -95,7 +95,10 @@ class ColumnWalker {
     if (!compacted_) return restBegin_ + std::min(offset, rest.size());
     while (!ended_ && (tokens_.empty() || tokens_.back().compactEnd < offset)) {
       const TokenSpan token = ScanToken(rest, scanFrom_);
-      if (token.begin == token.end) break;
+      if (token.begin == token.end) {
+        ended_ = true;  // only white space is left
+        break;
+      }
       // Compaction puts one blank between two tokens.
       const std::size_t at = tokens_.empty() ? 0 : tokens_.back().compactEnd + 1;
       tokens_.push_back({at, at + (token.end - token.begin), token.begin, token.end});
