@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "char_class.h"
 #include "document.h"
@@ -50,9 +51,6 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
   return text.substr(begin, end - begin);
 }
 
-bool OddQuotesBefore(std::string_view text, std::size_t at) {
-  return std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), '"') % 2 == 1;
-}
 
 }  // namespace
 
@@ -90,6 +88,8 @@ const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
   if (statement != current_) {
     current_ = statement;
     for (std::vector<Edit>& edits : edits_) edits.clear();
+    quotesTo_ = 0;
+    oddQuotes_ = false;
   }
   return readTexts_[statement];
 }
@@ -97,21 +97,35 @@ const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
 std::size_t WarningCheck::ToReadText(std::size_t offset, int keyword) const {
   for (int earlier = keyword - 1; earlier >= 0; --earlier) {
     // The replacement `earlier` wrote numbers in place of labels: the text behind each
-    // moved by the difference of their lengths.
-    std::int64_t moved = 0;
-    auto at = static_cast<std::int64_t>(offset);
-    for (const Edit& edit : edits_[earlier]) {
-      const std::int64_t start = static_cast<std::int64_t>(edit.at) + moved;
-      if (at < start) break;
-      if (at < start + static_cast<std::int64_t>(edit.newLength)) {
-        at = static_cast<std::int64_t>(edit.at) + moved;  // inside a number: its label's place
-        break;
-      }
-      moved += static_cast<std::int64_t>(edit.newLength) - static_cast<std::int64_t>(edit.oldLength);
+    // moved by the difference of their lengths. The last edit that starts at or before
+    // the offset, in the text it left, tells how far.
+    const std::vector<Edit>& edits = edits_[earlier];
+    const auto at = static_cast<std::int64_t>(offset);
+    const auto after = std::upper_bound(edits.begin(), edits.end(), at, [](std::int64_t place, const Edit& edit) {
+      return place < static_cast<std::int64_t>(edit.at) + edit.movedBefore;
+    });
+    if (after == edits.begin()) continue;
+    const Edit& edit = *std::prev(after);
+    const std::int64_t start = static_cast<std::int64_t>(edit.at) + edit.movedBefore;
+    if (at < start + static_cast<std::int64_t>(edit.newLength)) {
+      offset = edit.at;  // inside a number: its label's place
+    } else {
+      offset = static_cast<std::size_t>(at - edit.movedBefore - static_cast<std::int64_t>(edit.newLength) +
+                                        static_cast<std::int64_t>(edit.oldLength));
     }
-    offset = static_cast<std::size_t>(at - moved);
   }
   return offset;
+}
+
+bool WarningCheck::OddQuotesBefore(std::size_t at) {
+  const std::string& text = readTexts_[current_];
+  at = std::min(at, text.size());
+  if (at < quotesTo_) {
+    quotesTo_ = 0;
+    oddQuotes_ = false;
+  }
+  for (; quotesTo_ < at; ++quotesTo_) oddQuotes_ ^= text[quotesTo_] == '"';
+  return oddQuotes_;
 }
 
 int WarningCheck::KeywordOfDiagnostic(const Diagnostic& diagnostic) const {
@@ -187,7 +201,13 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   char digits[8];
   const std::size_t length =
       static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, replacement.number).ptr - digits);
-  if (keyword < kMarker) edits_[keyword].push_back({replacement.labelColumn, replacement.label.size(), length});
+  if (keyword < kMarker) {
+    std::vector<Edit>& edits = edits_[keyword];
+    const std::int64_t moved = edits.empty() ? 0
+                                             : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().newLength) -
+                                                   static_cast<std::int64_t>(edits.back().oldLength);
+    edits.push_back({replacement.labelColumn, replacement.label.size(), length, moved});
+  }
   next_.ReferenceReplaced(replacement);
 }
 
@@ -219,7 +239,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       if (marker >= statementText.size()) break;
       const bool fused = marker + 2 < statementText.size() && !IsWhiteSpace(statementText[marker + 2]);
       const bool insideWord = (marker > 0 && IsLabelChar(statementText[marker - 1])) || fused;
-      AddMisplacedReplacement(kMarker, marker, OddQuotesBefore(statementText, marker), insideWord,
+      AddMisplacedReplacement(kMarker, marker, OddQuotesBefore(marker), insideWord,
                               diagnostic.inputLine, "the marker was deleted, and no label after it was found");
       break;
     }
@@ -249,17 +269,24 @@ void WarningCheck::PlaceColumns(std::istream& input) {
   for (Pending& p : pending_) {
     if (p.offset != std::string::npos && p.inputLine > 0) waiting.push_back(&p);
   }
-  std::stable_sort(waiting.begin(), waiting.end(), [](const Pending* a, const Pending* b) { return a->inputLine < b->inputLine; });
+  // Line by line, each line's places in text order: one walk over each line.
+  std::sort(waiting.begin(), waiting.end(), [](const Pending* a, const Pending* b) {
+    return a->inputLine != b->inputLine ? a->inputLine < b->inputLine : a->offset < b->offset;
+  });
   const bool compacted = (document_.options & OptCompactSpace) != 0;
   DosTextInput source(input);
   std::string line;
   std::uint64_t number = 0;
+  std::optional<InputColumns> columns;
   for (Pending* p : waiting) {
-    while (number < p->inputLine && !source.AtEnd()) {
-      source.ReadLine(line);
-      ++number;
+    if (number < p->inputLine) {
+      while (number < p->inputLine && !source.AtEnd()) {
+        source.ReadLine(line);
+        ++number;
+      }
+      columns.emplace(line, compacted);
     }
-    if (number == p->inputLine) p->column = InputColumn(line, p->offset, compacted);
+    if (number == p->inputLine) p->column = columns->Column(p->offset);
   }
 }
 

@@ -217,30 +217,52 @@ std::size_t LabelColumn(std::string_view inputLine) {
   return span.begin == span.end ? 1 : span.begin + 1;
 }
 
-std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted) {
+InputColumns::InputColumns(std::string_view inputLine, bool compacted) : compacted_(compacted) {
   // The label, the blanks in front of it and the character behind it are not part of
   // the statement.
   const LabelSpan label = ScanLabel(inputLine, 0);
-  const std::size_t restBegin = label.begin == label.end ? 0 : std::min(label.end + 1, inputLine.size());
-  const std::string_view rest = inputLine.substr(restBegin);
-  if (!compacted) return restBegin + std::min(offset, rest.size()) + 1;
+  restBegin_ = label.begin == label.end ? 0 : std::min(label.end + 1, inputLine.size());
+  rest_ = inputLine.substr(restBegin_);
+  Restart();
+}
+
+void InputColumns::Restart() {
+  scanFrom_ = 0;
+  tokenOffset_ = 0;
+  lastEnd_ = 0;
+  lastToken_ = false;
+  NextToken();
+}
+
+void InputColumns::NextToken() {
+  haveToken_ = false;
+  if (lastToken_) return;
+  const TokenSpan token = ScanToken(rest_, scanFrom_);
+  lastToken_ = token.reachedEnd;
+  if (token.begin == token.end) return;
+  haveToken_ = true;
+  tokenBegin_ = token.begin;
+  tokenEnd_ = token.end;
+  scanFrom_ = token.end;
+}
+
+std::size_t InputColumns::Column(std::size_t offset) {
+  if (!compacted_) return restBegin_ + std::min(offset, rest_.size()) + 1;
+  if (offset < tokenOffset_) Restart();
   // Compaction joins the tokens of the rest with single blanks.
-  std::size_t compactPos = 0;
-  std::size_t pos = 0;
-  std::size_t lastEnd = 0;
-  for (;;) {
-    const TokenSpan token = ScanToken(rest, pos);
-    if (token.begin == token.end) break;
-    const std::size_t length = token.end - token.begin;
-    if (offset < compactPos + length) return restBegin + token.begin + (offset - compactPos) + 1;
-    compactPos += length;
-    lastEnd = token.end;
-    if (offset == compactPos) return restBegin + token.end + 1;  // the blank behind it
-    ++compactPos;
-    if (token.reachedEnd) break;
-    pos = token.end;
+  while (haveToken_) {
+    const std::size_t length = tokenEnd_ - tokenBegin_;
+    if (offset < tokenOffset_ + length) return restBegin_ + tokenBegin_ + (offset - tokenOffset_) + 1;
+    lastEnd_ = tokenEnd_;
+    if (offset == tokenOffset_ + length) return restBegin_ + tokenEnd_ + 1;  // the blank behind it
+    tokenOffset_ += length + 1;
+    NextToken();
   }
-  return restBegin + lastEnd + 1;
+  return restBegin_ + lastEnd_ + 1;
+}
+
+std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted) {
+  return InputColumns(inputLine, compacted).Column(offset);
 }
 
 }  // namespace velprep

@@ -67,33 +67,40 @@ std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std
   // The places inside statements become columns from the input read once more.
   std::ifstream again(inputPath, std::ios::in | std::ios::binary);
   if (again.is_open()) check.PlaceColumns(again);
-  struct Line {
-    std::uint64_t inputLine;
-    std::size_t column;
-    std::string text;
-  };
-  std::vector<Line> lines;
-  std::size_t warnings = 0;
-  for (const Warning& warning : check.Warnings()) {
-    if (extras.warningOff[static_cast<std::size_t>(warning.kind)]) continue;
-    lines.push_back({warning.inputLine, warning.column, FormatWarning(inputPath, warning)});
-    ++warnings;
-  }
-  for (const LocatedDiagnostic& diagnostic : check.Diagnostics()) {
-    lines.push_back({diagnostic.inputLine, diagnostic.column,
-                     diagnostic.inputLine == 0
-                         ? inputPath + ": error: " + diagnostic.text
-                         : FormatLocated(inputPath, diagnostic.inputLine, diagnostic.column, "error", diagnostic.text)});
-  }
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
-  });
-  std::string text;
-  for (const Line& line : lines) text.append(line.text).append("\n");
+  const std::vector<Warning> warnings = check.Warnings();
+  const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
   std::cout.flush();
-  std::cerr << text;
+  // Both lists are in order; they are merged as they are written. Standard error is not
+  // buffered, and a run may have a million lines for it.
+  std::string block;
+  const auto put = [&](const std::string& line) {
+    block.append(line).append("\n");
+    if (block.size() >= (std::size_t{1} << 16)) {
+      std::cerr << block;
+      block.clear();
+    }
+  };
+  std::size_t written = 0;
+  std::size_t w = 0;
+  for (const LocatedDiagnostic& d : diagnostics) {
+    for (; w < warnings.size() && (warnings[w].inputLine < d.inputLine ||
+                                   (warnings[w].inputLine == d.inputLine && warnings[w].column <= d.column));
+         ++w) {
+      if (extras.warningOff[static_cast<std::size_t>(warnings[w].kind)]) continue;
+      put(FormatWarning(inputPath, warnings[w]));
+      ++written;
+    }
+    put(d.inputLine == 0 ? inputPath + ": error: " + d.text
+                         : FormatLocated(inputPath, d.inputLine, d.column, "error", d.text));
+  }
+  for (; w < warnings.size(); ++w) {
+    if (extras.warningOff[static_cast<std::size_t>(warnings[w].kind)]) continue;
+    put(FormatWarning(inputPath, warnings[w]));
+    ++written;
+  }
+  std::cerr << block;
   std::cerr.flush();
-  return warnings;
+  return written;
 }
 
 }  // namespace

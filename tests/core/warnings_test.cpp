@@ -121,6 +121,11 @@ TEST(InputColumns, LeadsStatementOffsetsBackToTheLine) {
   for (const Case& c : kCases) {
     EXPECT_EQ(c.want, InputColumn(c.line, c.offset, c.compacted)) << "line: " << c.line << " offset " << c.offset;
   }
+  // One walk for many places, in order, and back again.
+  InputColumns columns("L1:  IF   K  THEN   DONE", true);
+  const std::size_t offsets[] = {0, 2, 3, 5, 10, 13, 30, 4, 0};
+  const std::size_t want[] = {6, 8, 11, 14, 21, 24, 25, 12, 6};
+  for (std::size_t i = 0; i < std::size(offsets); ++i) EXPECT_EQ(want[i], columns.Column(offsets[i])) << offsets[i];
   EXPECT_EQ(1u, LabelColumn("LOOP: PRINT"));
   EXPECT_EQ(3u, LabelColumn("  LOOP: PRINT"));
   EXPECT_EQ(1u, LabelColumn("  PRINT X"));
