@@ -54,9 +54,13 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
 
 }  // namespace
 
-void WarningCheck::Add(std::uint64_t inputLine, std::size_t column, std::size_t offset, bool warning,
-                       WarningKind kind, std::string text) {
-  pending_.push_back({inputLine, column, offset, warning, kind, std::move(text)});
+void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t offset,
+                              std::string text) {
+  pending_.push_back({inputLine, column, offset, kind, std::move(text)});
+}
+
+void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text) {
+  pending_.push_back({inputLine, column, offset, std::nullopt, std::move(text)});
 }
 
 void WarningCheck::PassFinished(Pass pass) {
@@ -68,7 +72,7 @@ void WarningCheck::PassFinished(Pass pass) {
     // its lines; only names are reported.
     for (const Bound& bound : bound_) {
       if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
-      Add(bound.line, bound.column, std::string::npos, true, WarningKind::kUnusedLabel,
+      AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column, std::string::npos,
           "label " + bound.label + " is defined but nothing refers to it");
     }
   }
@@ -79,7 +83,7 @@ void WarningCheck::FindUnreplacedTargets() {
   const bool renumbered = (document_.options & OptAutoNumber) != 0;
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered)) {
-      Add(line->inputLineNumber, 0, target.offset, true, WarningKind::kUnreplaced, UnreplacedText(target));
+      AddWarning(WarningKind::kUnreplaced, line->inputLineNumber, 0, target.offset, UnreplacedText(target));
     }
   }
 }
@@ -160,10 +164,10 @@ void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool
   const std::string_view text = readTexts_[current_];
   // Inside a string the word is part of the text; the string warning says it all.
   if (insideString) {
-    Add(inputLine, 0, offset, true, WarningKind::kInString,
+    AddWarning(WarningKind::kInString, inputLine, 0, offset,
         std::string(name).append(" inside a string literal: ").append(outcome));
   } else if (insideWord) {
-    Add(inputLine, 0, offset, true, WarningKind::kInName,
+    AddWarning(WarningKind::kInName, inputLine, 0, offset,
         std::string(name)
             .append(" inside the word ")
             .append(WordAround(text, offset, name.size()))
@@ -177,7 +181,7 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
   bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
   definedOn_.emplace(Upper(label), binding.labelLine);
   if (std::optional<std::string> text = KeywordLabelText(label)) {
-    Add(binding.labelLine, binding.lineColumn + 1, std::string::npos, true, WarningKind::kLabelIsKeyword,
+    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1, std::string::npos,
         std::move(*text));
   }
   next_.LabelBound(binding);
@@ -228,7 +232,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       } else {
         text.append(": ").append(diagnostic.label);
       }
-      Add(diagnostic.inputLine, 0, offset, false, WarningKind::kUnreplaced, text);
+      AddError(diagnostic.inputLine, 0, offset, text);
       if (keyword != kMarker) break;
       // The marker was deleted all the same: where did it stand?
       std::size_t marker = offset;
@@ -249,17 +253,17 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       text.append(": ").append(label);
       if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
       if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
-        Add(diagnostic.labelLine, diagnostic.lineColumn + 1, std::string::npos, false, WarningKind::kUnreplaced, text);
+        AddError(diagnostic.labelLine, diagnostic.lineColumn + 1, std::string::npos, text);
       } else {
-        Add(diagnostic.inputLine, 1, std::string::npos, false, WarningKind::kUnreplaced, text);
+        AddError(diagnostic.inputLine, 1, std::string::npos, text);
       }
       break;
     }
     case DiagnosticKind::kOutputTooLarge:
-      Add(0, 0, std::string::npos, false, WarningKind::kUnreplaced, text);
+      AddError(0, 0, std::string::npos, text);
       break;
     default:  // the limits: the statement as a whole
-      Add(diagnostic.inputLine, 0, 0, false, WarningKind::kUnreplaced, text);
+      AddError(diagnostic.inputLine, 0, 0, text);
       break;
   }
 }
@@ -293,7 +297,7 @@ void WarningCheck::PlaceColumns(std::istream& input) {
 std::vector<Warning> WarningCheck::Warnings() const {
   std::vector<Warning> warnings;
   for (const Pending& p : pending_) {
-    if (p.warning) warnings.push_back({p.kind, p.inputLine, p.column, p.text});
+    if (p.kind) warnings.push_back({*p.kind, p.inputLine, p.column, p.text});
   }
   std::stable_sort(warnings.begin(), warnings.end(), [](const Warning& a, const Warning& b) {
     return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
@@ -304,7 +308,7 @@ std::vector<Warning> WarningCheck::Warnings() const {
 std::vector<LocatedDiagnostic> WarningCheck::Diagnostics() const {
   std::vector<LocatedDiagnostic> located;
   for (const Pending& p : pending_) {
-    if (!p.warning) located.push_back({p.inputLine, p.column, p.text});
+    if (!p.kind) located.push_back({p.inputLine, p.column, p.text});
   }
   std::stable_sort(located.begin(), located.end(), [](const LocatedDiagnostic& a, const LocatedDiagnostic& b) {
     return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,8 +61,7 @@ class WarningCheck : public Reporter {
     std::uint64_t inputLine;
     std::size_t column;                      // 1-based; 0 until placed
     std::size_t offset = std::string::npos;  // in the read pass's text; npos: column given
-    bool warning;
-    WarningKind kind;
+    std::optional<WarningKind> kind;         // none: a diagnostic
     std::string text;
   };
   // A label replaced by a number in one of the three replacements of a statement.
@@ -77,8 +77,8 @@ class WarningCheck : public Reporter {
     std::string label;
   };
 
-  void Add(std::uint64_t inputLine, std::size_t column, std::size_t offset, bool warning, WarningKind kind,
-           std::string text);
+  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
+  void AddError(std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
   void FindUnreplacedTargets();
   // The statement's text as the read pass left it, and its replacements so far.
   const std::string& TextOf(const VelBasicLine* statement);
