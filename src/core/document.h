@@ -61,8 +61,10 @@ class VelBasicDocument {
   // Answers the number for a statement with this label: the written number, the next
   // automatic number, or -1 when the statement waits for a number.
   std::int16_t GetLineNumber(const VelBasicLabel& label);
-  // Answers the next automatic number and advances the sequence.
+  // Answers the next automatic number and advances the sequence by the run's step.
   std::int16_t GetAutoNumber();
+  // The same, advancing it by `step`.
+  std::int16_t TakeNextNumber(std::int16_t step);
 
   // Write pass: writes every line to `out`, then reports an oversized output and the
   // error total.

@@ -24,9 +24,11 @@ std::int16_t LeadingNumber(std::string_view text) {
 
 }  // namespace
 
-std::int16_t VelBasicDocument::GetAutoNumber() {
+std::int16_t VelBasicDocument::GetAutoNumber() { return TakeNextNumber(increment); }
+
+std::int16_t VelBasicDocument::TakeNextNumber(std::int16_t step) {
   const std::int16_t result = nextNumber;
-  nextNumber = Saturated(std::int32_t{nextNumber} + increment);
+  nextNumber = Saturated(std::int32_t{nextNumber} + step);
   return result;
 }
 

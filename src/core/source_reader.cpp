@@ -144,10 +144,10 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     stoppedEarly = true;
   }
   if (!stoppedEarly) {
-    // Statements that waited get the numbers after the last written one, in input order.
+    // Statements that waited get the numbers after the last written one, one apart, in
+    // input order.
     for (VelBasicLine* waiting : deferredLines) {
-      increment = 1;
-      waiting->number = GetAutoNumber();
+      waiting->number = TakeNextNumber(1);
       if (waiting->number > kMaxLineNumber) {
         waiting->SetError(VelBasicLine::MaxLineNumber, reporter);
         break;
