@@ -81,27 +81,6 @@ std::string DiagnosticList::operator[](std::size_t i) const {
   return std::string(buffer, FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer));
 }
 
-std::size_t DiagnosticList::TextBytes() const {
-  std::size_t total = 0;
-  for (std::size_t r = 0; r < runs_.size(); ++r) {
-    const std::size_t last = r + 1 < runs_.size() ? runs_[r + 1].first : types_.size();
-    char digits[24];
-    const std::size_t numberSize =
-        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, runs_[r].inputLineNumber).ptr - digits);
-    for (std::size_t i = runs_[r].first; i < last; ++i) total += HeadOf(KindOf(types_[i])).size() + numberSize + 1;
-  }
-  return total;
-}
-
-void DiagnosticList::AppendTo(std::string& out) const {
-  char buffer[Diagnostic::kLongestText];
-  for (std::size_t i = 0; i < size(); ++i) {
-    const std::size_t length = FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer);
-    buffer[length] = '\n';
-    out.append(buffer, length + 1);
-  }
-}
-
 void DiagnosticList::WriteTo(std::ostream& out) const {
   char buffer[Diagnostic::kLongestText];
   for (std::size_t i = 0; i < size(); ++i) {

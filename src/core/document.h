@@ -50,12 +50,13 @@ class VelBasicDocument {
   // label as it is bound. A read error stops it with `readError` set.
   void ReadSource(std::istream& input, Reporter& reporter);
 
-  // Takes the label off the front of a source line and answers it (empty: none).
+  // For the tests: takes the label off the front of a source line and answers it
+  // (empty: none).
   std::unique_ptr<VelBasicLabel> GetLabel(VelBasicString& text);
   // The same into `label`, which is emptied first and stays empty when there is none;
   // answers where the label began in the line.
   std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label);
-  // Cuts a token down to its leading run of label characters.
+  // For the tests: cuts a token down to its leading run of label characters.
   void ExtractLabelFromToken(VelBasicToken& token);
 
   // Answers the number for a statement with this label: the written number, the next

@@ -49,29 +49,16 @@ VelBasicLine* BasicLabelTable::FindLine(std::string_view label) const {
 }
 
 bool BasicLabelTable::AddLabel(std::string_view label, VelBasicLine* line) {
-  if (count_ >= kMaxEntries) return false;
-  // Waiting labels stand behind the stored texts; they go first and come back after.
-  std::string staged;
-  std::vector<std::uint64_t> stagedEnds;
-  if (StagedCount() > 0) {
-    const std::size_t begin = BeginOf(count_);
-    staged.assign(text_, begin);
-    for (std::size_t i = count_; i < ends_.size(); ++i) stagedEnds.push_back(ends_[i] - begin);
-    DropStaged();
-  }
+  // Waiting labels stand behind the stored texts, where this one would go.
+  if (count_ >= kMaxEntries || StagedCount() > 0) return false;
   GrowIndex();
   std::uint32_t tag = 0;
   const std::size_t slot = SlotOf(label, tag);
-  const bool stored = slots_[slot] == kEmptySlot;
-  if (stored) {
-    text_.append(label);
-    ends_.push_back(text_.size());
-    Enter(slot, tag, line);
-  }
-  const std::size_t base = text_.size();
-  text_.append(staged);
-  for (const std::uint64_t end : stagedEnds) ends_.push_back(base + end);
-  return stored;
+  if (slots_[slot] != kEmptySlot) return false;
+  text_.append(label);
+  ends_.push_back(text_.size());
+  Enter(slot, tag, line);
+  return true;
 }
 
 void BasicLabelTable::StageLabel(std::string_view label) {

@@ -42,7 +42,8 @@ std::size_t HashValue(const TBasicLabelLineAssoc& element);
 // hands one out, and it lives until Flush.
 class BasicLabelTable {
  public:
-  // Stores the element and answers true, taking it over; answers false and leaves the
+  // For the tests, which build tables entry by entry (the read pass stages and binds):
+  // stores the element and answers true, taking it over; answers false and leaves the
   // element with the caller when an equal label is stored already.
   bool Add(std::unique_ptr<TBasicLabelLineAssoc>& element);
   // Answers the stored element whose label equals the key's label, or null. The same
@@ -51,7 +52,7 @@ class BasicLabelTable {
   TBasicLabelLineAssoc* Find(std::string_view label) const;
 
   // Stores `label` as naming `line` and answers true, or answers false when an equal
-  // label is stored already.
+  // label is stored already or labels are waiting (see StageLabel).
   bool AddLabel(std::string_view label, VelBasicLine* line);
   // Answers the line that `label` names, or null.
   VelBasicLine* FindLine(std::string_view label) const;

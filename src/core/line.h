@@ -30,28 +30,9 @@ class VelBasicLineNumber {
 
 // The diagnostics raised on one line, in the order raised. A line may raise a million of
 // them, so each is kept as its type and the input line it names, and its text is made
-// when it is asked for; the texts read like a list of strings.
+// when it is asked for.
 class DiagnosticList {
  public:
-  class const_iterator {
-   public:
-    using value_type = std::string;
-    using difference_type = std::ptrdiff_t;
-    const_iterator(const DiagnosticList* list, std::size_t index) : list_(list), index_(index) {}
-    std::string operator*() const { return (*list_)[index_]; }
-    const_iterator& operator++() {
-      ++index_;
-      return *this;
-    }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
-
-   private:
-    const DiagnosticList* list_;
-    std::size_t index_;
-  };
-  using iterator = const_iterator;
-  using value_type = std::string;
-
   // Records a diagnostic of `type` (a VelBasicLine::ErrorTypes value) naming input line
   // `inputLineNumber`.
   void Add(int type, std::uint64_t inputLineNumber);
@@ -59,16 +40,10 @@ class DiagnosticList {
   std::size_t size() const { return types_.size(); }
   bool empty() const { return types_.empty(); }
   std::string operator[](std::size_t i) const;
-  std::string back() const { return (*this)[size() - 1]; }
-  const_iterator begin() const { return const_iterator(this, 0); }
-  const_iterator end() const { return const_iterator(this, size()); }
-
-  // The bytes of all texts, each followed by a line feed.
-  std::size_t TextBytes() const;
-  // Appends every text and a line feed to `out`.
-  void AppendTo(std::string& out) const;
+  // Writes every text and a line feed to `out`.
   void WriteTo(std::ostream& out) const;
 
+  // For the tests: the texts equal `b`, one by one.
   friend bool operator==(const DiagnosticList& a, const std::vector<std::string>& b);
 
  private:
@@ -119,7 +94,8 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   DiagnosticList errors;
 };
 
-// The text of a diagnostic of `type` raised for input line `inputLineNumber`.
+// For the tests: the text of a diagnostic of `type` raised for input line
+// `inputLineNumber`.
 std::string DiagnosticText(VelBasicLine::ErrorTypes type, std::uint64_t inputLineNumber);
 
 // A statement line whose text is compacted as it is made: runs of white space shrink

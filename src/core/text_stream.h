@@ -1,6 +1,7 @@
-// In-memory text streams: a reader over a string's characters with look-ahead, a
-// read position that can be told and moved, and an end-of-data state; and a writer
-// that collects bytes in memory.
+// In-memory text streams: a reader over a string's characters with a read position
+// that can be told and moved and an end-of-data state (the tests read tokens and labels
+// through it; the passes scan the text directly); and a writer that collects bytes in
+// memory.
 #pragma once
 
 #include <charconv>
@@ -13,14 +14,8 @@ namespace velprep {
 
 class TextReader {
  public:
-  static constexpr int kNone = -1;
-
   explicit TextReader(std::string_view text) : text_(text) {}
 
-  // The next character as an unsigned byte, or kNone when none is left. Takes nothing.
-  int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kNone; }
-  // Takes the next character; kNone when none is left.
-  int Get() { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : kNone; }
   std::size_t Tell() const { return pos_; }
   // Moves the read position and leaves the end-of-data state.
   void Seek(std::size_t pos) {

@@ -49,8 +49,9 @@ struct LabelSpan {
 // part of it). Anything else is no label.
 LabelSpan ScanLabel(std::string_view text, std::size_t pos);
 
-// Reads one token at the read position into `token`, which is emptied first. Puts the
-// stream into its end-of-data state when the read ran into the end of the text.
+// For the tests, which read tokens and labels as a stream: reads one token at the read
+// position into `token`, which is emptied first. Puts the stream into its end-of-data
+// state when the read ran into the end of the text.
 TextReader& operator>>(TextReader& in, VelBasicToken& token);
 
 // Reads a label at the read position into `label`, which is emptied first; it stays
