@@ -1,6 +1,7 @@
 // The server's diagnostics equal the command line's: on every example of the guide and
-// every program of the real-world corpus, with each set of options, the same messages in
-// the same order, each placed on the input line its message names.
+// every program of the real-world corpus, as it is and in labelled form, with each set of
+// options, the same messages in the same order, each placed on the input line its message
+// names.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,22 +83,42 @@ std::vector<ServerDiagnostic> ServerDiagnostics(const std::string& text, const s
   return found;
 }
 
-std::vector<fs::path> Programs() {
+bool IsProgram(const fs::path& path) {
+  std::string extension = path.extension().string();
+  for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return extension == ".bas";
+}
+
+// The examples, the corpus programs, and the corpus programs put into labelled form
+// (those the converter takes), which are full of label references.
+std::vector<fs::path> Programs(const fs::path& labelled) {
   std::vector<fs::path> programs;
   for (const fs::path& folder : {fs::path(VELPREP_SOURCE_DIR) / "examples", fs::path(VELPREP_LSP_CORPUS_DIR)}) {
     if (!fs::is_directory(folder)) continue;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      std::string extension = entry.path().extension().string();
-      for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (entry.is_regular_file() && extension == ".bas") programs.push_back(entry.path());
+      if (entry.is_regular_file() && IsProgram(entry.path())) programs.push_back(entry.path());
     }
   }
   std::sort(programs.begin(), programs.end());
+#ifdef VELPREP_LABELLER
+  fs::create_directories(labelled);
+  const std::size_t given = programs.size();
+  for (std::size_t i = 0; i < given; ++i) {
+    if (programs[i].parent_path() != fs::path(VELPREP_LSP_CORPUS_DIR)) continue;
+    const fs::path converted = labelled / programs[i].filename();
+    const std::string command = std::string(VELPREP_PYTHON) + " -B " + VELPREP_LABELLER + " '" + programs[i].string() +
+                                "' '" + converted.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) == 0) programs.push_back(converted);
+  }
+#else
+  (void)labelled;
+#endif
   return programs;
 }
 
 TEST(CommandLineEquality, SameMessagesOnTheSameLines) {
-  const std::vector<fs::path> programs = Programs();
+  const fs::path labelled = fs::temp_directory_path() / ("velprep-lsp-labelled-" + std::to_string(::getpid()));
+  const std::vector<fs::path> programs = Programs(labelled);
   ASSERT_FALSE(programs.empty());
   const std::vector<std::vector<std::string>> optionSets = {{}, {"-R", "-W"}, {"-N29000", "-I7"}};
   const std::regex lineNumber("# ([0-9]+)$");
@@ -125,6 +146,7 @@ TEST(CommandLineEquality, SameMessagesOnTheSameLines) {
       withDiagnostics += !expected.empty();
     }
   }
+  fs::remove_all(labelled);
   // The comparison means something only when the programs raise diagnostics.
   EXPECT_GT(withDiagnostics, 0u);
 }
