@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Checks that the corpus test of the additions finds real faults: a map line that leads to
+the wrong input line or carries the wrong labels, a velprep-where that points elsewhere or
+leaves a number out, and a renumbered program whose warnings miss a target.
+
+Usage: run_corpus_extras_test.py --velprep PATH --where PATH [unittest options]
+"""
+
+import argparse
+import os
+import stat
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_corpus_extras as extras  # noqa: E402
+from basic_to_labels import convert  # noqa: E402
+
+VELPREP = None
+WHERE = None
+
+PROGRAM = (
+    '10 PRINT "START"\n'
+    "20 GOSUB 50\n"
+    "30 IF N=2 THEN 70\n"
+    "40 N=N+1:GOTO 30\n"
+    '50 PRINT "SUB":RETURN\n'
+    "70 ON N GOTO 10, 40\n"
+)
+
+
+class Fixture(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.conversion = convert(PROGRAM)
+        self.labelled_lines = self.conversion.labelled_text.split("\n")
+        with open(os.path.join(self.dir.name, "labelled.bas"), "w") as f:
+            f.write(self.conversion.labelled_text)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def velprep_map(self):
+        extras.run([VELPREP, "labelled.bas", "out.bas", "--map=labelled.map"], cwd=self.dir.name)
+        with open(os.path.join(self.dir.name, "labelled.map")) as f:
+            return f.read()
+
+
+class MapCheck(Fixture):
+    def test_the_real_map_passes(self):
+        self.assertIsNone(extras.check_map(self.velprep_map(), "labelled.bas", self.labelled_lines, self.conversion))
+
+    def test_faults_are_found(self):
+        real = self.velprep_map()
+        lines = real.split("\n")
+        number, input_line, labels = lines[2].split("\t")
+        faults = {
+            "input line one off": lines[:2] + [f"{number}\t{int(input_line) + 1}\t{labels}"] + lines[3:],
+            "labels lost": lines[:1] + [lines[1].rsplit("\t", 1)[0] + "\t"] + lines[2:],
+            "a statement left out": lines[:2] + lines[3:],
+            "another file named": ["velprep-map\t1\tother.bas"] + lines[1:],
+        }
+        for what, broken in faults.items():
+            with self.subTest(what):
+                self.assertIsNotNone(extras.check_map("\n".join(broken), "labelled.bas", self.labelled_lines,
+                                                      self.conversion))
+
+
+class WhereCheck(Fixture):
+    def fake_where(self, script):
+        path = os.path.join(self.dir.name, "fake-where")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + script)
+        os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
+        return path
+
+    def test_a_transcript_is_led_back(self):
+        self.velprep_map()
+        transcript = "SUB\nERROR in line 130: Divide by 0.\nProgram interrupted at line 110\n"
+        problem, places = extras.check_where(WHERE, "labelled.map", transcript, self.labelled_lines,
+                                             self.conversion, self.dir.name)
+        self.assertIsNone(problem)
+        self.assertEqual(2, places)
+
+    def test_faults_are_found(self):
+        self.velprep_map()
+        transcript = "ERROR in line 130: Divide by 0.\n"
+        fakes = {
+            "the wrong line": self.fake_where("echo 'ERROR in line 130 (labelled.bas:1): Divide by 0.'\n"),
+            "no annotation": self.fake_where("cat\n"),
+            "a failing run": self.fake_where("cat; exit 1\n"),
+        }
+        for what, fake in fakes.items():
+            with self.subTest(what):
+                problem, _ = extras.check_where(fake, "labelled.map", transcript, self.labelled_lines,
+                                                self.conversion, self.dir.name)
+                self.assertIsNotNone(problem)
+
+
+class RenumberedTargets(unittest.TestCase):
+    def test_the_targets_velprep_leaves(self):
+        # Line 3's THEN target and the second target of line 6's ON list; GOTO and GOSUB
+        # targets are replaced.
+        self.assertEqual({(3, "70"), (6, "40")}, extras.expected_renumbered_targets(PROGRAM))
+
+
+def main():
+    global VELPREP, WHERE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--velprep", required=True)
+    parser.add_argument("--where", required=True)
+    args, rest = parser.parse_known_args()
+    VELPREP, WHERE = os.path.abspath(args.velprep), os.path.abspath(args.where)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()
