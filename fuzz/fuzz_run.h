@@ -473,8 +473,8 @@ inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain
   const UnscrambleResult undone = UnscrambleFile(file);
   check.Check(undone.hasKey, "scrambled: no key found");
   const std::size_t endOfText = fed.find('\x03');
-  if (endOfText != std::string::npos) {
-    // A byte 3 in the text reads as the end marker.
+  if (endOfText != std::string::npos && file.size() <= kScrambledFileSize + 1) {
+    // In a file short enough to end at a marker, a byte 3 in the text reads as that marker.
     check.Check(undone.sawEndMarker && undone.plain == fed.substr(0, endOfText),
                 "scrambled: undoing it does not give the text up to its byte 3");
   } else {

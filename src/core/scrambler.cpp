@@ -112,11 +112,14 @@ UnscrambleResult UnscrambleFile(std::string_view file) {
   std::uint8_t key[kKeySize];
   for (std::size_t i = 0; i < kKeySize; ++i) key[i] = static_cast<std::uint8_t>(file[kKeyOffset + i]);
   ScramblerState state;
+  // Only a file of 1024 or 1025 bytes ends at an end marker; in a longer one a byte 3 is
+  // text like any other.
+  const bool endsAtMarker = file.size() <= kScrambledFileSize + 1;
   for (std::size_t i = 0; i < file.size(); ++i) {
     if (i == kKeyOffset) i += kKeySize;  // the key takes no part in the chain
     if (i >= file.size()) break;
     const std::uint8_t plain = state.Unscramble(static_cast<std::uint8_t>(file[i]), key);
-    if (plain == kEndMarker) {
+    if (endsAtMarker && plain == kEndMarker) {
       result.sawEndMarker = true;
       break;
     }

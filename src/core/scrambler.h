@@ -66,8 +66,8 @@ class ScramblingBuffer : public std::streambuf {
   bool cut_ = false;  // a byte 0xFF was met in this block
 };
 
-// Undoes a scrambled file: skips the key, undoes the transform and stops at the end
-// marker or at the end of the file.
+// Undoes a scrambled file: skips the key, undoes the transform and stops at the end of
+// the file, or, in a file of 1024 or 1025 bytes, at the end marker.
 struct UnscrambleResult {
   bool hasKey = false;       // false: the file is too short to hold its key
   bool sawEndMarker = false;

@@ -308,6 +308,27 @@ TEST_F(ScramblerTest, UndoingAFileCutNearTheKey) {
   }
 }
 
+// A byte 3 in the text ends the decoding only where the file can hold an end marker: in
+// a file of 1024 or 1025 bytes. A longer file has none, and the byte is text.
+TEST_F(ScramblerTest, AByte3EndsDecodingOnlyInShortFiles) {
+  const struct {
+    std::size_t textBytes;
+    std::size_t wantSize;
+    bool wantStop;
+  } cases[] = {{100, 1024, true}, {400, 1025, true}, {1016, 1024, true}, {1017, 1025, true}, {1018, 1026, false},
+               {1500, 1508, false}};
+  for (const auto& c : cases) {
+    auto document = ScrambledDocument();
+    document->lines.push_back(std::make_unique<VelBasicLine>(1, "A\x03" "B", 1));  // "1 A", byte 3, "B\r\n"
+    const std::string fed = "1 A\x03" "B\r\n" + FillWithTextBytes(*document, c.textBytes - 7);
+    const std::string file = Write(*document);
+    ASSERT_EQ(c.wantSize, file.size()) << c.textBytes;
+    const UnscrambleResult undone = UnscrambleFile(file);
+    EXPECT_EQ(c.wantStop ? std::string("1 A") : fed, undone.plain) << c.textBytes;
+    EXPECT_EQ(c.wantStop, undone.sawEndMarker) << c.textBytes;
+  }
+}
+
 // Changing one plain byte changes that scrambled byte and every later one by the same bit
 // pattern; the key, and the fill behind the end marker, stay as they were.
 TEST_F(ScramblerTest, ChangeOfOnePlainByteRunsOnToTheEnd) {
