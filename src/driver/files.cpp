@@ -220,6 +220,11 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
   sameAsInput = false;
   input_ = input;
   if (status && S_ISDIR(status->st_mode)) return EISDIR;
+  // A file its owner made read-only is not replaced behind its back: it could not be
+  // written in place either.
+  if (status) {
+    if (const int error = AccessError(path, W_OK); error != 0) return error;
+  }
   bool replace = !status || (S_ISREG(status->st_mode) && status->st_nlink == 1);
   target_ = path;
   struct stat link {};

@@ -2,6 +2,7 @@
 // finds: a FIFO, a pipe or a full device as the output, closed standard descriptors, and
 // velprep-unscramble on files it must decode whole or refuse.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -148,6 +149,18 @@ TEST(Safety, ScrambledLossesAreReported) {
     EXPECT_EQ(kCleanConsole, run.console);
     EXPECT_EQ(c.wantErrors, run.errors);
   }
+}
+
+// An output its owner made read-only is not replaced, though the folder would allow a new
+// file in its place. Run as an ordinary user: root may write anything.
+TEST(Safety, ReadOnlyOutputIsKept) {
+  const bool root = ::geteuid() == 0;
+  if (root && RunShell("command -v setpriv", "/").exitStatus != 0) GTEST_SKIP() << "root, and no setpriv";
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (RunShell(asUser + "\"$VELPREP\" --version", "/").exitStatus != 0) GTEST_SKIP() << "the user cannot run velprep";
+  const ShellCase c{"read-only output", "chmod 777 . && chmod 444 out.bas && timeout 20 " + asUser + "\"$VELPREP\" in.bas out.bas",
+                    2, "out.bas: Could not be created!\n", "velprep: out.bas: Permission denied\n", kOld};
+  CheckShell(c, kSource);
 }
 
 // ---------------------------------------------------------------------------------------
