@@ -42,6 +42,15 @@ std::string PlainText(const Diagnostic& diagnostic) {
 
 std::string Decimal(std::int64_t value) { return std::to_string(value); }
 
+// True when a name runs into `at` from the front: the label characters right before it
+// hold a letter or an underscore. Digits alone are a number (IF A=1GOTO 50).
+bool NameEndsAt(std::string_view text, std::size_t at) {
+  for (std::size_t i = std::min(at, text.size()); i > 0 && IsLabelChar(text[i - 1]); --i) {
+    if (!IsDigit(text[i - 1])) return true;
+  }
+  return false;
+}
+
 // The white-space separated piece of `text` around `at`.
 std::string_view WordAround(std::string_view text, std::size_t at, std::size_t length) {
   std::size_t begin = at;
@@ -194,13 +203,14 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   const std::size_t at = ToReadText(replacement.keywordColumn, keyword);
   // A marker runs into what follows it when that is no white space: FOR XX=1.
   const bool fused = keyword == kMarker && at + 2 < text.size() && !IsWhiteSpace(text[at + 2]);
-  if (replacement.insideString || replacement.insideWord || fused) {
+  // The passes count a digit in front as inside a word too; a number in front is none.
+  const bool insideWord = NameEndsAt(text, at) || fused;
+  if (replacement.insideString || insideWord) {
     const std::string outcome = std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
                                     .append(replacement.label)
                                     .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
                                     .append(Decimal(replacement.number));
-    AddMisplacedReplacement(keyword, at, replacement.insideString, replacement.insideWord || fused,
-                            replacement.inputLine, outcome);
+    AddMisplacedReplacement(keyword, at, replacement.insideString, insideWord, replacement.inputLine, outcome);
   }
   char digits[8];
   const std::size_t length =
@@ -233,18 +243,29 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
         text.append(": ").append(diagnostic.label);
       }
       AddError(diagnostic.inputLine, 0, offset, text);
-      if (keyword != kMarker) break;
-      // The marker was deleted all the same: where did it stand?
-      std::size_t marker = offset;
+      if (keyword < 0) break;
+      // The keyword was handled all the same, and a marker deleted: where did it stand?
+      const std::size_t length = kKeywords[keyword].size();
+      std::size_t at = offset;
       if (diagnostic.kind == DiagnosticKind::kLabelNotFound) {
-        while (marker > 0 && IsWhiteSpace(statementText[marker - 1])) --marker;
-        marker = (marker >= 2 && HasTextAt(statementText, marker - 2, "XX")) ? marker - 2 : marker - 3;
+        while (at > 0 && IsWhiteSpace(statementText[at - 1])) --at;
+        if (keyword != kMarker) {
+          at -= length;
+        } else {
+          at = (at >= 2 && HasTextAt(statementText, at - 2, "XX")) ? at - 2 : at - 3;
+        }
       }
-      if (marker >= statementText.size()) break;
-      const bool fused = marker + 2 < statementText.size() && !IsWhiteSpace(statementText[marker + 2]);
-      const bool insideWord = (marker > 0 && IsLabelChar(statementText[marker - 1])) || fused;
-      AddMisplacedReplacement(kMarker, marker, OddQuotesBefore(marker), insideWord,
-                              diagnostic.inputLine, "the marker was deleted, and no label after it was found");
+      if (at >= statementText.size()) break;
+      // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
+      // by a letter (GOTOXY).
+      const std::size_t behind = at + length;
+      const bool fused = behind < statementText.size() &&
+                         (keyword == kMarker ? !IsWhiteSpace(statementText[behind])
+                                             : IsLetter(statementText[behind]) || statementText[behind] == '_');
+      const bool insideWord = NameEndsAt(statementText, at) || fused;
+      AddMisplacedReplacement(keyword, at, OddQuotesBefore(at), insideWord, diagnostic.inputLine,
+                              keyword == kMarker ? "the marker was deleted, and no label after it was found"
+                                                 : "no label after it was found");
       break;
     }
     case DiagnosticKind::kDuplicateLabel: {

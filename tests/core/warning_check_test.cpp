@@ -76,6 +76,13 @@ TEST(WarningCheck, EachWarningOnItsExample) {
        "p.bas:1:6: warning: XX inside the word MAXX: the marker was deleted, and no label after it was found "
        "[-Win-name]\n"
        "p.bas:1:9: error: Label Not Found: no label follows XX\n"},
+      {"GOTO at the front of a longer word", "L: CALL GOTOXY(1,2)\n  GOTO L\n",
+       "p.bas:1:9: warning: GOTO inside the word GOTOXY(1,2): no label after it was found [-Win-name]\n"
+       "p.bas:1:13: error: Label Not Found: XY\n"},
+      {"GOTO inside a string, its label not found", "L: PRINT \"GOTO X\"\n  GOTO L\n",
+       "p.bas:1:11: warning: GOTO inside a string literal: no label after it was found [-Win-string]\n"
+       "p.bas:1:16: error: Label Not Found: X\n"},
+      {"a number in front is no word", "S: RETURN\n  IF A=1GOSUB S\n", ""},
       {"GOSUB at the end of a longer word", "S: RETURN\n  XGOSUB S\n",
        "p.bas:2:4: warning: GOSUB inside the word XGOSUB: the label S after it was replaced by 100 [-Win-name]\n"},
       {"a label nothing refers to", "START: PRINT 1\n  END\n",
@@ -86,6 +93,7 @@ TEST(WarningCheck, EachWarningOnItsExample) {
       {"a label that begins with GOTO", "GOTOEND: END\n  GOSUB GOTOEND\n",
        "p.bas:1:1: warning: label GOTOEND begins with GOTO, which velprep finds inside it and takes what follows for "
        "a label; rename the label [-Wlabel-is-keyword]\n"
+       "p.bas:2:9: warning: GOTO inside the word GOTOEND: no label after it was found [-Win-name]\n"
        "p.bas:2:13: error: Label Not Found: END\n"},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.want, Check(std::string(c.source)).located) << c.what;
