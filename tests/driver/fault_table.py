@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The fault table: runs velprep and velprep-unscramble under strace and makes every
 call of the kinds below fail in turn, one call per run, with each error that call can
-give. Every run must end in one of two ways:
+give (EPIPE on a write is a console or an output pipe whose reader went away). Every run must end in one of two ways:
 
 - exactly as the run without a fault: the same console, standard error, exit status
   and output bytes (a scrambled output is compared after decoding, since its key
@@ -29,12 +29,15 @@ import tempfile
 # The errors each kind of call is made to fail with.
 ERRORS = {
     "read": ["EIO", "EINTR", "ENOMEM"],
-    "write": ["EIO", "ENOSPC", "EINTR"],
+    "write": ["EIO", "ENOSPC", "EINTR", "EPIPE"],
     "close": ["EIO", "EINTR"],
     "openat": ["EIO", "ENOSPC", "EINTR", "ENOMEM"],
     "newfstatat": ["EIO", "ENOMEM"],
     "fstat": ["EIO", "ENOMEM"],
     "lseek": ["EIO"],
+    # Replacing the output: the temporary file's permission bits, and its rename.
+    "fchmod": ["EIO", "EPERM"],
+    "rename": ["EIO", "ENOSPC", "EXDEV"],
 }
 # The first call the programs make in main: the check that descriptor 0 is open.
 FIRST_OWN_CALL = re.compile(r"^fcntl\(0, F_GETFD")
