@@ -16,6 +16,7 @@ import stat
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -45,6 +46,15 @@ def write_executable(path, text):
         f.write(text)
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
+
+
+def process_state(pid):
+    """The state letter of process `pid` from /proc, or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
 
 class HarnessTest(unittest.TestCase):
     def setUp(self):
@@ -171,10 +181,14 @@ class HarnessTest(unittest.TestCase):
         self.assertEqual([None], result)
         with open(pid_file) as f:
             child = int(f.read())
-        state = None
-        if os.path.exists(f"/proc/{child}/stat"):
-            with open(f"/proc/{child}/stat") as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
+        # The kill is sent when the run stops, but the child ends when the system gets to
+        # it: wait for that end (gone, or a zombie left to its new parent), long enough
+        # for a loaded machine, instead of looking once.
+        deadline = time.monotonic() + 60
+        state = process_state(child)
+        while state not in (None, "Z", "X") and time.monotonic() < deadline:
+            time.sleep(0.05)
+            state = process_state(child)
         self.assertIn(state, (None, "Z", "X"), f"process {child} still runs")
 
     def test_refusals(self):
