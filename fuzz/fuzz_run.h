@@ -21,10 +21,22 @@
 #include "command_line.h"
 #include "console_reporter.h"
 #include "document.h"
+#include "rules.h"
 #include "scrambler.h"
 #include "warning_check.h"
 
 namespace velprep::fuzzing {
+
+using rules::kDiagnosticHeads;
+using rules::kDuplicateHead;
+using rules::kLabelNotFound;
+using rules::kMaxChars;
+using rules::kMaxLineNumber;
+using rules::kMaxLines;
+using rules::kNoLabel;
+using rules::kSizeMessage;
+using rules::kTotalHead;
+using rules::UndoTransform;
 
 // The first byte of a fuzz input: which options the command line carries and how they
 // are written. -N and -I take their numbers from the two bytes after it (-N first).
@@ -107,18 +119,6 @@ inline MemoryRun RunDocument(const RunSettings& settings, const std::string& inp
 }
 
 // ---- Reading the output and the console back ----
-
-inline constexpr std::string_view kDiagnosticHeads[5] = {
-    "**Error**  Label Not Found!  Input File Line # ",
-    "**Error**  No Label!  Input File Line # ",
-    "**Error**  Maximum Line #(30000) Reached!  Input File Line # ",
-    "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # ",
-    "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # ",
-};
-inline constexpr int kLabelNotFound = 0, kNoLabel = 1, kMaxLineNumber = 2, kMaxChars = 3, kMaxLines = 4;
-inline constexpr std::string_view kDuplicateHead = "**Error**  Duplicate Label Found!  Input File Line # ";
-inline constexpr std::string_view kSizeMessage = "**Error** Maximum Output File Size Reached(30000 Bytes)!";
-inline constexpr std::string_view kTotalHead = "Total Errors:  ";
 
 // A decimal number as velprep writes it: digits only, no leading zero unless it is 0.
 inline std::optional<std::uint64_t> ParseDecimal(std::string_view digits) {
@@ -411,25 +411,6 @@ inline std::string WithoutSizeMessage(std::string_view console) {
   return out;
 }
 
-// Undoes the byte transform on the bytes of `file` at `positions`, in that order: each
-// byte is XORed with the previous scrambled byte and with the key byte of its place in
-// the cycle of 8, then rotated right by its place in the cycle of 7. Written here on its
-// own, apart from the tool's scrambler, so that a fault shared by both directions there
-// still shows.
-inline std::string UndoTransform(std::string_view file, const std::vector<std::size_t>& positions) {
-  const auto key = [&](std::size_t i) { return static_cast<std::uint8_t>(file[kKeyOffset + i]); };
-  std::uint8_t chain = kInitialChainByte;
-  std::string plain;
-  for (std::size_t n = 0; n < positions.size(); ++n) {
-    const unsigned rotation = static_cast<unsigned>(n % 7) + 1;
-    const std::uint8_t scrambled = static_cast<std::uint8_t>(file[positions[n]]);
-    const unsigned mixed = static_cast<unsigned>(scrambled ^ key(n % 8) ^ chain);
-    chain = scrambled;
-    plain.push_back(static_cast<char>(((mixed >> rotation) | (mixed << (8 - rotation))) & 0xFFu));
-  }
-  return plain;
-}
-
 // Checks a scrambled run against the plain run of the same input and options.
 inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain, const std::vector<Block>& blocks,
                               Checker& check) {
@@ -483,245 +464,6 @@ inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain
   }
 }
 
-// ---- The plain run as the rules give it ----
-// Worked out here from the rules alone, apart from the tool's code: the reader, the
-// label table, the replacement of references and the assembly of lines, so that a run
-// whose output keeps every rule above and is still wrong shows as well.
-
-namespace model {
-
-inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsLabelChar(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
-inline char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-inline std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-// The first place at or after `from` where the upper-case `word` stands, in any case.
-inline std::size_t Find(std::string_view text, std::string_view word, std::size_t from) {
-  for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    while (k < word.size() && Upper(text[i + k]) == word[k]) ++k;
-    if (k == word.size()) return i;
-  }
-  return std::string_view::npos;
-}
-inline std::int64_t Saturated(std::int64_t value) { return std::min<std::int64_t>(value, 32767); }
-
-// A token: white space skipped, then everything up to white space outside quotes.
-struct Token {
-  std::size_t begin;
-  std::size_t end;
-  bool atEnd;  // the text ran out
-};
-inline Token ReadToken(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsSpace(static_cast<unsigned char>(text[pos]))) ++pos;
-  const std::size_t begin = pos;
-  bool quoted = false;
-  for (; pos < text.size(); ++pos) {
-    if (!quoted && IsSpace(static_cast<unsigned char>(text[pos]))) return {begin, pos, false};
-    if (text[pos] == '"') quoted = !quoted;
-  }
-  return {begin, std::max(begin, pos), true};
-}
-
-inline std::string Compact(std::string_view text) {
-  std::string out;
-  for (std::size_t pos = 0;;) {
-    const Token t = ReadToken(text, pos);
-    out.append(text.substr(t.begin, t.end - t.begin)).push_back(' ');
-    if (t.atEnd) break;
-    pos = t.end;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-struct Record {
-  std::int64_t number;
-  std::string text;
-  std::uint64_t inputLine;
-  std::vector<std::string> errors;
-};
-
-struct Run {
-  std::string console;
-  std::string output;
-  std::uint64_t errorTotal = 0;
-  std::uint64_t consoleOnlyErrors = 0;
-};
-
-inline Run PlainRun(const RunSettings& settings, std::string_view input) {
-  Run run;
-  run.console = "Reading File...\n";
-  const bool compact = (settings.options & OptCompactSpace) != 0;
-  const bool dropRem = (settings.options & OptDropRem) != 0;
-  bool autoNumber = (settings.options & OptAutoNumber) != 0;
-  bool explicitNumbers = false;
-  std::int64_t next = settings.startNumber;
-  std::int64_t step = settings.step;
-  const auto autoNumberNext = [&] {
-    const std::int64_t n = next;
-    next = Saturated(next + step);
-    return n;
-  };
-  const auto numberFor = [&](const std::string& label) -> std::int64_t {
-    if (!label.empty() && IsDigit(static_cast<unsigned char>(label[0]))) {
-      if (autoNumber) return autoNumberNext();
-      std::int64_t value = 0;
-      for (std::size_t i = 0; i < label.size() && IsDigit(static_cast<unsigned char>(label[i])); ++i) {
-        value = Saturated(value * 10 + (label[i] - '0'));
-      }
-      next = Saturated(value + 1);
-      explicitNumbers = true;
-      return value;
-    }
-    if (explicitNumbers) return -1;
-    autoNumber = true;
-    return autoNumberNext();
-  };
-  const auto raise = [&](Record& record, int type) {
-    std::string text = std::string(kDiagnosticHeads[type]) + std::to_string(record.inputLine);
-    run.console.append(text).push_back('\n');
-    record.errors.push_back(std::move(text));
-  };
-
-  // DOS text: nothing behind a control-Z, no carriage return; one read per line feed
-  // and one more.
-  std::string text(input.substr(0, std::min(input.find('\x1a'), input.size())));
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  std::vector<std::string> sourceLines(1);
-  for (char c : text) {
-    if (c == '\n') {
-      sourceLines.emplace_back();
-    } else {
-      sourceLines.back().push_back(c);
-    }
-  }
-
-  std::vector<Record> records;
-  std::map<std::string, std::size_t> labels;  // upper-case label -> record
-  std::vector<std::string> pending;
-  std::vector<std::size_t> deferred;
-  std::uint64_t count = 0;
-  bool stopped = false;
-  for (std::size_t n = 0; n < sourceLines.size() && !stopped; ++n) {
-    const std::uint64_t inputLine = n + 1;
-    std::string line = sourceLines[n];
-    std::size_t p = 0;
-    while (p < line.size() && line[p] == ' ') ++p;
-    std::size_t e = p;
-    std::string label;
-    if (p < line.size() && IsDigit(static_cast<unsigned char>(line[p]))) {
-      while (e < line.size() && !IsSpace(static_cast<unsigned char>(line[e]))) ++e;
-      label = line.substr(p, e - p);
-    } else {
-      while (e < line.size() && IsLabelChar(static_cast<unsigned char>(line[e]))) ++e;
-      if (e < line.size() && line[e] == ':') label = line.substr(p, e - p);
-    }
-    if (!label.empty()) {
-      line.erase(0, std::min(line.size(), e + 1));
-      pending.push_back(label);
-      if (IsLetter(static_cast<unsigned char>(label[0])) && line.empty()) continue;
-    }
-    if (compact && line.empty()) continue;
-    if (dropRem && Find(line, "REM", 0) != std::string::npos) {
-      for (std::size_t pos = 0;;) {
-        const Token t = ReadToken(line, pos);
-        if (Upper(std::string_view(line).substr(t.begin, t.end - t.begin)) == "REM") {
-          line.erase(pos);
-          while (!line.empty() && line.back() == ' ') line.pop_back();
-          break;
-        }
-        if (t.atEnd) break;
-        pos = t.end;
-      }
-      if (line.empty()) continue;
-    }
-    std::int64_t number = 0;
-    if (!line.empty()) {
-      ++count;
-      number = numberFor(label);
-    }
-    Record record{number, compact ? Compact(line) : line, inputLine, {}};
-    if (number > 30000) {
-      raise(record, kMaxLineNumber);
-      ++run.consoleOnlyErrors;
-      stopped = true;
-      break;
-    }
-    if (!record.text.empty()) {
-      for (const std::string& waiting : pending) {
-        if (!labels.emplace(Upper(waiting), records.size()).second) {
-          run.console.append(kDuplicateHead).append(std::to_string(inputLine)).push_back('\n');
-          ++run.consoleOnlyErrors;
-        }
-      }
-      pending.clear();
-    }
-    records.push_back(std::move(record));
-    if (number == -1) deferred.push_back(records.size() - 1);
-    if (count > 600) {
-      raise(records.back(), kMaxLines);
-      stopped = true;
-    }
-  }
-  if (!stopped) {
-    for (const std::size_t index : deferred) {
-      step = 1;
-      records[index].number = autoNumberNext();
-      if (records[index].number > 30000) {
-        raise(records[index], kMaxLineNumber);
-        break;
-      }
-    }
-  }
-
-  run.console.append("Writing Output File...\n");
-  for (Record& record : records) {
-    for (const std::string_view keyword : {std::string_view("GOTO"), std::string_view("GOSUB"), std::string_view("XX")}) {
-      const bool marker = keyword == "XX";
-      std::string& t = record.text;
-      std::size_t pos = Find(t, keyword, 0);
-      if (pos != std::string::npos && marker) t.erase(pos, 2);
-      while (pos != std::string::npos) {
-        const std::size_t read = pos + (marker ? 1 : keyword.size());
-        const Token token = ReadToken(t, read);
-        if (token.begin == token.end) {
-          raise(record, kNoLabel);
-          break;
-        }
-        std::size_t end = token.begin;
-        while (end < token.end && IsLabelChar(static_cast<unsigned char>(t[end]))) ++end;
-        const auto found = end == token.begin ? labels.end() : labels.find(Upper(t.substr(token.begin, end - token.begin)));
-        if (found == labels.end()) {
-          raise(record, kLabelNotFound);
-        } else {
-          t.replace(token.begin, end - token.begin, std::to_string(records[found->second].number));
-        }
-        pos = Find(t, keyword, read);
-        if (pos != std::string::npos && marker) t.erase(pos, 2);
-      }
-    }
-    std::string block = std::to_string(record.number) + " " + record.text;
-    if (block.size() > 160) raise(record, kMaxChars);
-    block.append("\r\n");
-    for (const std::string& error : record.errors) block.append(error).push_back('\n');
-    run.output.append(block);
-    run.errorTotal += record.errors.size();
-  }
-  if (run.output.size() > 30000) {
-    run.console.append(kSizeMessage).push_back('\n');
-    ++run.errorTotal;
-  }
-  run.console.append(kTotalHead).append(std::to_string(run.errorTotal)).push_back('\n');
-  return run;
-}
-
-}  // namespace model
 
 // Where two texts first differ, for the message.
 inline std::string FirstDifference(std::string_view what, std::string_view got, std::string_view want) {
@@ -733,7 +475,7 @@ inline std::string FirstDifference(std::string_view what, std::string_view got, 
 
 inline void CheckAgainstModel(const MemoryRun& run, const RunSettings& settings, std::string_view input,
                               Checker& check) {
-  const model::Run want = model::PlainRun(settings, input);
+  const rules::Run want = rules::PlainRun(settings, input);
   if (run.output != want.output) check.Fail(FirstDifference("model: the output", run.output, want.output));
   if (run.console != want.console) check.Fail(FirstDifference("model: the console", run.console, want.console));
   check.Check(run.errorTotal == want.errorTotal, "model: the error total differs from the rules'");
@@ -789,7 +531,7 @@ inline std::string CheckFuzzInput(std::string_view data) {
   const std::optional<RunSettings> settings = ParseCommandLine(c.args);
   if (!settings) return "command line: valid options were refused";
   Checker check;
-  check.Check(settings->startNumber == model::Saturated(c.startNumber) && settings->step == model::Saturated(c.step),
+  check.Check(settings->startNumber == rules::Saturated(c.startNumber) && settings->step == rules::Saturated(c.step),
               "command line: the start or the step is not the number given, cut at 32767");
   RunSettings plainSettings = *settings;
   plainSettings.options = static_cast<std::uint16_t>(plainSettings.options & ~OptScramble);

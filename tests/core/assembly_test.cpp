@@ -14,6 +14,7 @@
 #include "document.h"
 #include "line.h"
 #include "scrambler.h"
+#include "rules.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -22,10 +23,10 @@ namespace {
 using testing::ConsoleRecorder;
 
 constexpr std::uint64_t kInputLine = 42;
-const std::string kTooLong = "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 42";
-const std::string kNotFound = "**Error**  Label Not Found!  Input File Line # 42";
-const std::string kNoLabel = "**Error**  No Label!  Input File Line # 42";
-const std::string kTooMany = "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # 42";
+const std::string kTooLong = rules::DiagnosticLine(rules::kMaxChars, kInputLine);
+const std::string kNotFound = rules::DiagnosticLine(rules::kLabelNotFound, kInputLine);
+const std::string kNoLabel = rules::DiagnosticLine(rules::kNoLabel, kInputLine);
+const std::string kTooMany = rules::DiagnosticLine(rules::kMaxLines, kInputLine);
 
 struct Case {
   std::string_view name;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../../fuzz/fuzz_run.h"
+#include "fuzz_run.h"
 #include "support/test_support.h"
 
 namespace velprep {

@@ -12,6 +12,7 @@
 
 #include "document.h"
 #include "scrambler.h"
+#include "rules.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -20,8 +21,8 @@ namespace {
 using testing::ConsoleRecorder;
 
 constexpr std::uint64_t kInputLine = 9;
-const std::string kNotFound = "**Error**  Label Not Found!  Input File Line # 9";
-const std::string kNoLabel = "**Error**  No Label!  Input File Line # 9";
+const std::string kNotFound = rules::DiagnosticLine(rules::kLabelNotFound, kInputLine);
+const std::string kNoLabel = rules::DiagnosticLine(rules::kNoLabel, kInputLine);
 
 struct Case {
   std::string_view input;

@@ -14,6 +14,7 @@
 
 #include "document.h"
 #include "random.h"
+#include "rules.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -25,24 +26,14 @@ using Key = std::array<std::uint8_t, 8>;
 constexpr std::uint64_t kClock = 0x0005ABCD;  // the generator is seeded with 0xABCD
 constexpr std::uint32_t kSeed = 0xABCD;
 
-// The byte transform as the file format defines it: rotate left by 1 to 7 in turn, XOR
-// the key byte 0 to 7 in turn, XOR the scrambled byte before.
+// The byte transform as the file format defines it, from the second reading of the rules.
 class TransformModel {
  public:
-  explicit TransformModel(const Key& key) : key_(key) {}
-  std::uint8_t Next(std::uint8_t plain) {
-    rotation_ = rotation_ % 7 + 1;
-    keyIndex_ = keyIndex_ % 8 + 1;
-    const auto rotated = static_cast<std::uint8_t>((plain << rotation_) | (plain >> (8 - rotation_)));
-    chain_ = static_cast<std::uint8_t>(rotated ^ key_[keyIndex_ - 1] ^ chain_);
-    return chain_;
-  }
+  explicit TransformModel(const Key& key) : transform_(key.data()) {}
+  std::uint8_t Next(std::uint8_t plain) { return transform_.Scramble(plain); }
 
  private:
-  Key key_;
-  unsigned rotation_ = 0;
-  unsigned keyIndex_ = 0;
-  std::uint8_t chain_ = kInitialChainByte;
+  rules::Transform transform_;
 };
 
 // Random bytes as the file format draws them: (r * 255) / 32768 of the generator's value.

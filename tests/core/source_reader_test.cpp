@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document.h"
+#include "rules.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -25,9 +26,9 @@ constexpr std::uint16_t kKeepSpace = OptDropRem;       // -W
 constexpr std::uint16_t kKeepBoth = 0;                 // -R -W
 constexpr std::uint16_t kAutoFromStart = kDefaultOptions | OptAutoNumber;  // -N or -I
 
-constexpr std::string_view kDuplicate = "**Error**  Duplicate Label Found!  Input File Line # ";
-constexpr std::string_view kMaxLine = "**Error**  Maximum Line #(30000) Reached!  Input File Line # ";
-constexpr std::string_view kMaxLines = "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # ";
+constexpr std::string_view kDuplicate = rules::kDuplicateHead;
+constexpr std::string_view kMaxLine = rules::kDiagnosticHeads[rules::kMaxLineNumber];
+constexpr std::string_view kMaxLines = rules::kDiagnosticHeads[rules::kMaxLines];
 
 std::string Message(std::string_view head, int inputLine) {
   return std::string(head).append(std::to_string(inputLine));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scrambler.h"
+#include "rules.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -43,7 +44,7 @@ std::string MaxOutputLines(int line) {
   return "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # " + std::to_string(line);
 }
 std::string Duplicate(int line) { return "**Error**  Duplicate Label Found!  Input File Line # " + std::to_string(line); }
-const std::string kSizeMessage = "**Error** Maximum Output File Size Reached(30000 Bytes)!";
+const std::string kSizeMessage(rules::kSizeMessage);
 
 struct Result {
   int status;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "rules.h"
 #include "scrambler.h"
 #include "version.h"
 #include "support/test_support.h"
@@ -526,29 +527,8 @@ TEST(Driver, OutputThatCannotBeWritten) {
 // Scrambled output: the bytes change with the clock, so the file is undone here and its
 // plain text compared.
 
-// Undoes the byte transform from the start state: each byte is XORed with its key byte
-// and the scrambled byte before it, then rotated right; the key at 300 to 307 takes no
-// part in the chain. Stops behind the end marker.
-std::string Unscrambled(const std::string& file) {
-  if (file.size() < kKeyOffset + kKeySize) return "";
-  const std::string key = file.substr(kKeyOffset, kKeySize);
-  std::uint8_t chain = kInitialChainByte;
-  unsigned rotation = 0;
-  unsigned keyIndex = 0;
-  std::string plain;
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    if (i >= kKeyOffset && i < kKeyOffset + kKeySize) continue;
-    rotation = rotation % 7 + 1;
-    keyIndex = keyIndex % 8 + 1;
-    const auto s = static_cast<std::uint8_t>(file[i]);
-    const auto y = static_cast<std::uint8_t>(s ^ static_cast<std::uint8_t>(key[keyIndex - 1]) ^ chain);
-    chain = s;
-    const auto c = static_cast<std::uint8_t>((y >> rotation) | (y << (8 - rotation)));
-    plain.push_back(static_cast<char>(c));
-    if (c == kEndMarker) break;
-  }
-  return plain;
-}
+// Undoes the byte transform from the start state, up to and with the end marker.
+std::string Unscrambled(const std::string& file) { return rules::UndoFile(file); }
 
 TEST(Driver, ScrambleSpellings) {
   // 27 text bytes: the end marker follows them, the file is filled to 1024 bytes.
