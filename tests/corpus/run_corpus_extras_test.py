@@ -98,6 +98,32 @@ class WhereCheck(Fixture):
                 self.assertIsNotNone(problem)
 
 
+class CapturedTranscript(unittest.TestCase):
+    """A transcript that bwbasic printed for flipflop.bas of the corpus, numbered by velprep
+    from 100 in steps of 10 (kept in transcripts/, so this runs without bwbasic)."""
+
+    def test_the_error_line_leads_to_its_statement(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        with open(os.path.join(here, "programs", "flipflop.bas"), encoding="latin-1") as f:
+            conversion = convert(f.read())
+        with open(os.path.join(here, "transcripts", "flipflop.bas.txt"), encoding="latin-1") as f:
+            transcript = f.read()
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "labelled.bas"), "w", encoding="latin-1") as f:
+                f.write(conversion.labelled_text)
+            extras.run([VELPREP, "labelled.bas", "out.bas", "--map=labelled.map"], cwd=folder)
+            problem, places = extras.check_where(WHERE, "labelled.map", transcript,
+                                                 conversion.labelled_text.split("\n"), conversion, folder)
+            annotated, _, _ = extras.run([WHERE, "labelled.map"], transcript.encode("latin-1"), folder)
+        self.assertIsNone(problem)
+        self.assertEqual(1, places)  # "ERROR in line 700: FOR without NEXT"
+        statement = conversion.statements[(700 - 100) // 10]
+        lines = conversion.labelled_text.split("\n")
+        line = lines.index(
+            next(l for l in lines if extras.statement_of_line(l) == statement.text)) + 1
+        self.assertIn(f"ERROR in line 700 (labelled.bas:{line}): FOR without NEXT", annotated)
+
+
 class RenumberedTargets(unittest.TestCase):
     def test_the_targets_velprep_leaves(self):
         # Line 3's THEN target and the second target of line 6's ON list; GOTO and GOSUB
