@@ -151,6 +151,22 @@ TEST(Safety, ScrambledLossesAreReported) {
   }
 }
 
+// The new output takes the old one's place as the same kind of thing: its permission bits
+// stay, a symbolic link stays a link to the replaced file, and a new file gets the bits a
+// file made by the shell would get.
+TEST(Safety, ReplacedOutputKeepsModeAndLink) {
+  const ShellCase cases[] = {
+      {"permission bits kept", "chmod 640 out.bas && timeout 20 \"$VELPREP\" in.bas out.bas && stat -c %a out.bas", 0,
+       kCleanConsole + "640\n", "", kOutput},
+      {"a link to the output stays a link", "mkdir sub && mv out.bas sub/real.bas && ln -s sub/real.bas out.bas && "
+       "timeout 20 \"$VELPREP\" in.bas out.bas && readlink out.bas && ls -A sub",
+       0, kCleanConsole + "sub/real.bas\nreal.bas\n", "", kOutput},
+      {"a new file", "rm out.bas && umask 027 && timeout 20 \"$VELPREP\" in.bas out.bas && stat -c %a out.bas", 0,
+       kCleanConsole + "640\n", "", kOutput},
+  };
+  for (const ShellCase& c : cases) CheckShell(c, kSource);
+}
+
 // An output its owner made read-only is not replaced, though the folder would allow a new
 // file in its place. Run as an ordinary user: root may write anything.
 TEST(Safety, ReadOnlyOutputIsKept) {
