@@ -90,8 +90,11 @@ void WarningCheck::PassFinished(Pass pass) {
 
 void WarningCheck::FindUnreplacedTargets() {
   const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  const std::function<bool(std::string_view)> isLabel = [&](std::string_view name) {
+    return document_.labels.FindLine(name) != nullptr;
+  };
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
-    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered)) {
+    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
       AddWarning(WarningKind::kUnreplaced, line->inputLineNumber, 0, target.offset, UnreplacedText(target));
     }
   }

@@ -88,7 +88,8 @@ bool EndsTarget(std::string_view text, std::size_t pos) {
 
 class TargetScanner {
  public:
-  TargetScanner(std::string_view text, bool numbersAreRenumbered) : text_(text), renumbered_(numbersAreRenumbered) {}
+  TargetScanner(std::string_view text, bool numbersAreRenumbered, const std::function<bool(std::string_view)>& isLabel)
+      : text_(text), renumbered_(numbersAreRenumbered), isLabel_(isLabel) {}
 
   std::vector<UnreplacedTarget> Scan() {
     std::size_t pos = 0;
@@ -143,12 +144,13 @@ class TargetScanner {
       found_.push_back({pos, std::string(target), after, true});
       return;
     }
-    if (IsBasicKeyword(target)) return;  // a statement: THEN PRINT, RESUME NEXT
+    if (IsBasicKeyword(target) || !isLabel_(target)) return;  // a statement: THEN PRINT, RESUME NEXT
     found_.push_back({pos, std::string(target), after, false});
   }
 
   std::string_view text_;
   bool renumbered_;
+  const std::function<bool(std::string_view)>& isLabel_;
   std::vector<UnreplacedTarget> found_;
 };
 
@@ -177,8 +179,9 @@ std::string FormatWarning(std::string_view file, const Warning& warning) {
       .append("]");
 }
 
-std::vector<UnreplacedTarget> FindUnreplacedTargets(std::string_view statement, bool numbersAreRenumbered) {
-  return TargetScanner(statement, numbersAreRenumbered).Scan();
+std::vector<UnreplacedTarget> FindUnreplacedTargets(std::string_view statement, bool numbersAreRenumbered,
+                                                    const std::function<bool(std::string_view)>& isLabel) {
+  return TargetScanner(statement, numbersAreRenumbered, isLabel).Scan();
 }
 
 std::string UnreplacedText(const UnreplacedTarget& target) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,10 +58,12 @@ struct UnreplacedTarget {
 // The unreplaced targets of one statement text as the read pass leaves it (compacted,
 // nothing replaced yet): the targets after THEN and ELSE, every target after the first of
 // an ON ... GOTO or ON ... GOSUB list, and those of RESTORE, RUN and RESUME. A name there
-// is always reported; a written number only when `numbersAreRenumbered` (the statements
-// get new numbers, so the written one names nothing). Quoted text and what follows REM
-// are not looked at.
-std::vector<UnreplacedTarget> FindUnreplacedTargets(std::string_view statement, bool numbersAreRenumbered);
+// is reported when `isLabel` says it is one (a statement of a BASIC whose keywords the
+// check does not know, THEN HGR, is not); a written number when `numbersAreRenumbered`
+// (the statements get new numbers, so the written one names nothing). Quoted text, DATA
+// and what follows REM are not looked at.
+std::vector<UnreplacedTarget> FindUnreplacedTargets(std::string_view statement, bool numbersAreRenumbered,
+                                                    const std::function<bool(std::string_view)>& isLabel);
 
 // The warning text for such a target.
 std::string UnreplacedText(const UnreplacedTarget& target);

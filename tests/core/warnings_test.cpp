@@ -10,7 +10,14 @@ namespace {
 // Targets found, as "offset:target:after" joined by blanks.
 std::string Targets(std::string_view statement, bool renumbered) {
   std::string found;
-  for (const UnreplacedTarget& t : FindUnreplacedTargets(statement, renumbered)) {
+  // The names of the statements below that are labels of their program.
+  const auto isLabel = [](std::string_view name) {
+    for (const std::string_view label : {"DONE", "done", "ONE", "TWO", "B", "D", "TABLE", "START", "AGAIN"}) {
+      if (label == name) return true;
+    }
+    return false;
+  };
+  for (const UnreplacedTarget& t : FindUnreplacedTargets(statement, renumbered, isLabel)) {
     if (!found.empty()) found += ' ';
     found += std::to_string(t.offset) + ":" + t.target + ":" + t.after + (t.number ? "#" : "");
   }
@@ -57,6 +64,9 @@ TEST(UnreplacedTargets, FindsTargetsThatNoKeywordHandsOn) {
       {"PRINT X REM IF A THEN DONE", false, ""},
       {"LET THENX = 1", false, ""},
       {"ON K GOTO 30, 50", false, ""},
+      // A name that is no label is a statement of some BASIC.
+      {"IF K THEN HGR", false, ""},
+      {"IF K THEN HGR ELSE DONE", false, "19:DONE:ELSE"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(c.want, Targets(c.statement, c.renumbered)) << "statement: " << c.statement;
