@@ -143,16 +143,10 @@ def signal_run(velprep, sig, moment):
         elif moment == "halfway through the write pass":
             wait_for_full_pipe(process)
         elif moment == "at the last statement":
-            if read_until(console, b"Input File Line # 300\n", process):
-                while True:
-                    # Read on past the first burst; the second one fills the pipe again.
-                    ready, _, _ = select.select([console], [], [], 0.1)
-                    if process.poll() is not None:
-                        break
-                    if ready:
-                        chunk = os.read(console, 1 << 16)
-                        if b"Line # %d\n" % STATEMENTS in chunk:
-                            break
+            # Read on past the first burst to the start of the second, which fills the
+            # pipe again.
+            if read_until(console, b"Input File Line # 300\n", process) and \
+                    read_until(console, b"Input File Line # %d\n" % STATEMENTS, process):
                 wait_for_full_pipe(process)
         if process.poll() is not None:
             fail("%s: velprep ended before the signal (status %d)" % (where, process.returncode))
