@@ -9,7 +9,9 @@ give (EPIPE on a write is a console or an output pipe whose reader went away). E
 - exit status 2 with a line on standard error, the previous output byte for byte as it
   was and no temporary file left in the folder.
 
-The input never changes, and no run ends by a signal.
+The input never changes, and no run ends by a signal. Last, an output that is a link is
+turned to the input while velprep is held at the call that makes its output file: the
+input must come through whole.
 
 Calls made before the program's own first call (the dynamic loader opening and reading
 shared libraries) are left out: a failure there is the loader's to report. A program
@@ -25,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 # The errors each kind of call is made to fail with.
 ERRORS = {
@@ -175,6 +178,50 @@ def scenarios(velprep, unscramble):
     return made
 
 
+def relinked_output(velprep):
+    """The output is a link to another file. While velprep is held at the call that makes
+    its output file, the link is turned to the input. The input must come through whole,
+    and nothing may stay behind. Answers a problem or None."""
+    program = small_program()
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        def prepare():
+            for name in ("in.bas", "other.bas", "link.bas"):
+                if os.path.lexists(os.path.join(folder, name)):
+                    os.remove(os.path.join(folder, name))
+            with open(os.path.join(folder, "in.bas"), "wb") as f:
+                f.write(program)
+            with open(os.path.join(folder, "other.bas"), "wb") as f:
+                f.write(OLD_OUTPUT)
+            os.symlink("other.bas", os.path.join(folder, "link.bas"))
+
+        prepare()
+        trace = os.path.join(folder, "trace")
+        run(["strace", "-o", trace, "-e", "trace=openat", velprep, "in.bas", "link.bas"], folder)
+        with open(trace) as f:
+            opens = [line for line in f.read().splitlines() if line.startswith("openat(")]
+        os.remove(trace)
+        inputs = [i for i, line in enumerate(opens) if '"in.bas"' in line]
+        if not inputs or inputs[0] + 1 >= len(opens):
+            return "relinked output: no call that opens the output after the input's"
+        held = inputs[0] + 2  # strace counts from 1
+        prepare()
+        process = subprocess.Popen(["strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
+                                    "inject=openat:delay_enter=1000000:when=%d" % held, velprep, "in.bas", "link.bas"],
+                                   cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Within the second that the call is held, the link is turned to the input.
+        time.sleep(0.3)
+        os.remove(os.path.join(folder, "link.bas"))
+        os.symlink("in.bas", os.path.join(folder, "link.bas"))
+        process.wait(timeout=60)
+        with open(os.path.join(folder, "in.bas"), "rb") as f:
+            if f.read() != program:
+                return "relinked output: the input changed (status %d)" % process.returncode
+        extras = sorted(set(os.listdir(folder)) - {"in.bas", "other.bas", "link.bas"})
+        if extras:
+            return "relinked output: left %s behind" % extras
+    return None
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -198,6 +245,9 @@ def main():
     workers = min(4, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         problems = [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
+    relinked = relinked_output(velprep)
+    if relinked:
+        problems.append(relinked)
     for problem in problems:
         print("FAIL " + problem)
     print("fault table: %d runs, %d failed" % (len(jobs), len(problems)))
