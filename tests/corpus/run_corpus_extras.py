@@ -15,7 +15,8 @@ an unreplaced warning for every target after THEN, ELSE or RESTORE and every lat
 an ON list, each pointing at the target's digits, and no other unreplaced warning.
 
 Usage: run_corpus_extras.py --velprep PATH --where PATH --corpus DIR [--bwbasic PATH] [NAME ...]
-Exit status: 0 all passed, 1 a program failed, 77 the corpus or bwbasic is missing.
+Without bwbasic the transcripts are left out and the rest runs.
+Exit status: 0 all passed, 1 a program failed, 77 the corpus is missing.
 """
 
 import argparse
@@ -137,6 +138,8 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
     if problem:
         return "fail", f"map: {problem}"
 
+    if bwbasic is None:
+        return "pass", f"{len(conversion.statements)} map lines (no bwbasic: no transcript)"
     script_path = os.path.join(corpus, "inputs", os.path.splitext(name)[0] + ".txt")
     with open(script_path, "rb") as f:
         script = f.read()
@@ -205,9 +208,9 @@ def main():
         return SKIP_STATUS
     bwbasic = args.bwbasic or shutil.which("bwbasic")
     if not bwbasic:
-        print("SKIP: bwbasic is not installed (Debian package bwbasic)")
-        return SKIP_STATUS
-    velprep, where, bwbasic = (os.path.abspath(p) for p in (args.velprep, args.where, bwbasic))
+        print("NOTE: bwbasic is not installed (Debian package bwbasic): no transcripts are led back")
+    velprep, where = (os.path.abspath(p) for p in (args.velprep, args.where))
+    bwbasic = os.path.abspath(bwbasic) if bwbasic else None
     names = args.names or sorted(n for n in os.listdir(args.corpus) if n.lower().endswith(".bas"))
     failed = 0
     converted = 0
