@@ -87,6 +87,19 @@ void BM_DiagnosticsOfTenMegabytes(benchmark::State& state) {
 }
 BENCHMARK(BM_DiagnosticsOfTenMegabytes)->Unit(benchmark::kMillisecond);
 
+void BM_DiagnosticsOfOneCrowdedLine(benchmark::State& state) {
+  // One input line of about 1 MB: references found and not found, a statement each.
+  std::string text = "A: PRINT 1\n";
+  while (text.size() < (std::size_t{1} << 20)) text += "GOTO A:GOSUB NOWHERE:";
+  Session session(text + "\nPRINT 2\nPRINT 3\n");
+  for (auto _ : state) {
+    session.Edit();
+    session.server().RunPendingWork();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DiagnosticsOfOneCrowdedLine)->Unit(benchmark::kMillisecond);
+
 void BM_ReadSmallMessages(benchmark::State& state) {
   std::string stream;
   for (int i = 0; i < 1000; ++i) {
