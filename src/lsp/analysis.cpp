@@ -255,7 +255,7 @@ class Collector : public Reporter {
   // Where a reference of `statement` stands in its input line. `column` is where the
   // label (or, without one, the keyword) stands in the text as the replacement of its
   // keyword found it. The offset is taken back to the read pass's text and from there into
-  // the input line, and the label is looked for a few characters either side. The keyword
+  // the input line, where the label is looked for, or a few characters either side. The keyword
   // of a reference that raised a diagnostic is not told: the keywords from that of the
   // statement's last replacement on are tried in turn. Without a label the span is the
   // keyword's word; where nothing fits, the whole line.
@@ -292,9 +292,15 @@ class Collector : public Reporter {
         }
         continue;
       }
-      const std::size_t from = estimate >= 3 ? estimate - 3 : 0;
-      const std::size_t found = FindCaseBlind(input.substr(from, label.size() + 6), label, 0);
-      if (found != std::string_view::npos) return {line, from + found, label.size()};
+      // The label where the estimate says, or else nearest to it: a run of the same
+      // letters (XXXXX) holds the label at several places.
+      for (const int shift : {0, 1, -1, 2, -2, 3, -3}) {
+        if (shift < 0 && estimate < static_cast<std::size_t>(-shift)) continue;
+        const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(estimate) + shift);
+        if (at + label.size() <= input.size() && FindCaseBlind(input.substr(at, label.size()), label, 0) == 0) {
+          return {line, at, label.size()};
+        }
+      }
     }
     return guess ? *guess : whole;
   }

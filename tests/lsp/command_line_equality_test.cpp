@@ -1,10 +1,11 @@
 // The server's diagnostics equal the command line's: on every example of the guide and
 // every program of the real-world corpus, as it is and in labelled form, with each set of
 // options, the same messages in the same order, each placed on the input line its message
-// names.
+// names, and those about labels on the column `velprep --warn` gives them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -25,26 +26,60 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// Runs `velprep` on a file and answers its console's lines and its standard error's.
+std::pair<std::vector<std::string>, std::vector<std::string>> RunCommandLine(const fs::path& input,
+                                                                             const std::vector<std::string>& options) {
+  const fs::path work = fs::temp_directory_path() / ("velprep-lsp-equality-" + std::to_string(::getpid()));
+  std::string command = std::string(VELPREP_BINARY) + " '" + input.string() + "' '" + work.string() + ".out'";
+  for (const std::string& o : options) command += " " + o;
+  // Its exit status tells whether errors were reported, which the lines show anyway.
+  const int status = std::system((command + " >'" + work.string() + ".console' 2>'" + work.string() + ".errors'").c_str());
+  EXPECT_NE(status, -1) << command;
+  const auto lines = [](const fs::path& path) {
+    std::vector<std::string> all;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    fs::remove(path);
+    return all;
+  };
+  fs::remove(work.string() + ".out");
+  return {lines(work.string() + ".console"), lines(work.string() + ".errors")};
+}
+
 // The diagnostics that `velprep` prints for a file, in order.
 std::vector<std::string> CommandLineDiagnostics(const fs::path& input, const std::vector<std::string>& options) {
-  const fs::path output = fs::temp_directory_path() / ("velprep-lsp-equality-" + std::to_string(::getpid()) + ".out");
-  std::string command = std::string(VELPREP_BINARY) + " '" + input.string() + "' '" + output.string() + "'";
-  for (const std::string& o : options) command += " " + o;
-  std::vector<std::string> lines;
-  FILE* console = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (console == nullptr) return lines;
-  std::string line;
-  for (int c = std::fgetc(console); c != EOF; c = std::fgetc(console)) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (line.find("Error**") == 2) lines.push_back(line);
-    line.clear();
+  std::vector<std::string> diagnostics;
+  for (const std::string& line : RunCommandLine(input, options).first) {
+    if (line.find("Error**") == 2) diagnostics.push_back(line);
   }
-  ::pclose(console);
-  fs::remove(output);
-  return lines;
+  return diagnostics;
+}
+
+// Where `velprep --warn` places the diagnostics about labels (a missing label, a keyword
+// without one, a duplicate), as input line and column from 1, in order.
+std::vector<std::pair<std::uint64_t, std::size_t>> CommandLinePlaces(const fs::path& input, std::vector<std::string> options) {
+  options.push_back("--warn");
+  const std::regex located(":([0-9]+):([0-9]+): error: (Label Not Found|No Label|Duplicate Label)");
+  std::vector<std::pair<std::uint64_t, std::size_t>> places;
+  for (const std::string& line : RunCommandLine(input, options).second) {
+    std::smatch m;
+    if (std::regex_search(line, m, located)) places.emplace_back(std::stoull(m[1]), std::stoull(m[2]));
+  }
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// The same places as the server has them.
+std::vector<std::pair<std::uint64_t, std::size_t>> ServerPlaces(const std::string& text, const std::vector<std::string>& options) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> places;
+  for (const AnalysisDiagnostic& d : Analyze(text, ParseRunOptions(Json(options)).run).diagnostics) {
+    const bool aboutLabels = d.message.find("Label Not Found") != std::string::npos ||
+                             d.message.find("No Label") != std::string::npos ||
+                             d.message.find("Duplicate Label") != std::string::npos;
+    if (!d.warning && aboutLabels) places.emplace_back(d.at.line, d.at.column + 1);
+  }
+  std::sort(places.begin(), places.end());
+  return places;
 }
 
 bool IsUtf8(const std::string& text) {
@@ -143,6 +178,8 @@ TEST(CommandLineEquality, SameMessagesOnTheSameLines) {
         EXPECT_TRUE(d.firstLine <= line && line <= d.lastLine)
             << program << ": " << d.message << " placed on lines " << d.firstLine << " to " << d.lastLine;
       }
+      // Each on the column where the command line places it too.
+      EXPECT_EQ(ServerPlaces(text, options), CommandLinePlaces(program, options)) << program;
       withDiagnostics += !expected.empty();
     }
   }
