@@ -82,12 +82,30 @@ std::string DiagnosticList::operator[](std::size_t i) const {
 }
 
 void DiagnosticList::WriteTo(std::ostream& out) const {
-  char buffer[Diagnostic::kLongestText];
-  for (std::size_t i = 0; i < size(); ++i) {
-    const std::size_t length = FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer);
-    buffer[length] = '\n';
-    out.write(buffer, static_cast<std::streamsize>(length + 1));
+  // The texts are gathered in blocks, and a text is made again only when its type or
+  // input line changes: a line may carry a million diagnostics, mostly one text repeated.
+  char block[8192];
+  std::size_t filled = 0;
+  char text[Diagnostic::kLongestText];
+  std::size_t length = 0;
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const std::size_t last = r + 1 < runs_.size() ? runs_[r + 1].first : types_.size();
+    int madeFor = -1;  // the type whose text `text` holds, on this run's input line
+    for (std::size_t i = runs_[r].first; i < last; ++i) {
+      if (types_[i] != madeFor) {
+        madeFor = types_[i];
+        length = FormatDiagnostic(KindOf(types_[i]), runs_[r].inputLineNumber, text);
+        text[length++] = '\n';
+      }
+      if (filled + length > sizeof block) {
+        out.write(block, static_cast<std::streamsize>(filled));
+        filled = 0;
+      }
+      std::memcpy(block + filled, text, length);
+      filled += length;
+    }
   }
+  if (filled > 0) out.write(block, static_cast<std::streamsize>(filled));
 }
 
 bool operator==(const DiagnosticList& a, const std::vector<std::string>& b) {

@@ -13,10 +13,13 @@ void ConsoleReporter::PassFinished(Pass) { console_.flush(); }
 
 void ConsoleReporter::Report(const Diagnostic& diagnostic) {
   // The text goes straight into the stream's buffer: a line may raise a million of them.
-  char text[Diagnostic::kLongestText];
-  const std::size_t size = diagnostic.WriteText(text);
-  text[size] = '\n';
-  console_.rdbuf()->sputn(text, static_cast<std::streamsize>(size + 1));
+  if (lastSize_ == 0 || diagnostic.kind != lastKind_ || diagnostic.inputLine != lastLine_) {
+    lastKind_ = diagnostic.kind;
+    lastLine_ = diagnostic.inputLine;
+    lastSize_ = diagnostic.WriteText(last_);
+    last_[lastSize_++] = '\n';
+  }
+  console_.rdbuf()->sputn(last_, static_cast<std::streamsize>(lastSize_));
 }
 
 void ConsoleReporter::Total(std::uint64_t errors) { console_ << "Total Errors:  " << errors << '\n'; }

@@ -21,6 +21,12 @@ class ConsoleReporter : public Reporter {
 
  private:
   std::ostream& console_;
+  // The line of the diagnostic reported last: a statement may raise a million of one
+  // kind, whose texts are all the same.
+  DiagnosticKind lastKind_ = DiagnosticKind::kLabelNotFound;
+  std::uint64_t lastLine_ = 0;
+  std::size_t lastSize_ = 0;  // 0: none yet
+  char last_[Diagnostic::kLongestText];
 };
 
 }  // namespace velprep
