@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -111,19 +112,47 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
 
 namespace {
 
-// FNV-1a over the bytes, each first passed through `fold`.
-template <typename Fold>
-std::size_t Fnv1a(std::string_view text, Fold fold) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(fold(c));
-    h *= 1099511628211ULL;
-  }
-  return static_cast<std::size_t>(h);
+// The eight bytes of `word` with the letters a to z made upper-case, all at once: a byte
+// is a lower-case letter when its low seven bits lie from 'a' to 'z' and its top bit is
+// clear; its bit 0x20 then goes.
+std::uint64_t UpperCaseWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const std::uint64_t low = word & ~kTops;
+  const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;      // top bit: at least 'a'
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // top bit: past 'z'
+  const std::uint64_t lower = fromA & ~pastZ & ~word & kTops;
+  return word ^ (lower >> 2);
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
+  h ^= word;
+  h *= 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 29);
 }
 
 }  // namespace
 
-std::size_t TextHash(std::string_view text) { return Fnv1a(text, ToUpper); }
+// Eight bytes at a time, folded to upper case, then the bytes left one by one; the
+// length goes in too, so that texts of fill bytes differ, and a last mix spreads every
+// bit over the result.
+std::size_t TextHash(std::string_view text) {
+  std::uint64_t h = 0x243F6A8885A308D3ULL ^ text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = Mix(h, UpperCaseWord(word));
+  }
+  if (i < text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, text.size() - i);
+    h = Mix(h, UpperCaseWord(word));
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
 
 }  // namespace velprep

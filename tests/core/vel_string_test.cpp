@@ -68,6 +68,23 @@ TEST_F(VelBasicStringTest, TextsThatCompareEqualHashAlike) {
   }
 }
 
+// Every byte, at every place of a word of eight and in the bytes behind it: a text and
+// its upper-case form hash alike, and a text hashes as itself whatever surrounds it.
+TEST_F(VelBasicStringTest, EveryByteHashesAsItsUpperCaseForm) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (std::size_t at = 0; at < 11; ++at) {
+      std::string text(11, 'q');
+      std::string folded(11, 'Q');
+      text[at] = c;
+      folded[at] = upper;
+      EXPECT_EQ(TextHash(folded), TextHash(text)) << "byte " << b << " at " << at;
+      EXPECT_TRUE(TextEquals(text, folded)) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST_F(VelBasicStringTest, TheTextKeepsItsLetterCase) {
   const VelBasicString text("Loop: Print x");
   EXPECT_TRUE(text == std::string_view("LOOP: PRINT X"));
