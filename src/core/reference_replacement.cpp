@@ -129,7 +129,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     const bool insideString = events && quotes.OddBefore(found);
     // Written over or not, the byte in front of the keyword is a label character when
     // the one read there was.
-    const bool insideWord = found > 0 && IsLabelChar(text[found - 1]);
+    const bool insideWord = events && found > 0 && IsLabelChar(text[found - 1]);
     std::size_t reading;
     if (marker) {
       // The marker goes, and the character after it is kept as it is.
