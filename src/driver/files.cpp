@@ -16,17 +16,25 @@
 #include <iostream>
 
 namespace velprep {
+
+// A temporary file of a run as the signal handlers see it: a fixed buffer, since a handler
+// may neither allocate nor take locks.
+struct TemporaryFile {
+  char path[PATH_MAX + 64];
+  volatile sig_atomic_t exists;
+};
+
 namespace {
 
-// The temporary output as the signal handlers see it: a fixed buffer, since a handler
-// may neither allocate nor take locks.
-char temporaryPath[PATH_MAX + 64];
-volatile sig_atomic_t temporaryExists = 0;
+// A run has two files to replace at most: its output and its map.
+TemporaryFile temporaryFiles[2];
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnEndingSignal(int signal) {
-  if (temporaryExists) ::unlink(temporaryPath);
+  for (const TemporaryFile& file : temporaryFiles) {
+    if (file.exists) ::unlink(file.path);
+  }
   // The handler was reset on entry: the signal, raised again, ends the process once
   // this handler returns, as it would have without velprep's handler.
   ::raise(signal);
@@ -216,7 +224,7 @@ OutputFile::OutputFile() : buffer_(new char[kBufferSize]) { setp(buffer_.get(), 
 OutputFile::~OutputFile() { Abandon(); }
 
 int OutputFile::Open(const std::string& path, const std::optional<struct stat>& status, const struct stat& input,
-                     bool& sameAsInput) {
+                     bool& sameAsInput, WhenFolderRefuses whenRefused) {
   sameAsInput = false;
   input_ = input;
   if (status && S_ISDIR(status->st_mode)) return EISDIR;
@@ -243,20 +251,26 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
   if (replace) {
     const std::string pattern = FolderOf(target_) + "/." + BaseOf(target_) + ".velprep-XXXXXX";
     int error = 0;
-    if (pattern.size() >= sizeof temporaryPath) {
+    if (pattern.size() >= sizeof TemporaryFile::path) {
       error = ENAMETOOLONG;
     } else {
       const SignalsHeld held;
-      std::memcpy(temporaryPath, pattern.c_str(), pattern.size() + 1);
-      fd_ = ::mkostemp(temporaryPath, O_CLOEXEC);
-      if (fd_ >= 0) {
-        temporaryExists = 1;
+      TemporaryFile* const slot = std::find_if(std::begin(temporaryFiles), std::end(temporaryFiles),
+                                               [](const TemporaryFile& file) { return !file.exists; });
+      if (slot == std::end(temporaryFiles)) {
+        error = EMFILE;
       } else {
-        error = errno;
+        std::memcpy(slot->path, pattern.c_str(), pattern.size() + 1);
+        fd_ = ::mkostemp(slot->path, O_CLOEXEC);
+        if (fd_ >= 0) {
+          slot->exists = 1;
+          temporary_ = slot;
+        } else {
+          error = errno;
+        }
       }
     }
     if (error == 0) {
-      temporary_ = true;
       // The new file gets the old one's owner where that is allowed, and its
       // permission bits; a new name gets what creating it would have given.
       if (status && (status->st_uid != ::geteuid() || status->st_gid != ::getegid())) {
@@ -272,8 +286,9 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
       return error;
     }
     // A folder that refuses a new file may still hold a writable output: that is
-    // written in place, as before. Any other failure is reported.
-    if (!status || (error != EACCES && error != EPERM)) return error;
+    // written in place, as before, where the caller allows it. Any other failure is
+    // reported.
+    if (!status || (error != EACCES && error != EPERM) || whenRefused == WhenFolderRefuses::kFail) return error;
   }
 
   // In place: opened without emptying it, so that a file that proves to be the input
@@ -367,10 +382,10 @@ int OutputFile::Commit() {
     if (now.ok && SameFile(now.status, input_)) writeError_ = EEXIST;
   }
   const SignalsHeld held;
-  if (writeError_ == 0 && ::rename(temporaryPath, target_.c_str()) != 0) writeError_ = errno;
-  if (writeError_ != 0) ::unlink(temporaryPath);
-  temporaryExists = 0;
-  temporary_ = false;
+  if (writeError_ == 0 && ::rename(temporary_->path, target_.c_str()) != 0) writeError_ = errno;
+  if (writeError_ != 0) ::unlink(temporary_->path);
+  temporary_->exists = 0;
+  temporary_ = nullptr;
   return writeError_;
 }
 
@@ -381,9 +396,9 @@ void OutputFile::Abandon() {
   }
   if (temporary_) {
     const SignalsHeld held;
-    ::unlink(temporaryPath);
-    temporaryExists = 0;
-    temporary_ = false;
+    ::unlink(temporary_->path);
+    temporary_->exists = 0;
+    temporary_ = nullptr;
   }
 }
 

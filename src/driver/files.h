@@ -74,10 +74,18 @@ class InputFile : public std::streambuf {
   char buffer_[4096];
 };
 
-// The output file. A regular file with one link, or a name that does not exist yet, is
-// written to a temporary file in its folder and renamed over it by Commit, so that the
-// previous file stays as it was until the new one is whole; other outputs (devices,
-// FIFOs, files with more links) are written in place.
+// What becomes of an existing file whose folder refuses the temporary file beside it.
+enum class WhenFolderRefuses {
+  kWriteInPlace,  // it is written in place when it may be written
+  kFail,          // the file is not written and keeps its bytes
+};
+
+struct TemporaryFile;
+
+// A file a run writes whole: the output, the map. A regular file with one link, or a name
+// that does not exist yet, is written to a temporary file in its folder and renamed over
+// it by Commit, so that the previous file stays as it was until the new one is whole;
+// other files (devices, FIFOs, files with more links) are written in place.
 class OutputFile : public std::streambuf {
  public:
   OutputFile();
@@ -89,7 +97,7 @@ class OutputFile : public std::streambuf {
   // does not exist). `input` is the open input: an output that turns out to be the same
   // file is refused with `sameAsInput` set. Answers 0 or the errno.
   int Open(const std::string& path, const std::optional<struct stat>& status, const struct stat& input,
-           bool& sameAsInput);
+           bool& sameAsInput, WhenFolderRefuses whenRefused = WhenFolderRefuses::kWriteInPlace);
   // Writes out what is buffered, closes the file and, for a temporary file, renames it
   // over the output. Answers 0 or the errno of the first failure (of any write too); on
   // a failure the temporary file is removed and the previous output stays.
@@ -111,7 +119,7 @@ class OutputFile : public std::streambuf {
 
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
   int fd_ = -1;
-  bool temporary_ = false;
+  TemporaryFile* temporary_ = nullptr;  // the temporary file, as the signal handlers see it
   std::string target_;  // where a temporary file is renamed to
   struct stat input_ {};
   int writeError_ = 0;

@@ -29,6 +29,10 @@ void ReportReason(const std::string& name, int error) {
   ReportSystemError("velprep", name, error);
 }
 
+std::string MapInPlaceOf(const std::string& mapPath, const std::string& file) {
+  return "--map=" + mapPath + ": the map would take the place of " + file;
+}
+
 // Why the map cannot go where --map names, or an empty string: it must not take the
 // place of the input or the output.
 std::string MapProblem(const RunSettings& settings) {
@@ -38,26 +42,38 @@ std::string MapProblem(const RunSettings& settings) {
   for (const std::string* other : {&settings.inputPath, &settings.outputPath}) {
     const PathStatus status = StatusOf(*other);
     if (mapPath == *other || (map.ok && status.ok && SameFile(map.status, status.status))) {
-      return "--map=" + mapPath + ": the map would take the place of " +
-             (other == &settings.inputPath ? "the input file" : "the output file");
+      return MapInPlaceOf(mapPath, other == &settings.inputPath ? "the input file" : "the output file");
     }
   }
   return "";
 }
 
-// Writes the map; a failure is reported on standard error and answers false.
-bool WriteMapFile(const SourceMap& map, const std::string& path) {
-  errno = 0;
-  std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (file.is_open()) {
-    WriteSourceMap(map, file);
-    file.close();
+// Writes the map the way the output is written: to a temporary file beside it, renamed
+// over the old map once it is whole. A folder that refuses the temporary file refuses
+// the map, so that the old map is never half overwritten. A failure is reported on
+// standard error and answers false; the previous map then stays as it was.
+bool WriteMapFile(const SourceMap& map, const std::string& path, const struct stat& input) {
+  const PathStatus status = StatusOf(path);
+  OutputFile file;
+  bool sameAsInput = false;
+  int error = status.ok || status.error == ENOENT
+                  ? file.Open(path, status.ok ? std::optional<struct stat>(status.status) : std::nullopt, input,
+                              sameAsInput, WhenFolderRefuses::kFail)
+                  : status.error;
+  if (error == 0 && !sameAsInput) {
+    std::ostream out(&file);
+    WriteSourceMap(map, out);
+    error = file.Commit();
   }
-  if (!file.is_open() && !file.fail()) return true;
-  const int error = errno;
+  if (error == 0 && !sameAsInput) return true;
   std::cout.flush();
+  // The name came to mean the input since the start of the run.
+  if (sameAsInput || error == EEXIST) {
+    std::cerr << "velprep: " << MapInPlaceOf(path, "the input file") << "\n";
+    return false;
+  }
   std::cerr << "velprep: " << path << ": Could not be written!\n";
-  if (error != 0) ReportSystemError("velprep", path, error);
+  ReportSystemError("velprep", path, error);
   return false;
 }
 
@@ -190,7 +206,9 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
       lost = true;
     }
   }
-  if (map && !WriteMapFile(*map, extras.mapPath)) return kExitNotWritten;
+  // The output stays written when its map fails: it is whole, and the status says that
+  // the map is not.
+  if (map && !WriteMapFile(*map, extras.mapPath, inputFile.Status())) return kExitNotWritten;
   const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath) : 0;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }

@@ -516,6 +516,10 @@ const Case kWriteFailureCases[] = {
      "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 1\n"
      "Total Errors:  1\n/dev/full: Could not be written!\n",
      {File("in.bas", "GOTO NOWHERE\n")}, kFullDevice},
+    // The output is whole and stays written; the status tells that its map is not.
+    {"a map on a full device", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--map=/dev/full"}, 2, kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
+     "velprep: /dev/full: Could not be written!\n" + kFullDevice},
 };
 
 TEST(Driver, OutputThatCannotBeWritten) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,71 @@ TEST(Safety, ReadOnlyOutputIsKept) {
   const ShellCase c{"read-only output", "chmod 777 . && chmod 444 out.bas && timeout 20 " + asUser + "\"$VELPREP\" in.bas out.bas",
                     2, "out.bas: Could not be created!\n", "velprep: out.bas: Permission denied\n", kOld};
   CheckShell(c, kSource);
+}
+
+// A map that cannot be written whole is reported with status 2 and keeps the previous map
+// byte for byte, with no temporary file left beside it; the output is whole and stays
+// written. Run as an ordinary user: root may write anything.
+TEST(Safety, MapThatCannotBeWritten) {
+  const bool root = ::geteuid() == 0;
+  if (root && RunShell("command -v setpriv", "/").exitStatus != 0) GTEST_SKIP() << "root, and no setpriv";
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (RunShell(asUser + "\"$VELPREP\" --version", "/").exitStatus != 0) GTEST_SKIP() << "the user cannot run velprep";
+
+  // Long labels make a map of more than 1024 bytes for an output of less than 512.
+  std::string source;
+  std::string output;
+  std::string map = "velprep-map\t1\tin.bas\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string label = "L" + std::string(100, 'A') + std::to_string(i);
+    const int number = 100 + 10 * i;
+    source.append(label).append(":\n  PRINT ").append(std::to_string(i)).append("\n");
+    output.append(std::to_string(number)).append(" PRINT ").append(std::to_string(i)).append("\r\n");
+    map.append(std::to_string(number)).append("\t").append(std::to_string(2 * i + 2)).append("\t").append(label).append("\n");
+  }
+  ASSERT_LT(output.size(), 512u);
+  ASSERT_GT(map.size(), 1024u);
+  const std::string kOldMap = "OLD MAP\n";
+  const std::string run = "timeout 20 " + asUser + "\"$VELPREP\" in.bas out.bas --map=";
+  const auto reasons = [](const std::string& name, const std::string& reason) {
+    return "velprep: " + name + ": Could not be written!\nvelprep: " + name + ": " + reason + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string script;
+    int wantStatus;
+    std::string wantErrors;
+    std::string wantMap;  // maps/old.map afterwards
+  } cases[] = {
+      {"a good run replaces the old map", run + "maps/old.map", 0, "", map},
+      {"a folder that refuses new files, over an old map", "chmod 555 maps && " + run + "maps/old.map", 2,
+       reasons("maps/old.map", "Permission denied"), kOldMap},
+      {"a folder that refuses new files, a new map", "chmod 555 maps && " + run + "maps/new.map", 2,
+       reasons("maps/new.map", "Permission denied"), kOldMap},
+      {"a map its owner made read-only", "chmod 444 maps/old.map && " + run + "maps/old.map", 2,
+       reasons("maps/old.map", "Permission denied"), kOldMap},
+      // A write that fails halfway into a regular file: the file may grow no further.
+      {"a write that fails halfway", "trap '' XFSZ && ulimit -f 1 && " + run + "maps/old.map", 2,
+       reasons("maps/old.map", "File too large"), kOldMap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFileBytes(dir.File("in.bas"), source);
+    WriteFileBytes(dir.File("out.bas"), kOld);
+    std::filesystem::create_directory(dir.File("maps"));
+    WriteFileBytes(dir.File("maps/old.map"), kOldMap);
+    const BinaryRun result =
+        RunShell("chmod 777 . maps && chmod 666 out.bas maps/old.map && " + c.script + "; s=$?; chmod 755 maps; "
+                 "ls -A maps; exit $s",
+                 dir.path());
+    EXPECT_EQ(c.wantStatus, result.exitStatus);
+    EXPECT_EQ(kCleanConsole + "old.map\n", result.console);
+    EXPECT_EQ(c.wantErrors, result.errors);
+    EXPECT_EQ(c.wantMap, ReadFileBytes(dir.File("maps/old.map")));
+    EXPECT_EQ(output, ReadFileBytes(dir.File("out.bas")));
+    EXPECT_EQ(source, ReadFileBytes(dir.File("in.bas")));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
