@@ -7,11 +7,14 @@ give (EPIPE on a write is a console or an output pipe whose reader went away). E
   and output bytes (a scrambled output is compared after decoding, since its key
   changes with the clock);
 - exit status 2 with a line on standard error, the previous output byte for byte as it
-  was and no temporary file left in the folder.
+  was and no temporary file left in the folder. A run with --map keeps its previous map
+  byte for byte too; when the line names the map, the output is the whole new one, since
+  the map is written after it.
 
 The input never changes, and no run ends by a signal. Last, an output that is a link is
 turned to the input while velprep is held at the call that makes its output file: the
-input must come through whole.
+input must come through whole; and a run with --map that gets SIGINT while it writes its
+map must end by the signal with the previous map as it was and no temporary file left.
 
 Calls made before the program's own first call (the dynamic loader opening and reading
 shared libraries) are left out: a failure there is the loader's to report. A program
@@ -24,6 +27,7 @@ import concurrent.futures
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -45,6 +49,8 @@ ERRORS = {
 # The first call the programs make in main: the check that descriptor 0 is open.
 FIRST_OWN_CALL = re.compile(r"^fcntl\(0, F_GETFD")
 OLD_OUTPUT = b"OLD OUTPUT\r\n"
+OLD_MAP = b"OLD MAP\n"
+MAP = "out.map"
 
 
 def small_program():
@@ -70,6 +76,7 @@ class Scenario:
         self.name = name
         self.program = program
         self.args = args
+        self.mapped = "--map=" + MAP in args
         self.inputs = inputs  # file name -> bytes, written before every run
         self.scrambled = scrambled
         self.unscramble = unscramble
@@ -80,6 +87,15 @@ class Scenario:
                 f.write(data)
         with open(os.path.join(folder, "out.bas"), "wb") as f:
             f.write(OLD_OUTPUT)
+        if self.mapped:
+            with open(os.path.join(folder, MAP), "wb") as f:
+                f.write(OLD_MAP)
+
+    def map_of(self, folder):
+        if not self.mapped:
+            return None
+        with open(os.path.join(folder, MAP), "rb") as f:
+            return f.read()
 
     def output_of(self, folder):
         """The output bytes, decoded when they are scrambled."""
@@ -117,7 +133,8 @@ class Scenario:
                     counts[name] += 1
                     if own and first_own[name] is None:
                         first_own[name] = counts[name]
-            self.want = (result.stdout, result.stderr, result.returncode, self.output_of(folder))
+            self.want = (result.stdout, result.stderr, result.returncode, self.output_of(folder),
+                         self.map_of(folder))
             self.folder_after = sorted(os.listdir(folder))
         calls = {}
         for kind in kinds:
@@ -141,7 +158,7 @@ class Scenario:
                         return "%s: the input %s changed" % (where, name)
             if sorted(os.listdir(folder)) != self.folder_after:
                 return "%s: the folder holds %s" % (where, sorted(os.listdir(folder)))
-            got = (result.stdout, result.stderr, result.returncode, self.output_of(folder))
+            got = (result.stdout, result.stderr, result.returncode, self.output_of(folder), self.map_of(folder))
             if got == self.want:
                 return None
             if result.returncode != 2:
@@ -150,6 +167,13 @@ class Scenario:
             program = os.path.basename(self.program).encode()
             if not re.search(rb"(^|\n)" + re.escape(program) + rb": [^\n]+\n", result.stderr):
                 return "%s: exit status 2 without a reason on standard error (%r)" % (where, result.stderr)
+            if self.mapped and got[4] != OLD_MAP:
+                return "%s: exit status 2, but the previous map changed" % where
+            if self.mapped and re.search(rb"(^|\n)velprep: " + re.escape(MAP.encode()) + rb": ", result.stderr):
+                # Only the map failed: the output was whole and is written.
+                if got[3] != self.want[3]:
+                    return "%s: the map failed, but the output is not the whole new one" % where
+                return None
             with open(os.path.join(folder, "out.bas"), "rb") as f:
                 if f.read() != OLD_OUTPUT:
                     return "%s: exit status 2, but the previous output changed" % where
@@ -163,6 +187,8 @@ def scenarios(velprep, unscramble):
         made.append(Scenario("velprep, %s input" % size, velprep, ["in.bas", "out.bas"], inputs, False, unscramble))
         made.append(Scenario("velprep -E, %s input" % size, velprep, ["in.bas", "out.bas", "-E"], inputs, True,
                              unscramble))
+        made.append(Scenario("velprep --map, %s input" % size, velprep, ["in.bas", "out.bas", "--map=" + MAP], inputs,
+                             False, unscramble))
         # The output named as the input: refused, also when a status cannot be read.
         made.append(Scenario("velprep, output named as the input, %s input" % size, velprep, ["in.bas", "./in.bas"],
                              inputs, False, unscramble))
@@ -222,6 +248,56 @@ def relinked_output(velprep):
     return None
 
 
+def signalled_map(velprep):
+    """A run with --map is held at the write of its map, which goes to a temporary file by
+    then, and gets SIGINT. It must end by the signal, with the previous map as it was, the
+    new output whole and nothing left behind. Answers a problem or None."""
+    program = small_program()
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        def prepare():
+            for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+
+        args = [velprep, "in.bas", "out.bas", "--map=" + MAP]
+        prepare()
+        trace = os.path.join(folder, "trace")
+        run(["strace", "-o", trace, "-e", "trace=write", "-s", "16"] + args, folder)
+        with open(trace) as f:
+            writes = [line for line in f.read().splitlines() if line.startswith("write(")]
+        os.remove(trace)
+        with open(os.path.join(folder, "out.bas"), "rb") as f:
+            new_output = f.read()
+        held = [i + 1 for i, line in enumerate(writes) if '"velprep-map' in line]
+        if not held:
+            return "signalled map: no write of the map"
+        prepare()
+        process = subprocess.Popen(["strace", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                    "inject=write:delay_enter=3000000:when=%d" % held[0]] + args,
+                                   cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The map's temporary file is there before its write; the signal comes while the
+        # write is held.
+        temporary = "." + MAP + ".velprep-"
+        while process.poll() is None and not any(name.startswith(temporary) for name in os.listdir(folder)):
+            time.sleep(0.01)
+        if process.poll() is not None:
+            return "signalled map: the map was written without a temporary file (status %d)" % process.returncode
+        with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
+            tracee = int(f.read().split()[0])
+        os.kill(tracee, signal.SIGINT)
+        process.wait(timeout=60)
+        if process.returncode != -signal.SIGINT:
+            return "signalled map: ended with status %d, not by SIGINT" % process.returncode
+        for name, data in (("in.bas", program), ("out.bas", new_output), (MAP, OLD_MAP)):
+            with open(os.path.join(folder, name), "rb") as f:
+                if f.read() != data:
+                    return "signalled map: %s is not as it should be" % name
+        extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
+        if extras:
+            return "signalled map: left %s behind" % extras
+    return None
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -245,9 +321,9 @@ def main():
     workers = min(4, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         problems = [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
-    relinked = relinked_output(velprep)
-    if relinked:
-        problems.append(relinked)
+    for problem in (relinked_output(velprep), signalled_map(velprep)):
+        if problem:
+            problems.append(problem)
     for problem in problems:
         print("FAIL " + problem)
     print("fault table: %d runs, %d failed" % (len(jobs), len(problems)))
