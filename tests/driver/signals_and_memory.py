@@ -15,8 +15,9 @@ known place:
 Memory: inputs of several shapes run under every address-space limit from 4 MB up, by
 1 MB, until the run is whole. Each run must either give exactly the bytes of the run
 without a limit, or exit with status 2 and `velprep: out of memory` on standard error,
-the previous output as it was and no temporary file left; never end by a signal or
-abort. The run must be whole under 3 x (input + output) + 8 MB (the console text counted
+the previous output and map as they were and no temporary file left; never end by a signal or
+abort. One shape runs with --map: as the map is written after the output, memory that
+runs out for the map may leave the new output whole, the previous map still as it was. The run must be whole under 3 x (input + output) + 8 MB (the console text counted
 as output) above the limit at which an empty program runs whole. A 1 TiB sparse file and /dev/zero as the input run out of memory under a limit
 in the same way.
 
@@ -32,6 +33,7 @@ import tempfile
 import threading
 
 OLD_OUTPUT = b"OLD OUTPUT\r\n" * 1000
+OLD_MAP = b"OLD MAP\n" * 100
 MB = 1 << 20
 problems = []
 
@@ -207,6 +209,7 @@ def shapes():
         ("short label lines", short_labels, []),
         ("many diagnostics", diagnostics, []),
         ("many diagnostics, scrambled", diagnostics, ["-E"]),
+        ("lines longer than a read block, with a map", long_lines, ["--map=out.map"]),
     ]
 
 
@@ -226,6 +229,8 @@ def prepare(folder, data):
         f.write(data)
     with open(os.path.join(folder, "out.bas"), "wb") as f:
         f.write(OLD_OUTPUT)
+    with open(os.path.join(folder, "out.map"), "wb") as f:
+        f.write(OLD_MAP)
 
 
 def read(folder, name):
@@ -233,13 +238,17 @@ def read(folder, name):
         return f.read()
 
 
-def check_out_of_memory(where, result, folder, expected):
-    """A run that was refused memory: status 2, the message, the old output kept."""
+def check_out_of_memory(where, result, folder, expected, whole_output=None):
+    """A run that was refused memory: status 2, the message, the old output kept, and the
+    old map. A run with a map writes it after the output: memory that runs out for the
+    map leaves `whole_output`, the new output whole."""
     if result.returncode != 2 or not result.stderr.endswith(b"velprep: out of memory\n"):
         fail("%s: status %d, standard error %r" % (where, result.returncode, result.stderr[-200:]))
         return
-    if read(folder, "out.bas") != OLD_OUTPUT:
+    if read(folder, "out.bas") not in (OLD_OUTPUT, whole_output):
         fail("%s: out of memory, but the previous output changed" % where)
+    if "out.map" in expected and read(folder, "out.map") != OLD_MAP:
+        fail("%s: out of memory, but the previous map changed" % where)
     extras = folder_extras(folder, expected)
     if extras:
         fail("%s: left %s behind" % (where, extras))
@@ -253,9 +262,10 @@ def smallest_whole_limit(velprep, folder, args, want, limit, same_output):
         result = run_limited(velprep, folder, args, limit * MB)
         want["runs"] += 1
         if (result.stdout, result.stderr, result.returncode) == want["result"] and \
-                same_output(read(folder, "out.bas")):
+                same_output(read(folder, "out.bas")) and read(folder, "out.map") == want.get("map", OLD_MAP):
             return limit
-        check_out_of_memory("%s under %d MB" % (want["name"], limit), result, folder, ["in.bas", "out.bas"])
+        check_out_of_memory("%s under %d MB" % (want["name"], limit), result, folder, ["in.bas", "out.bas", "out.map"],
+                            want.get("whole"))
         limit += 1
     return None
 
@@ -280,7 +290,10 @@ def memory_table(velprep):
             want_output = read(folder, "out.bas")
             # A scrambled file differs from run to run; its size does not.
             scrambled = "-E" in options
-            want = {"name": name, "data": data, "runs": 0, "result": (free.stdout, free.stderr, free.returncode)}
+            want = {"name": name, "data": data, "runs": 0, "result": (free.stdout, free.stderr, free.returncode),
+                    "map": read(folder, "out.map")}
+            if "--map=out.map" in options:
+                want["whole"] = want_output
             limit = smallest_whole_limit(velprep, folder, args, want, 4, lambda out: out == want_output or (
                 scrambled and len(out) == len(want_output)))
             runs += want["runs"]
