@@ -99,15 +99,17 @@ struct MemoryRun {
   std::uint64_t consoleOnlyErrors = 0;  // errors the console shows that the file does not
 };
 
-// Both passes as the driver runs them, with the command line's console kept in memory.
-inline MemoryRun RunDocument(const RunSettings& settings, const std::string& input) {
+// Both passes as the driver runs them, with the command line's console kept in memory
+// and a clock that stands still at `clockSeconds`.
+inline MemoryRun RunDocument(const RunSettings& settings, const std::string& input,
+                             std::uint64_t clockSeconds = 1767225600) {
   MemoryRun run;
   std::ostringstream console;
   std::ostringstream output;
   {
     ConsoleReporter reporter(console);
     VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-    document.clock = [] { return std::uint64_t{1767225600}; };
+    document.clock = [clockSeconds] { return clockSeconds; };
     std::istringstream in(input);
     RunPasses(document, in, output, reporter);
     run.errorTotal = document.errorTotal;

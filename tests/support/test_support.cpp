@@ -46,20 +46,7 @@ std::string Dump(const VelBasicDocument& document) { return DumpLines(document) 
 
 InMemoryRun RunInMemory(const std::string& input, std::uint16_t options, std::int16_t start, std::int16_t step,
                         std::uint64_t clockSeconds) {
-  InMemoryRun run;
-  std::ostringstream output;
-  {
-    ConsoleRecorder console;
-    VelBasicDocument document(options, start, step);
-    document.clock = [clockSeconds] { return clockSeconds; };
-    std::istringstream in(input);
-    RunPasses(document, in, output, console);
-    run.errorTotal = document.errorTotal;
-    run.consoleOnlyErrors = document.consoleOnlyErrors;
-    run.console = console.Text();
-  }
-  run.output = output.str();
-  return run;
+  return fuzzing::RunDocument(RunSettings{"in.bas", "out.bas", options, start, step}, input, clockSeconds);
 }
 
 BinaryRun RunBinary(const std::string& binary, const std::vector<std::string>& args, const std::string& workDir) {

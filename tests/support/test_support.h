@@ -12,6 +12,7 @@
 
 #include "console_reporter.h"
 #include "document.h"
+#include "fuzz_run.h"
 #include "reporter.h"
 
 namespace velprep::testing {
@@ -65,13 +66,10 @@ std::string DumpLines(const VelBasicDocument& document);
 // The label table as sorted `label->number` lines.
 std::string DumpLabels(const VelBasicDocument& document);
 
-// Both passes over `input`, as the driver runs them, with a fixed clock.
-struct InMemoryRun {
-  std::string console;  // from "Reading File..." to the total
-  std::string output;   // the output file's bytes
-  std::uint64_t errorTotal = 0;
-  std::uint64_t consoleOnlyErrors = 0;
-};
+// Both passes over `input`, as the driver runs them, with a fixed clock: the console from
+// "Reading File..." to the total, the output file's bytes, the error total and the errors
+// that reached the console only. The fuzz harness's run, with the options spelt out.
+using InMemoryRun = fuzzing::MemoryRun;
 InMemoryRun RunInMemory(const std::string& input, std::uint16_t options = kDefaultOptions,
                         std::int16_t start = kDefaultStartNumber, std::int16_t step = kDefaultStep,
                         std::uint64_t clockSeconds = 12345);
