@@ -48,34 +48,51 @@ std::string MapProblem(const RunSettings& settings) {
   return "";
 }
 
-// Writes the map the way the output is written: to a temporary file beside it, renamed
-// over the old map once it is whole. A folder that refuses the temporary file refuses
-// the map, so that the old map is never half overwritten. A failure is reported on
-// standard error and answers false; the previous map then stays as it was.
-bool WriteMapFile(const SourceMap& map, const std::string& path, const struct stat& input) {
-  const PathStatus status = StatusOf(path);
-  OutputFile file;
-  bool sameAsInput = false;
-  int error = status.ok || status.error == ENOENT
-                  ? file.Open(path, status.ok ? std::optional<struct stat>(status.status) : std::nullopt, input,
-                              sameAsInput, WhenFolderRefuses::kFail)
-                  : status.error;
-  if (error == 0 && !sameAsInput) {
-    std::ostream out(&file);
+// The map, written the way the output is: to a temporary file beside it, renamed over
+// the old map once it is whole. Its bytes are written before the output takes the old
+// output's place and it is renamed right after, so that a signal or running out of
+// memory on the way keeps both old files. A folder that refuses the temporary file
+// refuses the map, so that the old map is never half overwritten.
+class MapFile {
+ public:
+  // Opens the map at `path` and writes `map` to it; a failure is kept for Commit.
+  MapFile(const SourceMap& map, const std::string& path, const struct stat& input) : path_(path) {
+    const PathStatus status = StatusOf(path);
+    error_ = status.ok || status.error == ENOENT
+                 ? file_.Open(path, status.ok ? std::optional<struct stat>(status.status) : std::nullopt, input,
+                              sameAsInput_, WhenFolderRefuses::kFail)
+                 : status.error;
+    if (error_ != 0 || sameAsInput_) return;
+    std::ostream out(&file_);
     WriteSourceMap(map, out);
-    error = file.Commit();
+    out.flush();  // a failed write shows at the commit
   }
-  if (error == 0 && !sameAsInput) return true;
-  std::cout.flush();
-  // The name came to mean the input since the start of the run.
-  if (sameAsInput || error == EEXIST) {
-    std::cerr << "velprep: " << MapInPlaceOf(path, "the input file") << "\n";
-    return false;
+
+  // Puts the map in place of the old one; answers false when it failed, and the previous
+  // map then stays as it was.
+  bool Commit() {
+    if (error_ == 0 && !sameAsInput_) error_ = file_.Commit();
+    return error_ == 0 && !sameAsInput_;
   }
-  std::cerr << "velprep: " << path << ": Could not be written!\n";
-  ReportSystemError("velprep", path, error);
-  return false;
-}
+
+  // Reports on standard error why the map was not written.
+  void ReportFailure() const {
+    std::cout.flush();
+    // The name came to mean the input since the start of the run.
+    if (sameAsInput_ || error_ == EEXIST) {
+      std::cerr << "velprep: " << MapInPlaceOf(path_, "the input file") << "\n";
+      return;
+    }
+    std::cerr << "velprep: " << path_ << ": Could not be written!\n";
+    ReportSystemError("velprep", path_, error_);
+  }
+
+ private:
+  std::string path_;
+  OutputFile file_;
+  bool sameAsInput_ = false;
+  int error_ = 0;
+};
 
 // Writes the warnings that are switched on and every diagnostic, in the editors' form,
 // ordered by their place, on standard error. Answers how many warnings it wrote.
@@ -188,6 +205,8 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     outputFile.Abandon();  // the reason is reported where the console is
     return kExitNotWritten;
   }
+  std::optional<MapFile> mapFile;
+  if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
   if (const int error = outputFile.Commit(); error != 0) {
     if (error == EEXIST) {
       std::cout << outputPath << ": Could not be created! It is the input file.\n";
@@ -197,6 +216,7 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     ReportReason(outputPath, error);
     return kExitNotWritten;
   }
+  const bool mapWritten = !mapFile || mapFile->Commit();
   // Bytes of a scrambled file that the target will not see are an error of the run,
   // though the console and the file stay as they are.
   bool lost = false;
@@ -208,7 +228,10 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
   }
   // The output stays written when its map fails: it is whole, and the status says that
   // the map is not.
-  if (map && !WriteMapFile(*map, extras.mapPath, inputFile.Status())) return kExitNotWritten;
+  if (!mapWritten) {
+    mapFile->ReportFailure();
+    return kExitNotWritten;
+  }
   const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath) : 0;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }

@@ -8,13 +8,14 @@ give (EPIPE on a write is a console or an output pipe whose reader went away). E
   changes with the clock);
 - exit status 2 with a line on standard error, the previous output byte for byte as it
   was and no temporary file left in the folder. A run with --map keeps its previous map
-  byte for byte too; when the line names the map, the output is the whole new one, since
-  the map is written after it.
+  byte for byte too; when the line names the map, the output is the whole new one, which
+  takes the old one's place even when its map cannot.
 
 The input never changes, and no run ends by a signal. Last, an output that is a link is
 turned to the input while velprep is held at the call that makes its output file: the
 input must come through whole; and a run with --map that gets SIGINT while it writes its
-map must end by the signal with the previous map as it was and no temporary file left.
+map must end by the signal with the previous output and map as they were and no temporary
+file left.
 
 Calls made before the program's own first call (the dynamic loader opening and reading
 shared libraries) are left out: a failure there is the loader's to report. A program
@@ -250,8 +251,9 @@ def relinked_output(velprep):
 
 def signalled_map(velprep):
     """A run with --map is held at the write of its map, which goes to a temporary file by
-    then, and gets SIGINT. It must end by the signal, with the previous map as it was, the
-    new output whole and nothing left behind. Answers a problem or None."""
+    then, and gets SIGINT. The map is written before the output takes the old one's place:
+    the run must end by the signal, with the previous output and map as they were and
+    nothing left behind. Answers a problem or None."""
     program = small_program()
     with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
         def prepare():
@@ -266,8 +268,6 @@ def signalled_map(velprep):
         with open(trace) as f:
             writes = [line for line in f.read().splitlines() if line.startswith("write(")]
         os.remove(trace)
-        with open(os.path.join(folder, "out.bas"), "rb") as f:
-            new_output = f.read()
         held = [i + 1 for i, line in enumerate(writes) if '"velprep-map' in line]
         if not held:
             return "signalled map: no write of the map"
@@ -288,7 +288,7 @@ def signalled_map(velprep):
         process.wait(timeout=60)
         if process.returncode != -signal.SIGINT:
             return "signalled map: ended with status %d, not by SIGINT" % process.returncode
-        for name, data in (("in.bas", program), ("out.bas", new_output), (MAP, OLD_MAP)):
+        for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
             with open(os.path.join(folder, name), "rb") as f:
                 if f.read() != data:
                     return "signalled map: %s is not as it should be" % name

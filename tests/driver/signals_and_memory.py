@@ -16,8 +16,7 @@ Memory: inputs of several shapes run under every address-space limit from 4 MB u
 1 MB, until the run is whole. Each run must either give exactly the bytes of the run
 without a limit, or exit with status 2 and `velprep: out of memory` on standard error,
 the previous output and map as they were and no temporary file left; never end by a signal or
-abort. One shape runs with --map: as the map is written after the output, memory that
-runs out for the map may leave the new output whole, the previous map still as it was. The run must be whole under 3 x (input + output) + 8 MB (the console text counted
+abort. One shape runs with --map. The run must be whole under 3 x (input + output) + 8 MB (the console text counted
 as output) above the limit at which an empty program runs whole. A 1 TiB sparse file and /dev/zero as the input run out of memory under a limit
 in the same way.
 
@@ -238,14 +237,13 @@ def read(folder, name):
         return f.read()
 
 
-def check_out_of_memory(where, result, folder, expected, whole_output=None):
-    """A run that was refused memory: status 2, the message, the old output kept, and the
-    old map. A run with a map writes it after the output: memory that runs out for the
-    map leaves `whole_output`, the new output whole."""
+def check_out_of_memory(where, result, folder, expected):
+    """A run that was refused memory: status 2, the message, the old output and the old map
+    kept."""
     if result.returncode != 2 or not result.stderr.endswith(b"velprep: out of memory\n"):
         fail("%s: status %d, standard error %r" % (where, result.returncode, result.stderr[-200:]))
         return
-    if read(folder, "out.bas") not in (OLD_OUTPUT, whole_output):
+    if read(folder, "out.bas") != OLD_OUTPUT:
         fail("%s: out of memory, but the previous output changed" % where)
     if "out.map" in expected and read(folder, "out.map") != OLD_MAP:
         fail("%s: out of memory, but the previous map changed" % where)
@@ -264,8 +262,7 @@ def smallest_whole_limit(velprep, folder, args, want, limit, same_output):
         if (result.stdout, result.stderr, result.returncode) == want["result"] and \
                 same_output(read(folder, "out.bas")) and read(folder, "out.map") == want.get("map", OLD_MAP):
             return limit
-        check_out_of_memory("%s under %d MB" % (want["name"], limit), result, folder, ["in.bas", "out.bas", "out.map"],
-                            want.get("whole"))
+        check_out_of_memory("%s under %d MB" % (want["name"], limit), result, folder, ["in.bas", "out.bas", "out.map"])
         limit += 1
     return None
 
@@ -292,8 +289,6 @@ def memory_table(velprep):
             scrambled = "-E" in options
             want = {"name": name, "data": data, "runs": 0, "result": (free.stdout, free.stderr, free.returncode),
                     "map": read(folder, "out.map")}
-            if "--map=out.map" in options:
-                want["whole"] = want_output
             limit = smallest_whole_limit(velprep, folder, args, want, 4, lambda out: out == want_output or (
                 scrambled and len(out) == len(want_output)))
             runs += want["runs"]
