@@ -59,9 +59,10 @@ class VelBasicDocument {
   // For the tests: cuts a token down to its leading run of label characters.
   void ExtractLabelFromToken(VelBasicToken& token);
 
-  // Answers the number for a statement with this label: the written number, the next
-  // automatic number, or -1 when the statement waits for a number.
-  std::int16_t GetLineNumber(const VelBasicLabel& label);
+  // Answers the number for the next statement, which carries `label`: the written number
+  // (which then decides the numbers after it), the next automatic number, or -1 when the
+  // statement waits for a number. Advances the numbering.
+  std::int16_t NumberStatement(const VelBasicLabel& label);
   // Answers the next automatic number and advances the sequence by the run's step.
   std::int16_t GetAutoNumber();
   // The same, advancing it by `step`.

@@ -32,7 +32,7 @@ std::int16_t VelBasicDocument::TakeNextNumber(std::int16_t step) {
   return result;
 }
 
-std::int16_t VelBasicDocument::GetLineNumber(const VelBasicLabel& label) {
+std::int16_t VelBasicDocument::NumberStatement(const VelBasicLabel& label) {
   if (!label.empty() && IsDigit(label[0])) {
     // A written number is not used once automatic numbering is in force.
     if (options & OptAutoNumber) return GetAutoNumber();

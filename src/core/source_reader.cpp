@@ -75,7 +75,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     }
     if (!line.empty()) {
       ++statementCount;
-      number = GetLineNumber(label);
+      number = NumberStatement(label);
     }
 
     // An empty line right behind another one makes the same output line again: the

@@ -24,13 +24,13 @@ struct Case {
   std::string_view want;                 // the numbers handed out, then the state left behind
 };
 
-// Runs GetLineNumber once per label and shows the results, then nextNumber, the
+// Runs NumberStatement once per label and shows the results, then nextNumber, the
 // written-numbers flag and whether the automatic bit is set.
 std::string Got(const Case& c) {
   VelBasicDocument document(c.options, c.start, c.step);
   std::string out;
   for (std::string_view label : c.labels) {
-    out.append(std::to_string(document.GetLineNumber(VelBasicLabel(label)))).append(" ");
+    out.append(std::to_string(document.NumberStatement(VelBasicLabel(label)))).append(" ");
   }
   out.append("next=").append(std::to_string(document.nextNumber));
   out.append(document.explicitNumbers ? " written" : "");
@@ -70,7 +70,7 @@ const Case kCases[] = {
     {"default start past the top", kDefaultOptions, 30000, 30000, {"", ""}, "30000 32767 next=32767 auto"},
 };
 
-TEST(Numbering, GetLineNumber) {
+TEST(Numbering, NumberStatement) {
   for (const Case& c : kCases) {
     EXPECT_EQ(c.want, Got(c)) << "case: " << c.title;
   }
@@ -103,8 +103,8 @@ TEST(Numbering, AutoNumberHandsOutTheStartFirst) {
 TEST(Numbering, WaitingStatementsFollowTheLastWrittenNumber) {
   VelBasicDocument document(kDefaultOptions, 100, 10);
   const std::int16_t results[] = {
-      document.GetLineNumber(VelBasicLabel("40")), document.GetLineNumber(VelBasicLabel("")),
-      document.GetLineNumber(VelBasicLabel("30")), document.GetLineNumber(VelBasicLabel("LOOP")),
+      document.NumberStatement(VelBasicLabel("40")), document.NumberStatement(VelBasicLabel("")),
+      document.NumberStatement(VelBasicLabel("30")), document.NumberStatement(VelBasicLabel("LOOP")),
   };
   EXPECT_EQ(40, results[0]);
   EXPECT_EQ(-1, results[1]);
