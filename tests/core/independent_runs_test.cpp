@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,6 +54,20 @@ const Case kPrograms[] = {
 
 InMemoryRun Alone(const Case& p) { return RunInMemory(p.source, p.options, 100, 10, p.clock); }
 
+// The read pass of `document`, announced to `reporter` as a run announces it.
+void Read(VelBasicDocument& document, std::istream& in, Reporter& reporter) {
+  reporter.PassStarted(Pass::kRead);
+  document.ReadSource(in, reporter);
+  reporter.PassFinished(Pass::kRead);
+}
+
+// The same for the write pass.
+void Write(VelBasicDocument& document, std::ostream& out, Reporter& reporter) {
+  reporter.PassStarted(Pass::kWrite);
+  document.WriteOutput(out, reporter);
+  reporter.PassFinished(Pass::kWrite);
+}
+
 // Runs `hook` once, from inside the write pass, at the first reference replaced.
 class InterruptingReporter : public ConsoleRecorder {
  public:
@@ -82,21 +98,11 @@ TEST(IndependentRuns, TwoProgramsInterleaved) {
     std::ostringstream outOne;
     std::ostringstream outTwo;
     ConsoleRecorder consoleTwo;
-    InterruptingReporter consoleOne([&] {
-      consoleTwo.PassStarted(Pass::kWrite);
-      two.WriteOutput(outTwo, consoleTwo);
-      consoleTwo.PassFinished(Pass::kWrite);
-    });
+    InterruptingReporter consoleOne([&] { Write(two, outTwo, consoleTwo); });
 
-    consoleOne.PassStarted(Pass::kRead);
-    one.ReadSource(inOne, consoleOne);
-    consoleOne.PassFinished(Pass::kRead);
-    consoleTwo.PassStarted(Pass::kRead);
-    two.ReadSource(inTwo, consoleTwo);
-    consoleTwo.PassFinished(Pass::kRead);
-    consoleOne.PassStarted(Pass::kWrite);
-    one.WriteOutput(outOne, consoleOne);
-    consoleOne.PassFinished(Pass::kWrite);
+    Read(one, inOne, consoleOne);
+    Read(two, inTwo, consoleTwo);
+    Write(one, outOne, consoleOne);
 
     const InMemoryRun aloneOne = Alone(first);
     const InMemoryRun aloneTwo = Alone(second);
