@@ -33,8 +33,9 @@ enum class DiagnosticKind : std::uint8_t {
   kOutputTooLarge = 6,   // the output file passed 30000 bytes
 };
 
-// One diagnostic as it is raised. Views and pointers are valid during the call only,
-// except `statement`, which lives as long as the document.
+// One diagnostic as it is raised. Views are valid during the call only; the statements
+// pointed at live as long as the document (but see `statement`). The text depends on the
+// kind and the input line alone.
 struct Diagnostic {
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
   // Room that WriteText needs, with one byte to spare for a line end.
