@@ -116,11 +116,13 @@ bool operator==(const DiagnosticList& a, const std::vector<std::string>& b) {
   return true;
 }
 
-void VelBasicLine::SetError(ErrorTypes type, Reporter& reporter, std::string_view label, std::size_t statementColumn) {
-  errors.Add(type, inputLineNumber);
-  Diagnostic diagnostic(static_cast<DiagnosticKind>(type), inputLineNumber);
-  diagnostic.label = label;
-  diagnostic.statementColumn = statementColumn;
+void VelBasicLine::SetError(ErrorTypes type, Reporter& reporter) {
+  SetError(Diagnostic(static_cast<DiagnosticKind>(type)), reporter);
+}
+
+void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter) {
+  errors.Add(static_cast<int>(diagnostic.kind), inputLineNumber);
+  diagnostic.inputLine = inputLineNumber;
   diagnostic.statement = this;
   reporter.Report(diagnostic);
 }

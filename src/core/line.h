@@ -75,9 +75,12 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   const VelBasicString& text() const { return *this; }
 
   // Records a diagnostic of `type` on this line, naming its input line, and hands it to
-  // `reporter` with the label and the place in the text where they are known.
-  void SetError(ErrorTypes type, Reporter& reporter, std::string_view label = {},
-                std::size_t statementColumn = Diagnostic::kUnknown);
+  // `reporter`.
+  void SetError(ErrorTypes type, Reporter& reporter);
+  // The same for a diagnostic whose kind is one of the five line diagnostics and that
+  // carries more (the label, the keyword and their places); its input line and statement
+  // are filled in here.
+  void SetError(Diagnostic diagnostic, Reporter& reporter);
 
   // Writes the statement's output block to `out`: number, blank, text, carriage return
   // and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine first

@@ -130,6 +130,16 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     // Written over or not, the byte in front of the keyword is a label character when
     // the one read there was.
     const bool insideWord = events && found > 0 && IsLabelChar(text[found - 1]);
+    // A reference that is refused: the label read (none for NoLabel) and where it stands.
+    const auto refuse = [&](DiagnosticKind refused, std::string_view label, std::size_t labelColumn) {
+      Diagnostic diagnostic(refused);
+      diagnostic.label = label;
+      diagnostic.statementColumn = labelColumn;
+      diagnostic.keyword = kind;
+      diagnostic.keywordColumn = found;
+      diagnostic.insideString = insideString;
+      line.SetError(diagnostic, reporter);
+    };
     std::size_t reading;
     if (marker) {
       // The marker goes, and the character after it is kept as it is.
@@ -138,7 +148,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
       result.Copy(settled, found - settled);
       if (after >= text.size()) {  // a marker that ends the text has no label
         settled = after;
-        line.SetError(VelBasicLine::NoLabel, reporter, {}, found);
+        refuse(DiagnosticKind::kNoLabel, {}, found);
         break;
       }
       result.Copy(after, 1);
@@ -151,7 +161,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     std::size_t labelBegin = reading;
     while (labelBegin < text.size() && IsWhiteSpace(text[labelBegin])) ++labelBegin;
     if (labelBegin >= text.size()) {
-      line.SetError(VelBasicLine::NoLabel, reporter, {}, found);
+      refuse(DiagnosticKind::kNoLabel, {}, found);
       break;
     }
     if (labelBegin < runBegin || labelBegin >= runEnd) {
@@ -176,7 +186,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     std::size_t searchFrom;
     if (target == nullptr) {
       // The label stays in the text, and the next search runs over it.
-      line.SetError(VelBasicLine::LabelNotFound, reporter, text.substr(labelBegin, length), labelBegin);
+      refuse(DiagnosticKind::kLabelNotFound, text.substr(labelBegin, length), labelBegin);
       searchFrom = reading;
     } else {
       if (target != digitsOf) {

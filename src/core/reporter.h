@@ -33,6 +33,13 @@ enum class DiagnosticKind : std::uint8_t {
   kOutputTooLarge = 6,   // the output file passed 30000 bytes
 };
 
+// The keyword in front of a reference.
+enum class ReferenceKeyword : std::uint8_t {
+  kGoto,
+  kGosub,
+  kMarker,  // "XX", which is deleted together with the character after it
+};
+
 // One diagnostic as it is raised. Views are valid during the call only; the statements
 // pointed at live as long as the document (but see `statement`). The text depends on the
 // kind and the input line alone.
@@ -54,6 +61,13 @@ struct Diagnostic {
   // found it: after compaction and after the replacements of the keywords before it
   // (GOTO first, then GOSUB, then the XX marker).
   std::size_t statementColumn = kUnknown;
+  // kLabelNotFound and kNoLabel: the keyword whose reference it is, and where that keyword
+  // stands, counted as statementColumn is (for kNoLabel the two are one place).
+  ReferenceKeyword keyword = ReferenceKeyword::kGoto;
+  std::size_t keywordColumn = kUnknown;
+  // kLabelNotFound and kNoLabel, for a reporter that wants events: an odd number of
+  // double quotes stands in front of the keyword (false for any other reporter).
+  bool insideString = false;
   // kDuplicateLabel, for a reporter that wants events: the input line and the 0-based
   // column where the repeated label stands, and the statement its first definition
   // names, which stays in force.
@@ -69,13 +83,6 @@ struct Diagnostic {
   // (kLongestText bytes) and answers its length.
   std::size_t WriteText(char* buffer) const;
   std::string Text() const;
-};
-
-// The keyword in front of a reference.
-enum class ReferenceKeyword : std::uint8_t {
-  kGoto,
-  kGosub,
-  kMarker,  // "XX", which is deleted together with the character after it
 };
 
 // A label after a keyword replaced by the number of the statement it names.

@@ -24,10 +24,6 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-bool HasTextAt(std::string_view text, std::size_t at, std::string_view what) {
-  return at <= text.size() && text.size() - at >= what.size() && Upper(text.substr(at, what.size())) == Upper(what);
-}
-
 // The console's text without its decoration: "**Error**  Label Not Found!  Input File
 // Line # 7" gives "Label Not Found".
 std::string PlainText(const Diagnostic& diagnostic) {
@@ -104,8 +100,6 @@ const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
   if (statement != current_) {
     current_ = statement;
     for (std::vector<Edit>& edits : edits_) edits.clear();
-    quotesTo_ = 0;
-    oddQuotes_ = false;
   }
   return readTexts_[statement];
 }
@@ -131,43 +125,6 @@ std::size_t WarningCheck::ToReadText(std::size_t offset, int keyword) const {
     }
   }
   return offset;
-}
-
-bool WarningCheck::OddQuotesBefore(std::size_t at) {
-  const std::string& text = readTexts_[current_];
-  at = std::min(at, text.size());
-  if (at < quotesTo_) {
-    quotesTo_ = 0;
-    oddQuotes_ = false;
-  }
-  for (; quotesTo_ < at; ++quotesTo_) oddQuotes_ ^= text[quotesTo_] == '"';
-  return oddQuotes_;
-}
-
-int WarningCheck::KeywordOfDiagnostic(const Diagnostic& diagnostic) const {
-  const auto found = readTexts_.find(diagnostic.statement);
-  if (found == readTexts_.end() || diagnostic.statementColumn == Diagnostic::kUnknown) return -1;
-  const std::string& text = found->second;
-  for (int keyword = 0; keyword < 3; ++keyword) {
-    const std::size_t at = ToReadText(diagnostic.statementColumn, keyword);
-    if (diagnostic.kind == DiagnosticKind::kNoLabel) {
-      if (HasTextAt(text, at, kKeywords[keyword])) return keyword;
-      continue;
-    }
-    if (!HasTextAt(text, at, diagnostic.label)) continue;
-    std::size_t before = std::min(at, text.size());
-    while (before > 0 && IsWhiteSpace(text[before - 1])) --before;
-    if (keyword < kMarker) {
-      const std::size_t length = kKeywords[keyword].size();
-      if (before >= length && HasTextAt(text, before - length, kKeywords[keyword])) return keyword;
-      continue;
-    }
-    // The character behind the marker was passed over; it may have been a blank.
-    if ((before >= 2 && HasTextAt(text, before - 2, "XX")) || (before >= 3 && HasTextAt(text, before - 3, "XX"))) {
-      return keyword;
-    }
-  }
-  return -1;
 }
 
 void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
@@ -235,38 +192,27 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
     case DiagnosticKind::kLabelNotFound:
     case DiagnosticKind::kNoLabel: {
       const std::string& statementText = TextOf(diagnostic.statement);
-      const int keyword = KeywordOfDiagnostic(diagnostic);
-      std::size_t offset = diagnostic.statementColumn == Diagnostic::kUnknown ? 0 : diagnostic.statementColumn;
-      if (keyword >= 0) offset = ToReadText(offset, keyword);
+      const int keyword = static_cast<int>(diagnostic.keyword);
+      const std::string_view name = kKeywords[keyword];
       if (diagnostic.kind == DiagnosticKind::kNoLabel) {
-        if (keyword >= 0) text.append(" after ").append(kKeywords[keyword]);
+        text.append(" after ").append(name);
       } else if (diagnostic.label.empty()) {
-        text.append(": no label follows").append(keyword >= 0 ? std::string(" ").append(kKeywords[keyword]) : "");
+        text.append(": no label follows ").append(name);
       } else {
         text.append(": ").append(diagnostic.label);
       }
-      AddError(diagnostic.inputLine, 0, offset, text);
-      if (keyword < 0) break;
+      AddError(diagnostic.inputLine, 0, ToReadText(diagnostic.statementColumn, keyword), text);
       // The keyword was handled all the same, and a marker deleted: where did it stand?
-      const std::size_t length = kKeywords[keyword].size();
-      std::size_t at = offset;
-      if (diagnostic.kind == DiagnosticKind::kLabelNotFound) {
-        while (at > 0 && IsWhiteSpace(statementText[at - 1])) --at;
-        if (keyword != kMarker) {
-          at -= length;
-        } else {
-          at = (at >= 2 && HasTextAt(statementText, at - 2, "XX")) ? at - 2 : at - 3;
-        }
-      }
+      const std::size_t at = ToReadText(diagnostic.keywordColumn, keyword);
       if (at >= statementText.size()) break;
       // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
       // by a letter (GOTOXY).
-      const std::size_t behind = at + length;
+      const std::size_t behind = at + name.size();
       const bool fused = behind < statementText.size() &&
                          (keyword == kMarker ? !IsWhiteSpace(statementText[behind])
                                              : IsLetter(statementText[behind]) || statementText[behind] == '_');
       const bool insideWord = NameEndsAt(statementText, at) || fused;
-      AddMisplacedReplacement(keyword, at, OddQuotesBefore(at), insideWord, diagnostic.inputLine,
+      AddMisplacedReplacement(keyword, at, diagnostic.insideString, insideWord, diagnostic.inputLine,
                               keyword == kMarker ? "the marker was deleted, and no label after it was found"
                                                  : "no label after it was found");
       break;

@@ -83,10 +83,6 @@ class WarningCheck : public Reporter {
   // The statement's text as the read pass left it, and its replacements so far.
   const std::string& TextOf(const VelBasicLine* statement);
   std::size_t ToReadText(std::size_t offset, int keyword) const;
-  bool OddQuotesBefore(std::size_t at);
-  // The replacement (0 GOTO, 1 GOSUB, 2 XX) a diagnostic at `offset` comes from, guessed
-  // from the text there; -1 when none fits.
-  int KeywordOfDiagnostic(const Diagnostic& diagnostic) const;
   void AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
                                std::uint64_t inputLine, std::string_view outcome);
 
@@ -97,11 +93,6 @@ class WarningCheck : public Reporter {
   std::unordered_map<const VelBasicLine*, std::string> readTexts_;
   const VelBasicLine* current_ = nullptr;  // the statement whose replacements are running
   std::vector<Edit> edits_[3];  // in text order, as the replacements report them
-  // Quotes counted in the current statement's text up to `quotesTo_`: whether an odd
-  // number stands before it. Places are asked for in text order, so each statement's
-  // text is counted once.
-  std::size_t quotesTo_ = 0;
-  bool oddQuotes_ = false;
   std::vector<Bound> bound_;
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;

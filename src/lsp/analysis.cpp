@@ -141,11 +141,11 @@ class Collector : public Reporter {
     diagnostic.at.line = d.inputLine;
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
-        diagnostic.at = PlaceReference(d.statement, d.statementColumn, d.label, std::nullopt);
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, d.label, d.keyword);
         analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
         break;
       case DiagnosticKind::kNoLabel:
-        diagnostic.at = PlaceReference(d.statement, d.statementColumn, {}, std::nullopt);
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, {}, d.keyword);
         break;
       case DiagnosticKind::kDuplicateLabel:
         AddDuplicate(d, diagnostic);
@@ -166,13 +166,11 @@ class Collector : public Reporter {
 
   void ReferenceReplaced(const Replacement& r) override {
     const std::size_t pass = static_cast<std::size_t>(r.keyword);
-    const SourceSpan place = PlaceReference(r.statement, r.labelColumn, r.label, pass);
+    const SourceSpan place = PlaceReference(r.statement, r.labelColumn, r.label, r.keyword);
     const auto found = definitionIndex_.find(UpperCase(r.label));
     analysis_.references.push_back(
         {std::string(r.label), place, found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
-    Changes& changes = changes_[r.statement];
-    changes.lastPass = pass;
-    std::vector<Change>& made = changes.byPass[pass];
+    std::vector<Change>& made = changes_[r.statement].byPass[pass];
     const bool marker = r.keyword == ReferenceKeyword::kMarker;
     const std::ptrdiff_t grown = static_cast<std::ptrdiff_t>(std::to_string(r.number).size()) -
                                  static_cast<std::ptrdiff_t>(r.label.size()) - (marker ? 2 : 0);
@@ -216,7 +214,6 @@ class Collector : public Reporter {
   };
   struct Changes {
     std::array<std::vector<Change>, 3> byPass;  // by keyword: GOTO, GOSUB, XX
-    std::size_t lastPass = 0;                   // of the last replacement
   };
 
   void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
@@ -255,12 +252,10 @@ class Collector : public Reporter {
   // Where a reference of `statement` stands in its input line. `column` is where the
   // label (or, without one, the keyword) stands in the text as the replacement of its
   // keyword found it. The offset is taken back to the read pass's text and from there into
-  // the input line, where the label is looked for, or a few characters either side. The keyword
-  // of a reference that raised a diagnostic is not told: the keywords from that of the
-  // statement's last replacement on are tried in turn. Without a label the span is the
-  // keyword's word; where nothing fits, the whole line.
+  // the input line, where the label is looked for, or a few characters either side.
+  // Without a label the span is the keyword's word; where nothing fits, the whole line.
   SourceSpan PlaceReference(const VelBasicLine* statement, std::size_t column, std::string_view label,
-                            std::optional<std::size_t> pass) {
+                            ReferenceKeyword keyword) {
     if (statement == nullptr) return {};
     const std::uint64_t line = statement->inputLineNumber;
     const SourceSpan whole{line, 0, 0};
@@ -270,39 +265,24 @@ class Collector : public Reporter {
       walkerLine_ = line;
     }
     const std::string_view input = walker_->input();
-    std::size_t first = 0;
-    if (pass) {
-      first = *pass;
-    } else if (const auto changes = changes_.find(statement); changes != changes_.end()) {
-      first = changes->second.lastPass;
+    const std::size_t estimate =
+        walker_->Column(ReadPassOffset(statement, column, static_cast<std::size_t>(keyword)));
+    if (estimate >= input.size()) return whole;
+    if (label.empty()) {
+      std::size_t end = estimate;
+      while (end < input.size() && IsLetter(input[end])) ++end;
+      return {line, estimate, std::max<std::size_t>(end - estimate, 1)};
     }
-    const std::size_t last = pass ? *pass : 2;
-    std::optional<SourceSpan> guess;
-    for (std::size_t keyword = first; keyword <= last; ++keyword) {
-      const std::size_t estimate = walker_->Column(ReadPassOffset(statement, column, keyword));
-      if (estimate >= input.size()) continue;
-      if (label.empty()) {
-        std::size_t end = estimate;
-        while (end < input.size() && IsLetter(input[end])) ++end;
-        const SourceSpan word{line, estimate, std::max<std::size_t>(end - estimate, 1)};
-        const std::string_view text = input.substr(estimate, word.length);
-        if (!guess) guess = word;
-        if (FindCaseBlind(text, "GOTO", 0) == 0 || FindCaseBlind(text, "GOSUB", 0) == 0 || FindCaseBlind(text, "XX", 0) == 0) {
-          return word;
-        }
-        continue;
-      }
-      // The label where the estimate says, or else nearest to it: a run of the same
-      // letters (XXXXX) holds the label at several places.
-      for (const int shift : {0, 1, -1, 2, -2, 3, -3}) {
-        if (shift < 0 && estimate < static_cast<std::size_t>(-shift)) continue;
-        const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(estimate) + shift);
-        if (at + label.size() <= input.size() && FindCaseBlind(input.substr(at, label.size()), label, 0) == 0) {
-          return {line, at, label.size()};
-        }
+    // The label where the estimate says, or else nearest to it: a run of the same
+    // letters (XXXXX) holds the label at several places.
+    for (const int shift : {0, 1, -1, 2, -2, 3, -3}) {
+      if (shift < 0 && estimate < static_cast<std::size_t>(-shift)) continue;
+      const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(estimate) + shift);
+      if (at + label.size() <= input.size() && FindCaseBlind(input.substr(at, label.size()), label, 0) == 0) {
+        return {line, at, label.size()};
       }
     }
-    return guess ? *guess : whole;
+    return whole;
   }
 
   static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
