@@ -626,5 +626,63 @@ TEST(Driver, WarningsAndBudget) {
   for (const Case& c : kWarnCases) Check(c);
 }
 
+// A refused reference is placed at its own keyword's label (or keyword) and named by it,
+// also where the text at that place in front of the earlier keywords' replacements reads
+// as another keyword's reference: a GOTO label longer than its number moves a later GOSUB
+// or XX onto the place of an earlier GOTO, and a run of X holds a marker at more than one
+// place. The output file is the one a run without --warn writes.
+TEST(Driver, WarningsPlaceEachRefusedReferenceAtItsKeyword) {
+  struct PlaceCase {
+    std::string what;
+    std::string source;
+    std::string wantErrors;
+  };
+  const PlaceCase kCases[] = {
+      {"a GOSUB label where a GOTO one stood before the replacement",
+       "LONGLABELNAM: PRINT 1\nGOTO LONGLABELNAM:GOTO NF:GOSUB NF\n",
+       "in.bas:2:24: error: Label Not Found: NF\n"
+       "in.bas:2:33: error: Label Not Found: NF\n"},
+      {"no label after GOSUB where a GOTO stood before the replacement",
+       "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO X:GOSUB\n",
+       "in.bas:2:22: error: Label Not Found: X\n"
+       "in.bas:2:24: error: No Label after GOSUB\n"},
+      {"no label after XX where a GOTO stood before the replacement",
+       "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO X:XX\n",
+       "in.bas:2:22: error: Label Not Found: X\n"
+       "in.bas:2:24: error: No Label after XX\n"},
+      {"GOTO inside a GOSUB label", "A: PRINT 1\nGOSUB GOTOX:GOTO A\n",
+       "in.bas:2:7: warning: GOTO inside the word GOTOX:GOTO: no label after it was found [-Win-name]\n"
+       "in.bas:2:7: error: Label Not Found: GOTOX\n"
+       "in.bas:2:11: error: Label Not Found: X\n"},
+      {"GOTO behind a marker", "A: PRINT 1\nXXGOTO X:GOTO A\n",
+       "in.bas:2:1: warning: XX inside the word XXGOTO: the marker was deleted, and no label after it was found "
+       "[-Win-name]\n"
+       "in.bas:2:3: warning: GOTO inside the word XXGOTO: no label after it was found [-Win-name]\n"
+       "in.bas:2:4: error: Label Not Found: OTO\n"
+       "in.bas:2:8: error: Label Not Found: X\n"},
+      {"the first two of three X are the marker", "A: PRINT 1\nMAXXX = 5:GOTO A\n",
+       "in.bas:2:3: warning: XX inside the word MAXXX: the marker was deleted, and no label after it was found "
+       "[-Win-name]\n"
+       "in.bas:2:7: error: Label Not Found: no label follows XX\n"},
+      {"three X in a string", "A: PRINT 1\nPRINT \"XXXABC\":GOTO A\n",
+       "in.bas:2:8: warning: XX inside a string literal: the marker was deleted, and no label after it was found "
+       "[-Win-string]\n"
+       "in.bas:2:11: error: Label Not Found: ABC\n"},
+  };
+  for (const PlaceCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir plain;
+    TempDir warned;
+    WriteFileBytes(plain.path() + "/in.bas", c.source);
+    WriteFileBytes(warned.path() + "/in.bas", c.source);
+    const BinaryRun without = RunVelprepBinary({"in.bas", "out.bas"}, plain.path());
+    const BinaryRun with = RunVelprepBinary({"in.bas", "out.bas", "--warn"}, warned.path());
+    EXPECT_EQ(c.wantErrors, with.errors);
+    EXPECT_EQ(without.console, with.console);
+    EXPECT_EQ(without.exitStatus, with.exitStatus);
+    EXPECT_EQ(ReadFileBytes(plain.path() + "/out.bas"), ReadFileBytes(warned.path() + "/out.bas"));
+  }
+}
+
 }  // namespace
 }  // namespace velprep
