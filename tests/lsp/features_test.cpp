@@ -243,6 +243,36 @@ TEST_F(Features, DiagnosticsWithTheirRanges) {
   EXPECT_EQ(find("**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 5")["range"], RangeJson(4, 0, 170));
 }
 
+// A refused reference's range is its own label (or, without one, its keyword), also where
+// the text at that place before the earlier keywords' replacements reads as an earlier
+// GOTO's reference.
+TEST_F(Features, RefusedReferencesAtTheirOwnKeyword) {
+  struct Case {
+    std::string what;
+    std::string program;
+    std::vector<Json> ranges;  // of the errors, in the order published
+  };
+  const Case kCases[] = {
+      {"a GOSUB label where a GOTO one stood", "LONGLABELNAM: PRINT 1\nGOTO LONGLABELNAM:GOTO NF:GOSUB NF\n",
+       {RangeJson(1, 23, 25), RangeJson(1, 32, 34)}},
+      {"no label after GOSUB where a GOTO stood", "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO X:GOSUB\n",
+       {RangeJson(1, 21, 22), RangeJson(1, 23, 28)}},
+      {"no label after XX where a GOTO stood", "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO X:XX\n",
+       {RangeJson(1, 21, 22), RangeJson(1, 23, 25)}},
+      {"a GOSUB label that begins with GOTO", "A: PRINT 1\nGOSUB GOTOX:GOTO A\n",
+       {RangeJson(1, 10, 11), RangeJson(1, 6, 11)}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.what);
+    c.Open(k.program, "file:///k.bas");
+    std::vector<Json> ranges;
+    for (const Json& d : c.Diagnostics("file:///k.bas")) {
+      if (d["severity"] == 1) ranges.push_back(d["range"]);
+    }
+    EXPECT_EQ(k.ranges, ranges);
+  }
+}
+
 TEST_F(Features, LinesAsVelprepCountsThem) {
   // velprep drops carriage returns: a lone one is a line break for the client only.
   c.Open("A: PRINT 1\r\nB: PRINT 2\rGOTO NOWHERE\nGOTO A:GOTO B\n", "file:///cr.bas");
