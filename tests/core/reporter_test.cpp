@@ -38,6 +38,10 @@ class EventLog : public Reporter {
   void Report(const Diagnostic& d) override {
     log_ << "diagnostic " << static_cast<int>(d.kind) << " line " << d.inputLine << " label [" << d.label
          << "] column " << Column(d.statementColumn);
+    if (d.kind == DiagnosticKind::kLabelNotFound || d.kind == DiagnosticKind::kNoLabel) {
+      log_ << " after " << KeywordName(d.keyword) << " at " << Column(d.keywordColumn)
+           << (d.insideString ? " in-string" : "");
+    }
     if (d.kind == DiagnosticKind::kDuplicateLabel) {
       log_ << " at " << d.labelLine << ":" << d.lineColumn << " first "
            << (d.firstDefinition ? std::to_string(d.firstDefinition->inputLineNumber) : "none");
@@ -88,7 +92,7 @@ const Case kCases[] = {
      "read done\n"
      "write\n"
      "replaced GOTO line 2 at 0/5 A=100 target 1\n"
-     "diagnostic 0 line 2 label [NOWHERE] column 12 stored yes text **Error**  Label Not Found!  Input File Line # 2\n"
+     "diagnostic 0 line 2 label [NOWHERE] column 12 after GOTO at 7 stored yes text **Error**  Label Not Found!  Input File Line # 2\n"
      "replaced XX line 2 at 22/25 B=110 target 2\n"
      "total 1\n"
      "write done\n"},
@@ -113,13 +117,29 @@ const Case kCases[] = {
      "replaced XX line 1 at 11/14 L=100 in-string target 1\n"
      "total 0\n"
      "write done\n"},
+    // A label read after a keyword that a label begins with is refused for each keyword.
+    {"refused references inside a string and inside a label",
+     "PRINT \"GOTO X\": GOSUB GOTOX: PRINT \"XX\"\n", kDefaultOptions,
+     "read\n"
+     "read done\n"
+     "write\n"
+     "diagnostic 0 line 1 label [X] column 12 after GOTO at 7 in-string stored yes text "
+     "**Error**  Label Not Found!  Input File Line # 1\n"
+     "diagnostic 0 line 1 label [X] column 26 after GOTO at 22 stored yes text "
+     "**Error**  Label Not Found!  Input File Line # 1\n"
+     "diagnostic 0 line 1 label [GOTOX] column 22 after GOSUB at 16 stored yes text "
+     "**Error**  Label Not Found!  Input File Line # 1\n"
+     "diagnostic 1 line 1 label [] column 36 after XX at 36 in-string stored yes text "
+     "**Error**  No Label!  Input File Line # 1\n"
+     "total 4\n"
+     "write done\n"},
     {"keywords without a label", "PRINT 1: GOTO\nGOSUB   \nXX\n", kDefaultOptions,
      "read\n"
      "read done\n"
      "write\n"
-     "diagnostic 1 line 1 label [] column 9 stored yes text **Error**  No Label!  Input File Line # 1\n"
-     "diagnostic 1 line 2 label [] column 0 stored yes text **Error**  No Label!  Input File Line # 2\n"
-     "diagnostic 1 line 3 label [] column 0 stored yes text **Error**  No Label!  Input File Line # 3\n"
+     "diagnostic 1 line 1 label [] column 9 after GOTO at 9 stored yes text **Error**  No Label!  Input File Line # 1\n"
+     "diagnostic 1 line 2 label [] column 0 after GOSUB at 0 stored yes text **Error**  No Label!  Input File Line # 2\n"
+     "diagnostic 1 line 3 label [] column 0 after XX at 0 stored yes text **Error**  No Label!  Input File Line # 3\n"
      "total 3\n"
      "write done\n"},
     {"a duplicate label keeps its first definition", "A: PRINT 1\n\n  A:\nB:\na: PRINT 2\n", kDefaultOptions,
