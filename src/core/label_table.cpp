@@ -117,19 +117,19 @@ std::size_t BasicLabelTable::BindStaged(VelBasicLine* line, const StagedLabelVis
     read = end;
   }
   text_.resize(write);
-  ends_.resize(count_);
+  ends_.ShrinkTo(count_);
   return dropped;
 }
 
 void BasicLabelTable::DropStaged() {
   text_.resize(BeginOf(count_));
-  ends_.resize(count_);
+  ends_.ShrinkTo(count_);
 }
 
 void BasicLabelTable::Flush() {
   // Swapping with empty containers hands their memory back at once.
   std::string().swap(text_);
-  std::deque<std::uint64_t>().swap(ends_);
+  ends_ = BlockedNumbers();
   std::vector<LineRun>().swap(runs_);
   std::vector<std::uint32_t>().swap(slots_);
   shortLengths_ = 0;

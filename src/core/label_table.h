@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +17,32 @@
 namespace velprep {
 
 class VelBasicLine;
+
+// Numbers kept in blocks of a fixed size: growing never copies what is stored, so a
+// million waiting labels keep their peak memory near their size, and reaching one is a
+// shift and a mask.
+class BlockedNumbers {
+ public:
+  std::uint64_t& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  std::uint64_t operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  std::size_t size() const { return size_; }
+  void push_back(std::uint64_t value) {
+    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kBlock));
+    (*this)[size_++] = value;
+  }
+  // Keeps the first `count` numbers (count <= size()), handing back the blocks behind them.
+  void ShrinkTo(std::size_t count) {
+    size_ = count;
+    blocks_.resize((count + kMask) >> kShift);
+  }
+
+ private:
+  static constexpr std::size_t kShift = 12;
+  static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+  static constexpr std::size_t kMask = kBlock - 1;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+  std::size_t size_ = 0;
+};
 
 // An entry of the label table: the label (owned through the table) and the line it
 // names (owned by the document's lines).
@@ -117,7 +142,7 @@ class BasicLabelTable {
   TBasicLabelLineAssoc* Element(std::size_t index) const;
 
   std::string text_;                  // texts of the stored labels, then of the waiting ones
-  std::deque<std::uint64_t> ends_;    // where each label's text ends in `text_` (no copy as it grows)
+  BlockedNumbers ends_;               // where each label's text ends in `text_`
   std::size_t count_ = 0;             // stored labels; the waiting ones follow in `ends_`
   std::vector<LineRun> runs_;         // by entry, in the order stored
   std::vector<std::uint32_t> slots_;  // tag and entry index + 1, or kEmptySlot
