@@ -73,10 +73,12 @@ std::size_t BasicLabelTable::BindStaged(VelBasicLine* line, const StagedLabelVis
   const std::size_t staged = ends_.size();
   // Room for all of them at once: a long run of labels is not indexed again and again.
   GrowIndex(std::min(staged - count_, kMaxEntries - std::min(count_, kMaxEntries)));
-  // The labels a few places ahead are hashed and their slots fetched early: with a
+  // The labels some places ahead are hashed and their slots fetched early: with a
   // million labels the index is far larger than the caches, and the fetches overlap.
+  // Binding a label takes far less time than a fetch from memory, so the fetches run
+  // well ahead.
   // Their texts lie behind the one being bound, where closing up does not reach.
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 32;
   std::array<std::size_t, kAhead> hashes{};
   const auto lookAhead = [&](std::size_t j) {
     const std::size_t begin = BeginOf(j);
