@@ -5,6 +5,7 @@
 # or broken output rule, and prints the input that shows it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source .ci/install-missing.sh
 
 # clang and its libFuzzer runtime (a separate package that is only recommended).
 need=()
@@ -14,11 +15,7 @@ if ! command -v clang++ >/dev/null || [ ! -f "$(clang++ -print-file-name=libclan
   need+=(libclang-rt-dev)
 fi
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # the language server
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
+install_missing "${need[@]}"
 command -v ninja >/dev/null && generator=(-G Ninja) || generator=()
 
 build=build-fuzz-ci

@@ -4,15 +4,12 @@
 # missing; fails when a check fails or when the script did not run to its end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source .ci/install-missing.sh
 
 need=()
 command -v nvim >/dev/null || need+=(neovim)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
+install_missing "${need[@]}"
 
 build=build-neovim-ci
 cmake -S . -B "$build" -DVELPREP_BUILD_TESTS=OFF >/dev/null

@@ -7,17 +7,14 @@
 # package's maintainer address. `cmake --install --prefix` is checked the same way.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source .ci/install-missing.sh
 
 need=()
 command -v dpkg-deb >/dev/null || need+=(dpkg)
 command -v man >/dev/null || need+=(man-db)
 command -v groff >/dev/null || need+=(groff-base)
 command -v lintian >/dev/null || need+=(lintian)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
+install_missing "${need[@]}"
 
 build=build-package-ci
 rm -rf "$build"

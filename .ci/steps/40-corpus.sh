@@ -6,12 +6,9 @@
 # VELPREP_CORPUS_BUILD names the build folder to use (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source .ci/install-missing.sh
 
-if ! command -v bwbasic >/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq bwbasic
-fi
+command -v bwbasic >/dev/null || install_missing bwbasic
 
 build=${VELPREP_CORPUS_BUILD:-build}
 command -v ninja >/dev/null && generator=(-G Ninja) || generator=()

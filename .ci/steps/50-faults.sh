@@ -5,12 +5,9 @@
 # VELPREP_FAULTS_BUILD names the build folder to use (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source .ci/install-missing.sh
 
-if ! command -v strace >/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq strace
-fi
+command -v strace >/dev/null || install_missing strace
 
 build=${VELPREP_FAULTS_BUILD:-build}
 cmake -S . -B "$build" >/dev/null

@@ -6,14 +6,11 @@
 # at run time or holds what it does not.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source .ci/install-missing.sh
 root=$PWD
 
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq nodejs npm
-fi
-command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3; }
+{ command -v node >/dev/null && command -v npm >/dev/null; } || install_missing nodejs npm
+command -v python3 >/dev/null || install_missing python3
 echo "vscode: node $(node --version), npm $(npm --version)"
 
 # The tests run velprep and, where the tree has it, velprep-lsp, as built here.
