@@ -410,40 +410,72 @@ bool VimInstalled() {
   return std::system("command -v vim >/dev/null 2>&1") == 0;
 }
 
-// Vim itself: the buffer's makeprg and errorformat set by the page's two lines, :make
-// run, and the quickfix list written out as `valid|file|line|text` lines.
+// One entry of Vim's quickfix list.
+struct QuickfixEntry {
+  bool valid = false;
+  std::string name;
+  unsigned long line = 0;
+  unsigned long column = 0;
+  char type = '\0';
+  std::string text;
+};
+
+// Vim itself, as a user runs it: `file` edited, the page's makeprg and errorformat lines
+// run, :make, and the quickfix list that results (written out as `valid|file|line|col|
+// type|text` lines and read back). Fails the test when Vim fails or writes no list.
+std::vector<QuickfixEntry> QuickfixListOfMake(const std::string& file, const std::string& makeprgLine,
+                                              const std::string& errorformatLine, const TempDir& dir) {
+  const std::string list = dir.File("quickfix.txt");
+  std::filesystem::remove(list);
+  const BinaryRun run = RunBinary(
+      "/usr/bin/env",
+      {"PATH=" + PathWithVelprep(), "vim", "-u", "NONE", "-i", "NONE", "-N", "-n", "-es", "-c",
+       "execute 'edit' fnameescape('" + file + "')", "-c", makeprgLine, "-c", errorformatLine, "-c",
+       "silent make!", "-c",
+       "call writefile(map(getqflist(), {_, e -> e.valid . '|' . fnamemodify(bufname(e.bufnr), ':p') . '|' . "
+       "e.lnum . '|' . e.col . '|' . e.type . '|' . e.text}), '" +
+           list + "')",
+       "-c", "qa!"},
+      dir.path());
+  EXPECT_EQ(0, run.exitStatus) << file << ": " << run.console << run.errors;
+  std::vector<QuickfixEntry> entries;
+  if (!std::filesystem::exists(list)) {
+    ADD_FAILURE() << file << ": vim wrote no quickfix list\n" << run.console;
+    return entries;
+  }
+  for (const std::string& line : Lines(ReadFileBytes(list))) {
+    std::istringstream fields(line);
+    std::string valid, number, column, type;
+    QuickfixEntry entry;
+    std::getline(fields, valid, '|');
+    std::getline(fields, entry.name, '|');
+    std::getline(fields, number, '|');
+    std::getline(fields, column, '|');
+    std::getline(fields, type, '|');
+    std::getline(fields, entry.text);
+    entry.valid = valid == "1";
+    entry.line = std::stoul(number);
+    entry.column = std::stoul(column);
+    entry.type = type.empty() ? '\0' : type[0];
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// Vim's quickfix list after :make with the page's two lines: every entry one that Vim
+// could read, and the output beside the source.
 TEST_F(EditorsTest, VimQuickfixListFromARealMake) {
   if (!VimInstalled()) GTEST_SKIP() << "vim is not installed";
   for (const Program& p : Programs()) {
     const std::string file = Write(p);
-    const std::string list = dir_.File("quickfix.txt");
-    std::filesystem::remove(list);
-    const BinaryRun run = RunBinary(
-        "/usr/bin/env",
-        {"PATH=" + PathWithVelprep(), "vim", "-u", "NONE", "-i", "NONE", "-N", "-n", "-es", "-c",
-         "execute 'edit' fnameescape('" + file + "')", "-c", setups_.vimMakeprgLine, "-c",
-         setups_.vimErrorformatLine, "-c", "silent make!", "-c",
-         "call writefile(map(getqflist(), {_, e -> e.valid . '|' . fnamemodify(bufname(e.bufnr), ':p') . '|' . "
-         "e.lnum . '|' . e.text}), '" +
-             list + "')",
-         "-c", "qa!"},
-        dir_.path());
-    EXPECT_EQ(0, run.exitStatus) << p.name << ": " << run.console << run.errors;
-    ASSERT_TRUE(std::filesystem::exists(list)) << p.name << ": vim wrote no quickfix list\n" << run.console;
+    std::vector<Problem> got;
+    for (const QuickfixEntry& entry :
+         QuickfixListOfMake(file, setups_.vimMakeprgLine, setups_.vimErrorformatLine, dir_)) {
+      EXPECT_TRUE(entry.valid) << p.name << ": an entry vim could not read: " << entry.text;
+      got.push_back({entry.name, entry.line, entry.text});
+    }
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/" + std::filesystem::path(file).stem().string() + ".out"))
         << p.name << ": no output beside the source";
-
-    std::vector<Problem> got;
-    for (const std::string& entry : Lines(ReadFileBytes(list))) {
-      std::istringstream fields(entry);
-      std::string valid, name, line, text;
-      std::getline(fields, valid, '|');
-      std::getline(fields, name, '|');
-      std::getline(fields, line, '|');
-      std::getline(fields, text);
-      EXPECT_EQ("1", valid) << p.name << ": an entry vim could not read: " << entry;
-      got.push_back({name, std::stoul(line), text});
-    }
     EXPECT_EQ(Want(p, file), got) << p.name;
   }
 }
@@ -537,29 +569,10 @@ TEST_F(WarningFormTest, VimErrorformatFindsEveryWarningAndError) {
 
 TEST_F(WarningFormTest, VimQuickfixListFromARealMake) {
   if (!VimInstalled()) GTEST_SKIP() << "vim is not installed";
-  const std::string list = dir_.File("quickfix.txt");
-  const BinaryRun run = RunBinary(
-      "/usr/bin/env",
-      {"PATH=" + PathWithVelprep(), "vim", "-u", "NONE", "-i", "NONE", "-N", "-n", "-es", "-c",
-       "execute 'edit' fnameescape('" + file_ + "')", "-c", warnings_.vimMakeprgLine, "-c",
-       warnings_.vimErrorformatLine, "-c", "silent make!", "-c",
-       "call writefile(map(filter(getqflist(), {_, e -> e.valid}), {_, e -> fnamemodify(bufname(e.bufnr), ':p') . "
-       "'|' . e.lnum . '|' . e.col . '|' . e.type . '|' . e.text}), '" +
-           list + "')",
-       "-c", "qa!"},
-      dir_.path());
-  EXPECT_EQ(0, run.exitStatus) << run.console << run.errors;
-  ASSERT_TRUE(std::filesystem::exists(list)) << "vim wrote no quickfix list\n" << run.console;
   std::vector<Problem> got;
-  for (const std::string& entry : Lines(ReadFileBytes(list))) {
-    std::istringstream fields(entry);
-    std::string name, line, column, type, text;
-    std::getline(fields, name, '|');
-    std::getline(fields, line, '|');
-    std::getline(fields, column, '|');
-    std::getline(fields, type, '|');
-    std::getline(fields, text);
-    got.push_back({name, std::stoul(line), text, std::stoul(column), type.empty() ? '\0' : type[0]});
+  for (const QuickfixEntry& entry :
+       QuickfixListOfMake(file_, warnings_.vimMakeprgLine, warnings_.vimErrorformatLine, dir_)) {
+    if (entry.valid) got.push_back({entry.name, entry.line, entry.text, entry.column, entry.type});
   }
   EXPECT_EQ(WantWarned(file_), got);
 }
