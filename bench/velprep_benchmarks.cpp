@@ -70,8 +70,8 @@ std::string TypicalProgram() {
 
 // ---- compaction
 
-void BM_CompactTypicalStatement(benchmark::State& state) {
-  const std::string text = "  IF A  <  5 THEN   PRINT \"A   IS  SMALL\" :\tGOTO   LOOP   ";
+// Compacts a fresh copy of `text` in one statement line each iteration.
+void CompressEachIteration(benchmark::State& state, const std::string& text) {
   VelBasicCompressedLine line(100, "", 1);
   for (auto _ : state) {
     line.str() = text;
@@ -80,6 +80,11 @@ void BM_CompactTypicalStatement(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+void BM_CompactTypicalStatement(benchmark::State& state) {
+  const std::string text = "  IF A  <  5 THEN   PRINT \"A   IS  SMALL\" :\tGOTO   LOOP   ";
+  CompressEachIteration(state, text);
+}
 BENCHMARK(BM_CompactTypicalStatement);
 
 // A statement line compacted where it stands, as the reader does it: range 1 holds runs
@@ -87,13 +92,7 @@ BENCHMARK(BM_CompactTypicalStatement);
 void BM_CompressStatementLine(benchmark::State& state) {
   const std::string text =
       Repeated(state.range(1) ? ":GOTO   L1" : ":GOTO L1", static_cast<std::size_t>(state.range(0)));
-  VelBasicCompressedLine line(100, "", 1);
-  for (auto _ : state) {
-    line.str() = text;
-    line.CompressLine();
-    benchmark::DoNotOptimize(line.str().data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  CompressEachIteration(state, text);
 }
 BENCHMARK(BM_CompressStatementLine)->Args({1 << 20, 0})->Args({1 << 20, 1});
 
