@@ -70,6 +70,26 @@ def run(argv, cwd):
     return subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
 
 
+def traced(argv, cwd, strace_options):
+    """Runs argv under strace with the options given; answers the run and the lines of its trace."""
+    trace = os.path.join(cwd, "trace")
+    result = run(["strace", "-o", trace] + strace_options + argv, cwd)
+    with open(trace) as f:
+        lines = f.read().splitlines()
+    os.remove(trace)
+    return result, lines
+
+
+def read_file(folder, name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read()
+
+
+def write_file(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
 class Scenario:
     """One command line on one input, with what its run without a fault gives."""
 
@@ -84,31 +104,24 @@ class Scenario:
 
     def prepare(self, folder):
         for name, data in self.inputs.items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
-        with open(os.path.join(folder, "out.bas"), "wb") as f:
-            f.write(OLD_OUTPUT)
+            write_file(folder, name, data)
+        write_file(folder, "out.bas", OLD_OUTPUT)
         if self.mapped:
-            with open(os.path.join(folder, MAP), "wb") as f:
-                f.write(OLD_MAP)
+            write_file(folder, MAP, OLD_MAP)
 
     def map_of(self, folder):
         if not self.mapped:
             return None
-        with open(os.path.join(folder, MAP), "rb") as f:
-            return f.read()
+        return read_file(folder, MAP)
 
     def output_of(self, folder):
         """The output bytes, decoded when they are scrambled."""
-        path = os.path.join(folder, "out.bas")
         if not self.scrambled:
-            with open(path, "rb") as f:
-                return f.read()
+            return read_file(folder, "out.bas")
         result = run([self.unscramble, "out.bas", "plain.bas"], folder)
         if result.returncode != 0:
             return b"<not decodable: " + result.stdout + result.stderr + b">"
-        with open(os.path.join(folder, "plain.bas"), "rb") as f:
-            plain = f.read()
+        plain = read_file(folder, "plain.bas")
         os.remove(os.path.join(folder, "plain.bas"))
         return plain
 
@@ -117,12 +130,8 @@ class Scenario:
         the calls the program itself makes."""
         with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
             self.prepare(folder)
-            trace = os.path.join(folder, "trace")
-            result = run(["strace", "-o", trace, "-e", "trace=" + ",".join(list(kinds) + ["fcntl"]),
-                          self.program] + self.args, folder)
-            with open(trace) as f:
-                lines = f.read().splitlines()
-            os.remove(trace)
+            result, lines = traced([self.program] + self.args, folder,
+                                   ["-e", "trace=" + ",".join(list(kinds) + ["fcntl"])])
             own = not any(FIRST_OWN_CALL.match(line) for line in lines)
             counts = {kind: 0 for kind in kinds}
             first_own = {kind: None for kind in kinds}
@@ -154,9 +163,8 @@ class Scenario:
             if result.returncode < 0:
                 return "%s: ended by signal %d" % (where, -result.returncode)
             for name, data in self.inputs.items():
-                with open(os.path.join(folder, name), "rb") as f:
-                    if f.read() != data:
-                        return "%s: the input %s changed" % (where, name)
+                if read_file(folder, name) != data:
+                    return "%s: the input %s changed" % (where, name)
             if sorted(os.listdir(folder)) != self.folder_after:
                 return "%s: the folder holds %s" % (where, sorted(os.listdir(folder)))
             got = (result.stdout, result.stderr, result.returncode, self.output_of(folder), self.map_of(folder))
@@ -175,9 +183,8 @@ class Scenario:
                 if got[3] != self.want[3]:
                     return "%s: the map failed, but the output is not the whole new one" % where
                 return None
-            with open(os.path.join(folder, "out.bas"), "rb") as f:
-                if f.read() != OLD_OUTPUT:
-                    return "%s: exit status 2, but the previous output changed" % where
+            if read_file(folder, "out.bas") != OLD_OUTPUT:
+                return "%s: exit status 2, but the previous output changed" % where
             return None
 
 
@@ -195,11 +202,9 @@ def scenarios(velprep, unscramble):
                              inputs, False, unscramble))
         # A scrambled file of that program, for the reader.
         with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
-            with open(os.path.join(folder, "in.bas"), "wb") as f:
-                f.write(program)
+            write_file(folder, "in.bas", program)
             run([velprep, "in.bas", "in.e", "-E"], folder)
-            with open(os.path.join(folder, "in.e"), "rb") as f:
-                scrambled = f.read()
+            scrambled = read_file(folder, "in.e")
         made.append(Scenario("velprep-unscramble, %s input" % size, unscramble, ["in.e", "out.bas"],
                              {"in.e": scrambled}, False, unscramble))
     return made
@@ -215,18 +220,13 @@ def relinked_output(velprep):
             for name in ("in.bas", "other.bas", "link.bas"):
                 if os.path.lexists(os.path.join(folder, name)):
                     os.remove(os.path.join(folder, name))
-            with open(os.path.join(folder, "in.bas"), "wb") as f:
-                f.write(program)
-            with open(os.path.join(folder, "other.bas"), "wb") as f:
-                f.write(OLD_OUTPUT)
+            write_file(folder, "in.bas", program)
+            write_file(folder, "other.bas", OLD_OUTPUT)
             os.symlink("other.bas", os.path.join(folder, "link.bas"))
 
         prepare()
-        trace = os.path.join(folder, "trace")
-        run(["strace", "-o", trace, "-e", "trace=openat", velprep, "in.bas", "link.bas"], folder)
-        with open(trace) as f:
-            opens = [line for line in f.read().splitlines() if line.startswith("openat(")]
-        os.remove(trace)
+        _, lines = traced([velprep, "in.bas", "link.bas"], folder, ["-e", "trace=openat"])
+        opens = [line for line in lines if line.startswith("openat(")]
         inputs = [i for i, line in enumerate(opens) if '"in.bas"' in line]
         if not inputs or inputs[0] + 1 >= len(opens):
             return "relinked output: no call that opens the output after the input's"
@@ -240,9 +240,8 @@ def relinked_output(velprep):
         os.remove(os.path.join(folder, "link.bas"))
         os.symlink("in.bas", os.path.join(folder, "link.bas"))
         process.wait(timeout=60)
-        with open(os.path.join(folder, "in.bas"), "rb") as f:
-            if f.read() != program:
-                return "relinked output: the input changed (status %d)" % process.returncode
+        if read_file(folder, "in.bas") != program:
+            return "relinked output: the input changed (status %d)" % process.returncode
         extras = sorted(set(os.listdir(folder)) - {"in.bas", "other.bas", "link.bas"})
         if extras:
             return "relinked output: left %s behind" % extras
@@ -258,16 +257,12 @@ def signalled_map(velprep):
     with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
         def prepare():
             for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
-                with open(os.path.join(folder, name), "wb") as f:
-                    f.write(data)
+                write_file(folder, name, data)
 
         args = [velprep, "in.bas", "out.bas", "--map=" + MAP]
         prepare()
-        trace = os.path.join(folder, "trace")
-        run(["strace", "-o", trace, "-e", "trace=write", "-s", "16"] + args, folder)
-        with open(trace) as f:
-            writes = [line for line in f.read().splitlines() if line.startswith("write(")]
-        os.remove(trace)
+        _, lines = traced(args, folder, ["-e", "trace=write", "-s", "16"])
+        writes = [line for line in lines if line.startswith("write(")]
         held = [i + 1 for i, line in enumerate(writes) if '"velprep-map' in line]
         if not held:
             return "signalled map: no write of the map"
@@ -289,9 +284,8 @@ def signalled_map(velprep):
         if process.returncode != -signal.SIGINT:
             return "signalled map: ended with status %d, not by SIGINT" % process.returncode
         for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
-            with open(os.path.join(folder, name), "rb") as f:
-                if f.read() != data:
-                    return "signalled map: %s is not as it should be" % name
+            if read_file(folder, name) != data:
+                return "signalled map: %s is not as it should be" % name
         extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
         if extras:
             return "signalled map: left %s behind" % extras
