@@ -126,7 +126,8 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
     if status != plain_status or not console.startswith(plain_console):
         return "fail", f"console or status changed: {plain_console!r} {plain_status} -> {console!r} {status}"
     with open(os.path.join(base, "plain.out"), "rb") as f, open(os.path.join(base, "extras.out"), "rb") as g:
-        if f.read() != g.read():
+        produced = f.read()
+        if produced != g.read():
             return "fail", "the output file changed with --warn --map --stats"
     for line in errors.splitlines():
         found = WARNING.match(line)
@@ -143,8 +144,6 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
     script_path = os.path.join(corpus, "inputs", os.path.splitext(name)[0] + ".txt")
     with open(script_path, "rb") as f:
         script = f.read()
-    with open(os.path.join(base, "plain.out"), "rb") as f:
-        produced = f.read()
     transcript, _, note = run_corpus.run_bwbasic(bwbasic, produced, script, os.path.join(base, "bwbasic"))
     if note:
         return "fail", f"bwbasic: {note}"
