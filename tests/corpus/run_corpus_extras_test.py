@@ -68,8 +68,9 @@ class MapCheck(Fixture):
 
 
 class WhereCheck(Fixture):
-    def fake_where(self, script):
-        path = os.path.join(self.dir.name, "fake-where")
+    def fake_where(self, name, script):
+        """A stand-in for velprep-where, in a file of its own so that fakes do not overwrite each other."""
+        path = os.path.join(self.dir.name, name)
         with open(path, "w") as f:
             f.write("#!/bin/sh\n" + script)
         os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
@@ -87,9 +88,10 @@ class WhereCheck(Fixture):
         self.velprep_map()
         transcript = "ERROR in line 130: Divide by 0.\n"
         fakes = {
-            "the wrong line": self.fake_where("echo 'ERROR in line 130 (labelled.bas:1): Divide by 0.'\n"),
-            "no annotation": self.fake_where("cat\n"),
-            "a failing run": self.fake_where("cat; exit 1\n"),
+            "the wrong line": self.fake_where("wrong-line",
+                                              "echo 'ERROR in line 130 (labelled.bas:1): Divide by 0.'\n"),
+            "no annotation": self.fake_where("no-annotation", "cat\n"),
+            "a failing run": self.fake_where("failing", "cat; exit 1\n"),
         }
         for what, fake in fakes.items():
             with self.subTest(what):
