@@ -11,6 +11,7 @@
 
 #include "char_class.h"
 #include "dos_text_input.h"
+#include "vel_string.h"
 
 #ifndef VELPREP_VERSION
 #define VELPREP_VERSION "unknown"
@@ -18,12 +19,6 @@
 
 namespace velprep::where {
 namespace {
-
-bool SameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ToUpper(x) == ToUpper(y);
-         });
-}
 
 std::vector<std::string> SplitWords(std::string_view list) {
   std::vector<std::string> words;
@@ -98,7 +93,7 @@ std::string AnnotateLine(std::string_view line, const StatementIndex& index, con
     const std::string_view word = line.substr(pos, wordEnd - pos);
     pos = wordEnd;
     if (wordEnd < line.size() && IsLabelChar(line[wordEnd])) continue;  // LINE2 is a name
-    if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, word); })) continue;
+    if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return TextEquals(w, word); })) continue;
     std::size_t at = wordEnd;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
     if (at < line.size() && (line[at] == '#' || line[at] == ':' || line[at] == '=')) {
