@@ -2,15 +2,14 @@
 #include "where.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <ostream>
 #include <system_error>
 
 #include "char_class.h"
 #include "dos_text_input.h"
+#include "files.h"
 #include "vel_string.h"
 
 #ifndef VELPREP_VERSION
@@ -114,17 +113,16 @@ std::string AnnotateLine(std::string_view line, const StatementIndex& index, con
 // The lines of the source, read by the rules velprep reads it by, so that line N is the
 // one velprep counted as N. Answers nothing when the file cannot be read.
 std::optional<std::vector<std::string>> SourceLines(const std::string& path, std::uint64_t upTo) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream file(path, std::ios::in | std::ios::binary);
-  if (!file.is_open()) return std::nullopt;
-  DosTextInput input(file);
+  InputFile file;
+  if (file.Open(path) != 0) return std::nullopt;
+  std::istream stream(&file);
+  DosTextInput input(stream);
   std::vector<std::string> lines;
   while (!input.AtEnd() && lines.size() < upTo) {
     lines.emplace_back();
     input.ReadLine(lines.back());
   }
-  if (file.bad()) return std::nullopt;
+  if (input.Failed()) return std::nullopt;
   return lines;
 }
 
@@ -247,14 +245,13 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return 0;
   }
 
-  std::error_code ec;
-  std::ifstream mapFile;
-  if (!std::filesystem::is_directory(settings->mapPath, ec)) mapFile.open(settings->mapPath, std::ios::in | std::ios::binary);
-  if (!mapFile.is_open()) {
+  InputFile mapFile;
+  if (mapFile.Open(settings->mapPath) != 0) {
     err << "velprep-where: " << settings->mapPath << ": Could not be opened!\n";
     return 2;
   }
-  const std::optional<SourceMap> map = ReadSourceMap(mapFile, error);
+  std::istream mapStream(&mapFile);
+  const std::optional<SourceMap> map = ReadSourceMap(mapStream, error);
   if (!map) {
     err << "velprep-where: " << settings->mapPath << ": " << error << "\n";
     return 2;
