@@ -11,10 +11,7 @@
 #include "dos_text_input.h"
 #include "files.h"
 #include "vel_string.h"
-
-#ifndef VELPREP_VERSION
-#define VELPREP_VERSION "unknown"
-#endif
+#include "version.h"
 
 namespace velprep::where {
 namespace {
@@ -241,7 +238,7 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return 0;
   }
   if (settings->version) {
-    out << "velprep-where " << VELPREP_VERSION << "\n";
+    out << "velprep-where " << kVersion << "\n";
     return 0;
   }
 
