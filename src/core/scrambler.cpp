@@ -105,26 +105,29 @@ void VelBasicDocument::CloseScrambledOutput(std::ostream& out) {
   for (std::uint64_t n = counted; n < kScrambledFileSize + 1; ++n) Put(out, random.NextByte());
 }
 
+Unscrambler::Unscrambler(std::string_view key, bool endsAtMarker) : endsAtMarker_(endsAtMarker) {
+  for (std::size_t i = 0; i < kKeySize; ++i) key_[i] = static_cast<std::uint8_t>(key[i]);
+}
+
+bool Unscrambler::Undo(std::string_view block, std::string& plain) {
+  const std::uint64_t start = position_;
+  position_ += block.size();
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::uint64_t at = start + i;
+    if (at >= kKeyOffset && at < kKeyOffset + kKeySize) continue;  // the key takes no part in the chain
+    const std::uint8_t byte = state_.Unscramble(static_cast<std::uint8_t>(block[i]), key_);
+    if (endsAtMarker_ && byte == kEndMarker) return false;
+    plain.push_back(static_cast<char>(byte));
+  }
+  return true;
+}
+
 UnscrambleResult UnscrambleFile(std::string_view file) {
   UnscrambleResult result;
   if (file.size() < kKeyOffset + kKeySize) return result;
   result.hasKey = true;
-  std::uint8_t key[kKeySize];
-  for (std::size_t i = 0; i < kKeySize; ++i) key[i] = static_cast<std::uint8_t>(file[kKeyOffset + i]);
-  ScramblerState state;
-  // Only a file of 1024 or 1025 bytes ends at an end marker; in a longer one a byte 3 is
-  // text like any other.
-  const bool endsAtMarker = file.size() <= kScrambledFileSize + 1;
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    if (i == kKeyOffset) i += kKeySize;  // the key takes no part in the chain
-    if (i >= file.size()) break;
-    const std::uint8_t plain = state.Unscramble(static_cast<std::uint8_t>(file[i]), key);
-    if (endsAtMarker && plain == kEndMarker) {
-      result.sawEndMarker = true;
-      break;
-    }
-    result.plain.push_back(static_cast<char>(plain));
-  }
+  Unscrambler unscrambler(file.substr(kKeyOffset, kKeySize), file.size() <= kScrambledFileSize + 1);
+  result.sawEndMarker = !unscrambler.Undo(file, result.plain);
   return result;
 }
 

@@ -66,6 +66,25 @@ class ScramblingBuffer : public std::streambuf {
   bool cut_ = false;  // a byte 0xFF was met in this block
 };
 
+// Undoes a scrambled file from its start, block by block, so that a file larger than
+// memory can be undone: the key's bytes take no part in the chain, and a file of 1024 or
+// 1025 bytes ends at its end marker.
+class Unscrambler {
+ public:
+  // `key`: the file's kKeySize bytes at kKeyOffset. `endsAtMarker`: the file is one of
+  // 1024 or 1025 bytes; in a longer one a byte 3 is text like any other.
+  Unscrambler(std::string_view key, bool endsAtMarker);
+  // Appends the plain bytes of the file's next `block` to `plain`; answers false when the
+  // end marker was met, and nothing behind it counts.
+  bool Undo(std::string_view block, std::string& plain);
+
+ private:
+  std::uint8_t key_[kKeySize];
+  bool endsAtMarker_;
+  ScramblerState state_;
+  std::uint64_t position_ = 0;  // in the file, of the next block's first byte
+};
+
 // Undoes a scrambled file: skips the key, undoes the transform and stops at the end of
 // the file, or, in a file of 1024 or 1025 bytes, at the end marker.
 struct UnscrambleResult {

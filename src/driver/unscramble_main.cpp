@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files.h"
 #include "program.h"
@@ -62,28 +63,14 @@ int Unscramble(const std::string& inputPath, const std::string& outputPath) {
   }
   const bool endsAtMarker = size < kHeadSize;
 
-  std::uint8_t key[velprep::kKeySize];
-  for (std::size_t i = 0; i < velprep::kKeySize; ++i) key[i] = static_cast<std::uint8_t>(block[velprep::kKeyOffset + i]);
-  velprep::ScramblerState state;
+  velprep::Unscrambler unscrambler(std::string_view(block.get() + velprep::kKeyOffset, velprep::kKeySize),
+                                   endsAtMarker);
   std::string plain;
-  std::uint64_t position = 0;  // of block[0] in the file
   for (;;) {
     plain.clear();
-    bool sawMarker = false;
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::uint64_t at = position + i;
-      // The key takes no part in the chain.
-      if (at >= velprep::kKeyOffset && at < velprep::kKeyOffset + velprep::kKeySize) continue;
-      const std::uint8_t byte = state.Unscramble(static_cast<std::uint8_t>(block[i]), key);
-      if (endsAtMarker && byte == velprep::kEndMarker) {
-        sawMarker = true;
-        break;
-      }
-      plain.push_back(static_cast<char>(byte));
-    }
+    const bool sawMarker = !unscrambler.Undo(std::string_view(block.get(), size), plain);
     output.write(plain.data(), static_cast<std::streamsize>(plain.size()));
     if (sawMarker || endsAtMarker) break;
-    position += size;
     size = ReadBlock(input, block.get(), kBlockSize);
     if (input.bad()) return readFailed();
     if (size == 0) break;
