@@ -13,37 +13,21 @@
 #include <streambuf>
 #include <unordered_map>
 
+#include "char_class.h"
 #include "document.h"
 #include "reporter.h"
 #include "token.h"
+#include "vel_string.h"
 #include "warning_check.h"
 #include "warnings.h"
 
 namespace velprep::lsp {
 namespace {
 
-bool IsLabelCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = Upper(c);
+  for (char& c : upper) c = ToUpper(c);
   return upper;
-}
-
-// The first place at or after `from` where `what` stands in `text`, letters compared in
-// either case.
-std::size_t FindCaseBlind(std::string_view text, std::string_view what, std::size_t from) {
-  if (what.empty() || what.size() > text.size()) return std::string_view::npos;
-  for (std::size_t pos = from; pos + what.size() <= text.size(); ++pos) {
-    std::size_t i = 0;
-    while (i < what.size() && Upper(text[pos + i]) == Upper(what[i])) ++i;
-    if (i == what.size()) return pos;
-  }
-  return std::string_view::npos;
 }
 
 // Reads a string in place, without a copy: a document may be many megabytes.
@@ -278,14 +262,12 @@ class Collector : public Reporter {
     for (const int shift : {0, 1, -1, 2, -2, 3, -3}) {
       if (shift < 0 && estimate < static_cast<std::size_t>(-shift)) continue;
       const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(estimate) + shift);
-      if (at + label.size() <= input.size() && FindCaseBlind(input.substr(at, label.size()), label, 0) == 0) {
+      if (at + label.size() <= input.size() && TextEquals(input.substr(at, label.size()), label)) {
         return {line, at, label.size()};
       }
     }
     return whole;
   }
-
-  static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
   std::string_view text_;
   InputPlaces places_;
@@ -357,7 +339,7 @@ SourceSpan InputPlaces::WordAt(std::string_view text, std::uint64_t line, std::s
   const std::string input = LineAsRead(text, line);
   if (column >= input.size()) return {line, 0, 0};
   std::size_t end = column;
-  while (end < input.size() && IsLabelCharacter(input[end])) ++end;
+  while (end < input.size() && IsLabelChar(input[end])) ++end;
   return {line, column, std::max<std::size_t>(end - column, 1)};
 }
 
@@ -372,7 +354,7 @@ const Statement* Analysis::StatementOn(std::uint64_t line) const {
 }
 
 bool SameLabel(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+  return TextEquals(a, b);
 }
 
 Analysis Analyze(std::string_view text, const RunOptions& options) {

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <utility>
 
+#include "char_class.h"
+
 namespace velprep::lsp {
 namespace {
 
@@ -68,16 +70,11 @@ Json ToJson(const Range& r) { return {{"start", ToJson(r.start)}, {"end", ToJson
 
 std::string NumberText(std::int64_t n) { return std::to_string(n); }
 
-bool IsLabelCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A name that can stand as a label definition "NAME:" and after GOTO: label characters,
 // the first of them no digit (a word that starts with a digit is a written line number).
 bool IsLabelName(std::string_view name) {
   return !name.empty() && !IsDigit(name.front()) &&
-         std::all_of(name.begin(), name.end(), [](char c) { return IsLabelCharacter(c); });
+         std::all_of(name.begin(), name.end(), [](char c) { return IsLabelChar(c); });
 }
 
 // Dumps JSON whatever bytes its strings hold: a document may be any bytes.
@@ -602,7 +599,7 @@ LanguageServer::Json LanguageServer::Completion(const Json& params) {
   // after it, with part of a label typed or none.
   const std::size_t lineStart = document.text.LineStart(static_cast<std::size_t>(document.text.PositionAt(offset).line));
   std::size_t wordStart = offset;
-  while (wordStart > lineStart && IsLabelCharacter(text[wordStart - 1])) --wordStart;
+  while (wordStart > lineStart && IsLabelChar(text[wordStart - 1])) --wordStart;
   std::size_t keywordEnd = wordStart;
   while (keywordEnd > lineStart && (text[keywordEnd - 1] == ' ' || text[keywordEnd - 1] == '\t')) --keywordEnd;
   const std::string_view before(text.data() + lineStart, keywordEnd - lineStart);
