@@ -115,7 +115,7 @@ class ColumnWalker {
 class Collector : public Reporter {
  public:
   Collector(std::string_view text, bool compacted, Analysis& analysis)
-      : text_(text), places_(text), compacted_(compacted), analysis_(analysis) {}
+      : text_(text), places_(analysis.places), compacted_(compacted), analysis_(analysis) {}
 
   bool WantsEvents() const override { return true; }
 
@@ -270,7 +270,7 @@ class Collector : public Reporter {
   }
 
   std::string_view text_;
-  InputPlaces places_;
+  const InputPlaces& places_;
   bool compacted_;
   Analysis& analysis_;
   std::unordered_map<std::string, std::size_t> definitionIndex_;  // upper-case label -> definition in force
@@ -359,6 +359,7 @@ bool SameLabel(std::string_view a, std::string_view b) {
 
 Analysis Analyze(std::string_view text, const RunOptions& options) {
   Analysis analysis;
+  analysis.places = InputPlaces(text);
   Collector collector(text, (options.options & OptCompactSpace) != 0, analysis);
   // Scrambling changes no diagnostic, and would draw a key from the clock.
   VelBasicDocument document(static_cast<std::uint16_t>(options.options & ~OptScramble), options.startNumber, options.step);
@@ -375,14 +376,13 @@ Analysis Analyze(std::string_view text, const RunOptions& options) {
   MemoryBuffer again(text);
   std::istream inputAgain(&again);
   check.PlaceColumns(inputAgain);
-  const InputPlaces places(text);
   for (const Warning& w : check.Warnings()) {
     if (options.warningOff[static_cast<std::size_t>(w.kind)]) continue;
     AnalysisDiagnostic warning;
     warning.warning = true;
     warning.message = w.text;
     warning.code = std::string(WarningName(w.kind));
-    warning.at = places.WordAt(text, w.inputLine, w.column == 0 ? 0 : w.column - 1);
+    warning.at = analysis.places.WordAt(text, w.inputLine, w.column == 0 ? 0 : w.column - 1);
     analysis.diagnostics.push_back(std::move(warning));
   }
   return analysis;

@@ -57,19 +57,6 @@ struct Statement {
   std::string output;  // the output line: the number, a blank and the text
 };
 
-// The longest output line the target takes.
-inline constexpr std::size_t kLongestOutputLine = 160;
-
-struct Analysis {
-  std::vector<AnalysisDiagnostic> diagnostics;
-  std::vector<LabelDefinition> definitions;
-  std::vector<LabelReference> references;  // in input order
-  std::vector<Statement> statements;       // in input order
-
-  // The statement that input line `line` holds, or none.
-  const Statement* StatementOn(std::uint64_t line) const;
-};
-
 // Where velprep's input lines stand in a document's text. velprep drops every carriage
 // return and ends a line at a line feed only, so its line numbers and columns differ from
 // the client's where a carriage return stands alone or inside a line.
@@ -97,6 +84,20 @@ class InputPlaces {
 
  private:
   std::vector<std::size_t> starts_;  // where each input line begins
+};
+
+// The longest output line the target takes.
+inline constexpr std::size_t kLongestOutputLine = 160;
+
+struct Analysis {
+  std::vector<AnalysisDiagnostic> diagnostics;
+  std::vector<LabelDefinition> definitions;
+  std::vector<LabelReference> references;  // in input order
+  std::vector<Statement> statements;       // in input order
+  InputPlaces places;                      // where the input lines of the text stand
+
+  // The statement that input line `line` holds, or none.
+  const Statement* StatementOn(std::uint64_t line) const;
 };
 
 // Runs both passes over `text` with `options` and gathers what they report.

@@ -366,10 +366,7 @@ LanguageServer::OpenDocument& LanguageServer::DocumentOf(const Json& params) {
 }
 
 const Analysis& LanguageServer::AnalysisOf(OpenDocument& document) {
-  if (!document.analysis) {
-    document.analysis = Analyze(document.text.text(), options_);
-    document.places = InputPlaces(document.text.text());
-  }
+  if (!document.analysis) document.analysis = Analyze(document.text.text(), options_);
   return *document.analysis;
 }
 
@@ -419,7 +416,7 @@ void LanguageServer::Publish(const std::string& uri, OpenDocument& document) {
 // Places.
 
 Range LanguageServer::RangeOf(OpenDocument& document, const SourceSpan& span) {
-  const auto [begin, end] = document.places.Offsets(document.text.text(), span);
+  const auto [begin, end] = AnalysisOf(document).places.Offsets(document.text.text(), span);
   return document.text.RangeOf(begin, end);
 }
 
@@ -437,7 +434,7 @@ std::optional<LanguageServer::LabelAt> LanguageServer::FindLabelAt(OpenDocument&
   const std::string& text = document.text.text();
   // A place counts when it is on the label's characters or directly behind them.
   const auto covers = [&](const SourceSpan& span) {
-    const auto [begin, end] = document.places.Offsets(text, span);
+    const auto [begin, end] = analysis.places.Offsets(text, span);
     return span.length > 0 && offset >= begin && offset <= end;
   };
   for (std::size_t i = 0; i < analysis.definitions.size(); ++i) {
@@ -543,7 +540,7 @@ LanguageServer::Json LanguageServer::DocumentSymbols(const Json& params) {
     const Range selection = RangeOf(document, d.at);
     Range whole = selection;
     whole.start.character = 0;
-    const std::uint64_t lastLine = i + 1 < heads.size() ? heads[i + 1]->at.line - 1 : document.places.LineCount();
+    const std::uint64_t lastLine = i + 1 < heads.size() ? heads[i + 1]->at.line - 1 : analysis.places.LineCount();
     if (lastLine >= d.at.line) {
       const Range last = RangeOf(document, {lastLine, 0, 0});
       whole.end = document.text.PositionAt(document.text.LineEnd(static_cast<std::size_t>(last.start.line)));
@@ -580,7 +577,7 @@ LanguageServer::Json LanguageServer::Hover(const Json& params) {
       text = label->text + ": no label of this name is defined";
     }
   } else {
-    const std::uint64_t line = document.places.InputLineOf(document.text.text(), offset);
+    const std::uint64_t line = analysis.places.InputLineOf(document.text.text(), offset);
     const Statement* s = analysis.StatementOn(line);
     if (s == nullptr) return nullptr;
     text = "line " + NumberText(s->number) + ": " + NumberText(static_cast<std::int64_t>(s->output.size())) + " of " +

@@ -65,7 +65,6 @@ class LanguageServer {
     TextDocument text;
     // Filled on demand and dropped on every change.
     std::optional<Analysis> analysis;
-    InputPlaces places;  // made with the analysis
   };
 
   using Json = nlohmann::json;
