@@ -243,6 +243,19 @@ TEST_F(Features, DiagnosticsWithTheirRanges) {
   EXPECT_EQ(find("**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 5")["range"], RangeJson(4, 0, 170));
 }
 
+// The output file the server never writes still counts for the size rule: a program
+// whose output passes it gets the message, which names no line, on the first line.
+TEST_F(Features, OutputTooLargeThoughNothingIsWritten) {
+  std::string program;
+  for (int i = 0; i < 400; ++i) program += "PRINT \"" + std::string(100, 'z') + "\"\n";
+  c.Open(program, "file:///big.bas");
+  const Json diagnostics = c.Diagnostics("file:///big.bas");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump(1);
+  EXPECT_EQ(diagnostics[0]["message"], "**Error** Maximum Output File Size Reached(30000 Bytes)!");
+  EXPECT_EQ(diagnostics[0]["severity"], 1);
+  EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 0);
+}
+
 // A refused reference's range is its own label (or, without one, its keyword), also where
 // the text at that place before the earlier keywords' replacements reads as an earlier
 // GOTO's reference.
