@@ -39,24 +39,12 @@ class MemoryBuffer : public std::streambuf {
   }
 };
 
-// Takes the output file's bytes and drops them, counting them: the size rule asks for
-// the output's position.
+// Takes the output file's bytes and drops them: the server writes no file. The write pass
+// counts the bytes for the size rule itself.
 class DiscardBuffer : public std::streambuf {
  protected:
-  std::streamsize xsputn(const char*, std::streamsize count) override {
-    written_ += count;
-    return count;
-  }
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) ++written_;
-    return traits_type::not_eof(c);
-  }
-  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
-    return offset == 0 && direction == std::ios_base::cur ? pos_type(written_) : pos_type(off_type(-1));
-  }
-
- private:
-  std::streamsize written_ = 0;
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
 // Follows offsets in the statement text that the read pass made from one input line back
