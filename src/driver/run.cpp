@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -98,8 +97,11 @@ class MapFile {
 // ordered by their place, on standard error. Answers how many warnings it wrote.
 std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std::string& inputPath) {
   // The places inside statements become columns from the input read once more.
-  std::ifstream again(inputPath, std::ios::in | std::ios::binary);
-  if (again.is_open()) check.PlaceColumns(again);
+  InputFile again;
+  if (again.Open(inputPath) == 0) {
+    std::istream input(&again);
+    check.PlaceColumns(input);
+  }
   const std::vector<Warning> warnings = check.Warnings();
   const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
   std::cout.flush();
