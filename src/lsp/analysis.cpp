@@ -326,9 +326,7 @@ std::string InputPlaces::LineAsRead(std::string_view text, std::uint64_t line) c
 SourceSpan InputPlaces::WordAt(std::string_view text, std::uint64_t line, std::size_t column) const {
   const std::string input = LineAsRead(text, line);
   if (column >= input.size()) return {line, 0, 0};
-  std::size_t end = column;
-  while (end < input.size() && IsLabelChar(input[end])) ++end;
-  return {line, column, std::max<std::size_t>(end - column, 1)};
+  return {line, column, std::max<std::size_t>(LabelRunEnd(input, column) - column, 1)};
 }
 
 std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) const {

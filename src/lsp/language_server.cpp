@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "char_class.h"
+#include "token.h"
 
 namespace velprep::lsp {
 namespace {
@@ -73,8 +74,7 @@ std::string NumberText(std::int64_t n) { return std::to_string(n); }
 // A name that can stand as a label definition "NAME:" and after GOTO: label characters,
 // the first of them no digit (a word that starts with a digit is a written line number).
 bool IsLabelName(std::string_view name) {
-  return !name.empty() && !IsDigit(name.front()) &&
-         std::all_of(name.begin(), name.end(), [](char c) { return IsLabelChar(c); });
+  return !name.empty() && !IsDigit(name.front()) && LabelRunEnd(name, 0) == name.size();
 }
 
 // Dumps JSON whatever bytes its strings hold: a document may be any bytes.
