@@ -5,19 +5,10 @@
 
 #include <algorithm>
 
+#include "vel_string.h"
+
 namespace velprep::lsp {
 namespace {
-
-bool NameEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -42,7 +33,7 @@ Header ReadHeader(std::string_view block) {
     pos = end + 1;
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!NameEquals(Trim(line.substr(0, colon)), "Content-Length") || header.hasLength) continue;
+    if (!TextEquals(Trim(line.substr(0, colon)), "Content-Length") || header.hasLength) continue;
     header.hasLength = true;
     const std::string_view value = Trim(line.substr(colon + 1));
     std::size_t length = 0;
