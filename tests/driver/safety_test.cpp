@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ BinaryRun RunShell(const std::string& script, const std::string& folder) {
   const std::string names = std::string("VELPREP='") + VELPREP_BINARY + "' UNSCRAMBLE='" +
                             VELPREP_UNSCRAMBLE_BINARY + "'; export VELPREP UNSCRAMBLE; ";
   return testing::RunBinary("/bin/sh", {"-c", names + script}, folder);
+}
+
+// What a shell command is prefixed with to run as an ordinary user: nothing for one, and
+// setpriv to user nobody for root, who may write anything. None when the user cannot run
+// velprep (root without setpriv, or a build folder that user cannot reach).
+std::optional<std::string> AsOrdinaryUser() {
+  const bool root = ::geteuid() == 0;
+  if (root && RunShell("command -v setpriv", "/").exitStatus != 0) return std::nullopt;
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (RunShell(asUser + "\"$VELPREP\" --version", "/").exitStatus != 0) return std::nullopt;
+  return asUser;
 }
 
 const std::string kSource = "START: PRINT \"HI\"\n  GOTO START\n";
@@ -171,11 +183,9 @@ TEST(Safety, ReplacedOutputKeepsModeAndLink) {
 // An output its owner made read-only is not replaced, though the folder would allow a new
 // file in its place. Run as an ordinary user: root may write anything.
 TEST(Safety, ReadOnlyOutputIsKept) {
-  const bool root = ::geteuid() == 0;
-  if (root && RunShell("command -v setpriv", "/").exitStatus != 0) GTEST_SKIP() << "root, and no setpriv";
-  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  if (RunShell(asUser + "\"$VELPREP\" --version", "/").exitStatus != 0) GTEST_SKIP() << "the user cannot run velprep";
-  const ShellCase c{"read-only output", "chmod 777 . && chmod 444 out.bas && timeout 20 " + asUser + "\"$VELPREP\" in.bas out.bas",
+  const std::optional<std::string> asUser = AsOrdinaryUser();
+  if (!asUser) GTEST_SKIP() << "velprep cannot be run as an ordinary user here (root without setpriv?)";
+  const ShellCase c{"read-only output", "chmod 777 . && chmod 444 out.bas && timeout 20 " + *asUser + "\"$VELPREP\" in.bas out.bas",
                     2, "out.bas: Could not be created!\n", "velprep: out.bas: Permission denied\n", kOld};
   CheckShell(c, kSource);
 }
@@ -184,10 +194,8 @@ TEST(Safety, ReadOnlyOutputIsKept) {
 // byte for byte, with no temporary file left beside it; the output is whole and stays
 // written. Run as an ordinary user: root may write anything.
 TEST(Safety, MapThatCannotBeWritten) {
-  const bool root = ::geteuid() == 0;
-  if (root && RunShell("command -v setpriv", "/").exitStatus != 0) GTEST_SKIP() << "root, and no setpriv";
-  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  if (RunShell(asUser + "\"$VELPREP\" --version", "/").exitStatus != 0) GTEST_SKIP() << "the user cannot run velprep";
+  const std::optional<std::string> asUser = AsOrdinaryUser();
+  if (!asUser) GTEST_SKIP() << "velprep cannot be run as an ordinary user here (root without setpriv?)";
 
   // Long labels make a map of more than 1024 bytes for an output of less than 512.
   std::string source;
@@ -203,7 +211,7 @@ TEST(Safety, MapThatCannotBeWritten) {
   ASSERT_LT(output.size(), 512u);
   ASSERT_GT(map.size(), 1024u);
   const std::string kOldMap = "OLD MAP\n";
-  const std::string run = "timeout 20 " + asUser + "\"$VELPREP\" in.bas out.bas --map=";
+  const std::string run = "timeout 20 " + *asUser + "\"$VELPREP\" in.bas out.bas --map=";
   const auto reasons = [](const std::string& name, const std::string& reason) {
     return "velprep: " + name + ": Could not be written!\nvelprep: " + name + ": " + reason + "\n";
   };
