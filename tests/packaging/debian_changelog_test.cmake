@@ -89,8 +89,6 @@ foreach(case "## 1.0.0 - 2026-12-24\n- x\n;must read" "# Changelog\n\nNothing ye
   list(GET case 0 markdown)
   list(GET case 1 want)
   generate("${markdown}" refused)
-  # CMake wraps a long message where the path makes it long: compare it unwrapped.
-  string(REGEX REPLACE "[ \n]+" " " refused_errors "${refused_errors}")
   if(refused_status EQUAL 0 OR NOT refused_errors MATCHES "${want}")
     message(SEND_ERROR "not refused as '${want}': status ${refused_status}, ${refused_errors}")
     math(EXPR failures "${failures} + 1")
