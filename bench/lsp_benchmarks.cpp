@@ -43,6 +43,14 @@ class Session {
                               .dump());
     server_.RunPendingWork();
   }
+  // One edit and the server's answer to it: the diagnostics computed and framed.
+  void EditAndAnswer() {
+    Edit();
+    server_.RunPendingWork();
+  }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
   // Types one character on the third line, or takes it away again.
   void Edit() {
     const bool insert = (version_ % 2) == 0;
@@ -54,10 +62,7 @@ class Session {
                                  {"contentChanges", {{{"range", range}, {"text", insert ? " " : ""}}}}}}}
                               .dump());
   }
-  LanguageServer& server() { return server_; }
-  std::size_t bytes() const { return bytes_; }
 
- private:
   std::size_t bytes_ = 0;
   std::int64_t version_ = 1;
   LanguageServer server_;
@@ -65,10 +70,7 @@ class Session {
 
 void BM_DiagnosticsAfterAChange(benchmark::State& state) {
   Session session(ProgramOf(100));
-  for (auto _ : state) {
-    session.Edit();
-    session.server().RunPendingWork();
-  }
+  for (auto _ : state) session.EditAndAnswer();
   benchmark::DoNotOptimize(session.bytes());
 }
 BENCHMARK(BM_DiagnosticsAfterAChange)->Unit(benchmark::kMicrosecond);
@@ -79,10 +81,7 @@ void BM_DiagnosticsOfTenMegabytes(benchmark::State& state) {
   const std::string block = ProgramOf(100);
   while (text.size() < (std::size_t{10} << 20)) text += block;
   Session session(text);
-  for (auto _ : state) {
-    session.Edit();
-    session.server().RunPendingWork();
-  }
+  for (auto _ : state) session.EditAndAnswer();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DiagnosticsOfTenMegabytes)->Unit(benchmark::kMillisecond);
@@ -92,10 +91,7 @@ void BM_DiagnosticsOfOneCrowdedLine(benchmark::State& state) {
   std::string text = "A: PRINT 1\n";
   while (text.size() < (std::size_t{1} << 20)) text += "GOTO A:GOSUB NOWHERE:";
   Session session(text + "\nPRINT 2\nPRINT 3\n");
-  for (auto _ : state) {
-    session.Edit();
-    session.server().RunPendingWork();
-  }
+  for (auto _ : state) session.EditAndAnswer();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DiagnosticsOfOneCrowdedLine)->Unit(benchmark::kMillisecond);
