@@ -193,6 +193,13 @@ class EditorsTest : public ::testing::Test {
     return path;
   }
 
+  // A VS Code task's command with the variables of `file`, a file in the folder, filled in.
+  std::string TaskCommand(const std::string& command, const std::string& file) const {
+    std::string filled = Replace(command, "${fileDirname}", folder_);
+    filled = Replace(filled, "${fileBasenameNoExtension}", std::filesystem::path(file).stem().string());
+    return Replace(filled, "${file}", file);
+  }
+
   static std::vector<Problem> Want(const Program& p, const std::string& file) {
     std::vector<Problem> want;
     for (const auto& [line, message] : p.diagnostics) want.push_back({file, line, message});
@@ -243,11 +250,10 @@ TEST_F(EditorsTest, VsCodeProblemMatcherFindsEveryDiagnostic) {
   for (const Program& p : Programs()) {
     const std::string file = Write(p);
     const std::string stem = std::filesystem::path(file).stem().string();
-    std::string command = Replace(setups_.vscodeCommand, "${fileDirname}", folder_);
-    command = Replace(command, "${fileBasenameNoExtension}", stem);
-    command = Replace(command, "${file}", file);
-    const BinaryRun run =
-        RunBinary("/usr/bin/env", {"PATH=" + PathWithVelprep(), "bash", "-o", "pipefail", "-c", command}, dir_.path());
+    const BinaryRun run = RunBinary(
+        "/usr/bin/env",
+        {"PATH=" + PathWithVelprep(), "bash", "-o", "pipefail", "-c", TaskCommand(setups_.vscodeCommand, file)},
+        dir_.path());
     EXPECT_EQ(p.exitStatus, run.exitStatus) << p.name << ": pipefail keeps velprep's status";
     EXPECT_EQ("", run.errors) << p.name;
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/" + stem + ".out")) << p.name << ": no output beside the source";
@@ -536,12 +542,10 @@ class WarningFormTest : public EditorsTest {
 };
 
 TEST_F(WarningFormTest, VsCodeTaskFindsEveryWarningAndError) {
-  std::string command = Replace(warnings_.vscodeCommand, "${fileDirname}", folder_);
-  command = Replace(command, "${fileBasenameNoExtension}", "warned");
-  command = Replace(command, "${file}", file_);
   // The task's terminal shows both streams; the matcher reads every line of it.
-  const BinaryRun run =
-      RunBinary("/usr/bin/env", {"PATH=" + PathWithVelprep(), "bash", "-c", command + " 2>&1"}, dir_.path());
+  const BinaryRun run = RunBinary(
+      "/usr/bin/env", {"PATH=" + PathWithVelprep(), "bash", "-c", TaskCommand(warnings_.vscodeCommand, file_) + " 2>&1"},
+      dir_.path());
   EXPECT_EQ(1, run.exitStatus);
   const std::regex pattern(warnings_.vscodeRegexp, std::regex::ECMAScript);
   std::vector<Problem> got;
