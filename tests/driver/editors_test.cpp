@@ -543,9 +543,8 @@ class WarningFormTest : public EditorsTest {
 
 TEST_F(WarningFormTest, VsCodeTaskFindsEveryWarningAndError) {
   // The task's terminal shows both streams; the matcher reads every line of it.
-  const BinaryRun run = RunBinary(
-      "/usr/bin/env", {"PATH=" + PathWithVelprep(), "bash", "-c", TaskCommand(warnings_.vscodeCommand, file_) + " 2>&1"},
-      dir_.path());
+  const std::string command = TaskCommand(warnings_.vscodeCommand, file_) + " 2>&1";
+  const BinaryRun run = RunBinary("/usr/bin/env", {"PATH=" + PathWithVelprep(), "bash", "-c", command}, dir_.path());
   EXPECT_EQ(1, run.exitStatus);
   const std::regex pattern(warnings_.vscodeRegexp, std::regex::ECMAScript);
   std::vector<Problem> got;
@@ -569,6 +568,7 @@ TEST_F(WarningFormTest, VimErrorformatFindsEveryWarningAndError) {
       ParseWithErrorformat(TranslateErrorformat(VimLetValue(warnings_.vimErrorformatLine)), run.console + run.errors,
                            &unmatched);
   EXPECT_EQ(WantWarned(file_), got);
+  EXPECT_TRUE(unmatched.empty()) << "a line no pattern reads: " << unmatched.front();
 }
 
 TEST_F(WarningFormTest, VimQuickfixListFromARealMake) {
