@@ -47,58 +47,6 @@ class DiscardBuffer : public std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-// Follows offsets in the statement text that the read pass made from one input line back
-// to columns of that line: the label in front was taken off and, when the text is
-// compacted, its tokens were joined by single blanks. The line's tokens are read once, as
-// far as offsets are asked for, and kept, so the references of a line cost one walk along
-// it however many there are and in whatever order they are asked for.
-class ColumnWalker {
- public:
-  ColumnWalker(std::string input, bool compacted) : input_(std::move(input)), compacted_(compacted) {
-    const LabelSpan label = ScanLabel(input_, 0);
-    restBegin_ = label.begin == label.end ? 0 : std::min(label.end + 1, input_.size());
-  }
-
-  const std::string& input() const { return input_; }
-
-  // The 0-based input column of `offset`; behind the statement for an offset past it.
-  std::size_t Column(std::size_t offset) {
-    const std::string_view rest = std::string_view(input_).substr(restBegin_);
-    if (!compacted_) return restBegin_ + std::min(offset, rest.size());
-    while (!ended_ && (tokens_.empty() || tokens_.back().compactEnd < offset)) {
-      const TokenSpan token = ScanToken(rest, scanFrom_);
-      if (token.begin == token.end) {
-        ended_ = true;  // only white space is left
-        break;
-      }
-      // Compaction puts one blank between two tokens.
-      const std::size_t at = tokens_.empty() ? 0 : tokens_.back().compactEnd + 1;
-      tokens_.push_back({at, at + (token.end - token.begin), token.begin, token.end});
-      scanFrom_ = token.end;
-      ended_ = token.reachedEnd;
-    }
-    // The first token that does not end before the offset holds it (or the blank behind
-    // the one before it counts as the end of that one).
-    const auto holder = std::lower_bound(tokens_.begin(), tokens_.end(), offset,
-                                         [](const Token& t, std::size_t at) { return t.compactEnd < at; });
-    if (holder == tokens_.end()) return restBegin_ + (tokens_.empty() ? 0 : tokens_.back().end);
-    if (offset < holder->compactBegin) return restBegin_ + std::prev(holder)->end;
-    return restBegin_ + holder->begin + (offset - holder->compactBegin);
-  }
-
- private:
-  struct Token {
-    std::size_t compactBegin, compactEnd;  // in the compacted text
-    std::size_t begin, end;                // in the line's rest
-  };
-  std::string input_;
-  bool compacted_;
-  std::size_t restBegin_ = 0;
-  std::vector<Token> tokens_;  // read so far, in order
-  std::size_t scanFrom_ = 0;   // where the next token is looked for in the line's rest
-  bool ended_ = false;
-};
-
 // Keeps what the passes report, and places each reference in its input line.
 class Collector : public Reporter {
  public:
@@ -232,13 +180,14 @@ class Collector : public Reporter {
     const std::uint64_t line = statement->inputLineNumber;
     const SourceSpan whole{line, 0, 0};
     if (column == Diagnostic::kUnknown) return whole;
-    if (!walker_ || walkerLine_ != line) {
-      walker_.emplace(places_.LineAsRead(text_, line), compacted_);
-      walkerLine_ = line;
+    if (!columns_ || columnsLine_ != line) {
+      columnsInput_ = places_.LineAsRead(text_, line);
+      columns_.emplace(columnsInput_, compacted_);
+      columnsLine_ = line;
     }
-    const std::string_view input = walker_->input();
-    const std::size_t estimate =
-        walker_->Column(ReadPassOffset(statement, column, static_cast<std::size_t>(keyword)));
+    const std::string_view input = columnsInput_;
+    // The core's columns count from 1.
+    const std::size_t estimate = columns_->Column(ReadPassOffset(statement, column, static_cast<std::size_t>(keyword))) - 1;
     if (estimate >= input.size()) return whole;
     if (label.empty()) {
       std::size_t end = estimate;
@@ -265,8 +214,10 @@ class Collector : public Reporter {
   std::vector<const VelBasicLine*> boundTo_;                      // per bound definition, in order
   std::vector<const VelBasicLine*> duplicateOf_;                  // per duplicate: what the first names
   std::unordered_map<const VelBasicLine*, Changes> changes_;
-  std::optional<ColumnWalker> walker_;  // for the input line of the last reference placed
-  std::uint64_t walkerLine_ = 0;
+  // The input line of the last reference placed, and its columns.
+  std::string columnsInput_;
+  std::optional<InputColumns> columns_;
+  std::uint64_t columnsLine_ = 0;
 };
 
 }  // namespace
