@@ -10,9 +10,9 @@
 #include <string>
 
 #include "console_reporter.h"
-#include "document.h"
-#include "line.h"
-#include "vel_string.h"
+#include "model/document.h"
+#include "model/line.h"
+#include "text/vel_string.h"
 
 namespace velprep {
 namespace {

@@ -20,10 +20,10 @@
 
 #include "command_line.h"
 #include "console_reporter.h"
-#include "document.h"
+#include "model/document.h"
 #include "rules.h"
-#include "scrambler.h"
-#include "warning_check.h"
+#include "scramble/scrambler.h"
+#include "checks/warning_check.h"
 
 namespace velprep::fuzzing {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <map>
 
-#include "document.h"
-#include "scrambler.h"
+#include "model/document.h"
+#include "scramble/scrambler.h"
 
 namespace velprep::rules {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "char_class.h"
-#include "document.h"
+#include "text/char_class.h"
+#include "model/document.h"
 
 namespace velprep {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "warnings.h"
+#include "checks/warnings.h"
 
 namespace velprep {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "reporter.h"
+#include "model/reporter.h"
 
 namespace velprep {
 

@@ -8,17 +8,17 @@
 #include <optional>
 #include <string>
 
-#include "budget.h"
+#include "checks/budget.h"
 #include "command_line.h"
 #include "console_buffer.h"
 #include "console_reporter.h"
-#include "document.h"
+#include "model/document.h"
 #include "files.h"
-#include "scramble_losses.h"
-#include "source_map.h"
+#include "checks/scramble_losses.h"
+#include "checks/source_map.h"
 #include "usage.h"
 #include "version.h"
-#include "warning_check.h"
+#include "checks/warning_check.h"
 
 namespace velprep {
 namespace {

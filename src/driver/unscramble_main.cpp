@@ -8,7 +8,7 @@
 
 #include "files.h"
 #include "program.h"
-#include "scrambler.h"
+#include "scramble/scrambler.h"
 #include "version.h"
 
 namespace {

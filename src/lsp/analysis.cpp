@@ -13,13 +13,13 @@
 #include <streambuf>
 #include <unordered_map>
 
-#include "char_class.h"
-#include "document.h"
-#include "reporter.h"
-#include "token.h"
-#include "vel_string.h"
-#include "warning_check.h"
-#include "warnings.h"
+#include "text/char_class.h"
+#include "model/document.h"
+#include "model/reporter.h"
+#include "model/token.h"
+#include "text/vel_string.h"
+#include "checks/warning_check.h"
+#include "checks/warnings.h"
 
 namespace velprep::lsp {
 namespace {

@@ -10,8 +10,8 @@
 #include <charconv>
 #include <utility>
 
-#include "char_class.h"
-#include "token.h"
+#include "text/char_class.h"
+#include "model/token.h"
 
 namespace velprep::lsp {
 namespace {

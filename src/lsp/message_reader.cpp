@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "vel_string.h"
+#include "text/vel_string.h"
 
 namespace velprep::lsp {
 namespace {

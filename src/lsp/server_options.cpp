@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "command_line.h"
-#include "document.h"
+#include "model/document.h"
 
 namespace velprep::lsp {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "warnings.h"
+#include "checks/warnings.h"
 
 namespace velprep::lsp {
 

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <system_error>
 
-#include "char_class.h"
-#include "dos_text_input.h"
+#include "text/char_class.h"
+#include "text/dos_text_input.h"
 #include "files.h"
-#include "vel_string.h"
+#include "text/vel_string.h"
 #include "version.h"
 
 namespace velprep::where {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "source_map.h"
+#include "checks/source_map.h"
 
 namespace velprep::where {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scrambler.h"
+#include "scramble/scrambler.h"
 #include "rules.h"
 #include "support/test_support.h"
 

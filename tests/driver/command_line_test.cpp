@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document.h"
+#include "model/document.h"
 
 namespace velprep {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "command_line.h"
 #include "rules.h"
-#include "scrambler.h"
+#include "scramble/scrambler.h"
 #include "version.h"
 #include "support/test_support.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console_reporter.h"
-#include "document.h"
+#include "model/document.h"
 #include "fuzz_run.h"
-#include "reporter.h"
+#include "model/reporter.h"
 
 namespace velprep::testing {
 

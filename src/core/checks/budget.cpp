@@ -1,0 +1,55 @@
+// The budget table: the figures of a run beside the target's limits.
+#include "checks/budget.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "model/document.h"
+
+namespace velprep {
+namespace {
+
+std::size_t DecimalWidth(std::int64_t value) { return std::to_string(value).size(); }
+
+// One row: the name, the figure right-aligned, and the limit with its mark when given.
+void AddRow(std::string& table, std::string_view name, std::int64_t used, std::uint64_t limit) {
+  std::string row(name);
+  row.resize(20, ' ');
+  const std::string figure = std::to_string(used);
+  row.append(figure.size() < 8 ? 8 - figure.size() : 0, ' ').append(figure);
+  if (limit > 0) {
+    const std::string of = std::to_string(limit);
+    row.append(" of ").append(of.size() < 6 ? 6 - of.size() : 0, ' ').append(of);
+    // Above 90%: used / limit > 9 / 10, in whole numbers.
+    if (used > 0 && static_cast<std::uint64_t>(used) * 10 > limit * 9) row.append("  above 90%");
+  }
+  table.append(row).append("\n");
+}
+
+}  // namespace
+
+Budget BudgetOf(const VelBasicDocument& document, std::uint64_t outputBytes, std::uint64_t labelsReferenced) {
+  Budget budget;
+  for (const std::unique_ptr<VelBasicLine>& line : document.lines) {
+    budget.statements += line->lineCount;
+    budget.highestNumber = std::max<std::int64_t>(budget.highestNumber, line->number);
+    budget.longestLine = std::max<std::uint64_t>(budget.longestLine, DecimalWidth(line->number) + 1 + line->size());
+  }
+  budget.outputBytes = outputBytes;
+  budget.labelsDefined = document.labels.size();
+  budget.labelsReferenced = labelsReferenced;
+  return budget;
+}
+
+std::string BudgetTable(const Budget& budget) {
+  std::string table;
+  AddRow(table, "Statements", static_cast<std::int64_t>(budget.statements), kMaxOutputLines);
+  AddRow(table, "Highest line number", budget.highestNumber, static_cast<std::uint64_t>(kMaxLineNumber));
+  AddRow(table, "Longest line", static_cast<std::int64_t>(budget.longestLine), kMaxCharsPerLine);
+  AddRow(table, "Output bytes", static_cast<std::int64_t>(budget.outputBytes), kMaxOutputBytes);
+  AddRow(table, "Labels defined", static_cast<std::int64_t>(budget.labelsDefined), 0);
+  AddRow(table, "Labels referenced", static_cast<std::int64_t>(budget.labelsReferenced), 0);
+  return table;
+}
+
+}  // namespace velprep

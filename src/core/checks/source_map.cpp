@@ -1,0 +1,141 @@
+// Builds, writes and reads the source map. The header is `velprep-map`, the version and
+// the input file's name, tab-separated; each further line is a statement's number, its
+// input line and its labels (separated by blanks), tab-separated. Labels never hold white
+// space; the file name may, so a backslash, tab, line feed or carriage return in it is
+// written as \\, \t, \n or \r.
+#include "checks/source_map.h"
+
+#include <charconv>
+#include <unordered_map>
+
+#include "model/document.h"
+
+namespace velprep {
+namespace {
+
+std::string EscapeName(std::string_view name) {
+  std::string escaped;
+  for (const char c : name) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case '\t': escaped += "\\t"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      default: escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+std::optional<std::string> UnescapeName(std::string_view escaped) {
+  std::string name;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '\\') {
+      name.push_back(escaped[i]);
+      continue;
+    }
+    if (++i == escaped.size()) return std::nullopt;
+    switch (escaped[i]) {
+      case '\\': name.push_back('\\'); break;
+      case 't': name.push_back('\t'); break;
+      case 'n': name.push_back('\n'); break;
+      case 'r': name.push_back('\r'); break;
+      default: return std::nullopt;
+    }
+  }
+  return name;
+}
+
+// Splits at every tab.
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return fields;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+  if (text.empty() || text[0] == '+') return false;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return fault == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+SourceMap BuildSourceMap(const VelBasicDocument& document, std::string inputFile) {
+  std::unordered_map<const VelBasicLine*, std::vector<std::string>> labelsOf;
+  document.labels.ForEach([&](const TBasicLabelLineAssoc& element) {
+    labelsOf[element.value].emplace_back(element.key->view());
+  });
+  SourceMap map{std::move(inputFile), {}};
+  map.entries.reserve(document.lines.size());
+  for (const std::unique_ptr<VelBasicLine>& line : document.lines) {
+    SourceMapEntry entry{line->number, line->inputLineNumber, {}};
+    if (const auto found = labelsOf.find(line.get()); found != labelsOf.end()) entry.labels = std::move(found->second);
+    map.entries.push_back(std::move(entry));
+    // A run of empty lines gives an output line for each of them.
+    for (std::uint64_t n = 1; n < line->lineCount; ++n) map.entries.push_back({line->number, line->inputLineNumber + n, {}});
+  }
+  return map;
+}
+
+void WriteSourceMap(const SourceMap& map, std::ostream& out) {
+  out << kSourceMapTag << '\t' << kSourceMapVersion << '\t' << EscapeName(map.inputFile) << '\n';
+  for (const SourceMapEntry& entry : map.entries) {
+    out << entry.number << '\t' << entry.inputLine << '\t';
+    for (std::size_t i = 0; i < entry.labels.size(); ++i) {
+      if (i > 0) out << ' ';
+      out << entry.labels[i];
+    }
+    out << '\n';
+  }
+}
+
+std::optional<SourceMap> ReadSourceMap(std::istream& in, std::string& error) {
+  SourceMap map;
+  std::string line;
+  std::uint64_t lineNumber = 0;
+  const auto fault = [&](const std::string& what) {
+    error = "line " + std::to_string(lineNumber) + ": " + what;
+    return std::nullopt;
+  };
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a copy edited with DOS line ends
+    const std::vector<std::string_view> fields = Fields(line);
+    if (lineNumber == 1) {
+      if (fields.size() != 3 || fields[0] != kSourceMapTag) return fault("not a velprep source map");
+      if (fields[1] != kSourceMapVersion) return fault("a source map of version " + std::string(fields[1]) + ", not 1");
+      std::optional<std::string> name = UnescapeName(fields[2]);
+      if (!name) return fault("a bad escape in the input file's name");
+      map.inputFile = std::move(*name);
+      continue;
+    }
+    SourceMapEntry entry;
+    if (fields.size() != 3) return fault("not three tab-separated fields");
+    if (!ParseNumber(fields[0], entry.number)) return fault("no line number: " + std::string(fields[0]));
+    if (!ParseNumber(fields[1], entry.inputLine) || entry.inputLine == 0) {
+      return fault("no input line: " + std::string(fields[1]));
+    }
+    std::string_view labels = fields[2];
+    while (!labels.empty()) {
+      const std::size_t blank = labels.find(' ');
+      if (blank != 0) entry.labels.emplace_back(labels.substr(0, blank));
+      if (blank == std::string_view::npos) break;
+      labels.remove_prefix(blank + 1);
+    }
+    map.entries.push_back(std::move(entry));
+  }
+  if (in.bad()) return fault("could not be read");
+  if (lineNumber == 0) {
+    error = "empty, not a velprep source map";
+    return std::nullopt;
+  }
+  return map;
+}
+
+}  // namespace velprep

@@ -1,0 +1,289 @@
+// The warning check between the passes and a front end's reporter. Offsets of the write
+// pass count in the text as each of the three replacements found it; the GOTO and GOSUB
+// replacements' changes are undone from their reports, so every place is led back to the
+// statement text as the read pass left it, and from there to the input line.
+#include "checks/warning_check.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "text/char_class.h"
+#include "model/document.h"
+#include "text/dos_text_input.h"
+
+namespace velprep {
+namespace {
+
+constexpr std::string_view kKeywords[] = {"GOTO", "GOSUB", "XX"};
+constexpr int kMarker = 2;
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ToUpper(c);
+  return upper;
+}
+
+// The console's text without its decoration: "**Error**  Label Not Found!  Input File
+// Line # 7" gives "Label Not Found".
+std::string PlainText(const Diagnostic& diagnostic) {
+  std::string text = diagnostic.Text();
+  const std::size_t head = text.find("Error**");
+  if (head != std::string::npos) text.erase(0, text.find_first_not_of(' ', head + 7));
+  const std::size_t line = text.find("  Input File Line # ");
+  if (line != std::string::npos) text.erase(line);
+  while (!text.empty() && (text.back() == '!' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+std::string Decimal(std::int64_t value) { return std::to_string(value); }
+
+// True when a name runs into `at` from the front: the label characters right before it
+// hold a letter or an underscore. Digits alone are a number (IF A=1GOTO 50).
+bool NameEndsAt(std::string_view text, std::size_t at) {
+  for (std::size_t i = std::min(at, text.size()); i > 0 && IsLabelChar(text[i - 1]); --i) {
+    if (!IsDigit(text[i - 1])) return true;
+  }
+  return false;
+}
+
+// The white-space separated piece of `text` around `at`.
+std::string_view WordAround(std::string_view text, std::size_t at, std::size_t length) {
+  std::size_t begin = at;
+  while (begin > 0 && !IsWhiteSpace(text[begin - 1]) && text[begin - 1] != '"') --begin;
+  std::size_t end = std::min(at + length, text.size());
+  while (end < text.size() && !IsWhiteSpace(text[end]) && text[end] != '"') ++end;
+  return text.substr(begin, end - begin);
+}
+
+
+}  // namespace
+
+void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t offset,
+                              std::string text) {
+  pending_.push_back({inputLine, column, offset, kind, std::move(text)});
+}
+
+void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text) {
+  pending_.push_back({inputLine, column, offset, std::nullopt, std::move(text)});
+}
+
+void WarningCheck::PassFinished(Pass pass) {
+  if (pass == Pass::kRead) {
+    for (const std::unique_ptr<VelBasicLine>& line : document_.lines) readTexts_[line.get()] = std::string(line->view());
+    FindUnreplacedTargets();
+  } else {
+    // Written line numbers are labels too, but a numbered program names only some of
+    // its lines; only names are reported.
+    for (const Bound& bound : bound_) {
+      if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
+      AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column, std::string::npos,
+          "label " + bound.label + " is defined but nothing refers to it");
+    }
+  }
+  next_.PassFinished(pass);
+}
+
+void WarningCheck::FindUnreplacedTargets() {
+  const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  const std::function<bool(std::string_view)> isLabel = [&](std::string_view name) {
+    return document_.labels.FindLine(name) != nullptr;
+  };
+  for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
+    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
+      AddWarning(WarningKind::kUnreplaced, line->inputLineNumber, 0, target.offset, UnreplacedText(target));
+    }
+  }
+}
+
+const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
+  if (statement != current_) {
+    current_ = statement;
+    for (std::vector<Edit>& edits : edits_) edits.clear();
+  }
+  return readTexts_[statement];
+}
+
+std::size_t WarningCheck::ToReadText(std::size_t offset, int keyword) const {
+  for (int earlier = keyword - 1; earlier >= 0; --earlier) {
+    // The replacement `earlier` wrote numbers in place of labels: the text behind each
+    // moved by the difference of their lengths. The last edit that starts at or before
+    // the offset, in the text it left, tells how far.
+    const std::vector<Edit>& edits = edits_[earlier];
+    const auto at = static_cast<std::int64_t>(offset);
+    const auto after = std::upper_bound(edits.begin(), edits.end(), at, [](std::int64_t place, const Edit& edit) {
+      return place < static_cast<std::int64_t>(edit.at) + edit.movedBefore;
+    });
+    if (after == edits.begin()) continue;
+    const Edit& edit = *std::prev(after);
+    const std::int64_t start = static_cast<std::int64_t>(edit.at) + edit.movedBefore;
+    if (at < start + static_cast<std::int64_t>(edit.newLength)) {
+      offset = edit.at;  // inside a number: its label's place
+    } else {
+      offset = static_cast<std::size_t>(at - edit.movedBefore - static_cast<std::int64_t>(edit.newLength) +
+                                        static_cast<std::int64_t>(edit.oldLength));
+    }
+  }
+  return offset;
+}
+
+void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
+                                           std::uint64_t inputLine, std::string_view outcome) {
+  const std::string_view name = kKeywords[keyword];
+  const std::string_view text = readTexts_[current_];
+  // Inside a string the word is part of the text; the string warning says it all.
+  if (insideString) {
+    AddWarning(WarningKind::kInString, inputLine, 0, offset,
+        std::string(name).append(" inside a string literal: ").append(outcome));
+  } else if (insideWord) {
+    AddWarning(WarningKind::kInName, inputLine, 0, offset,
+        std::string(name)
+            .append(" inside the word ")
+            .append(WordAround(text, offset, name.size()))
+            .append(": ")
+            .append(outcome));
+  }
+}
+
+void WarningCheck::LabelBound(const LabelBinding& binding) {
+  const std::string label(binding.label);
+  bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
+  definedOn_.emplace(Upper(label), binding.labelLine);
+  if (std::optional<std::string> text = KeywordLabelText(label)) {
+    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1, std::string::npos,
+        std::move(*text));
+  }
+  next_.LabelBound(binding);
+}
+
+void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
+  const std::string& text = TextOf(replacement.statement);
+  const int keyword = static_cast<int>(replacement.keyword);
+  referenced_.insert(Upper(replacement.label));
+  const std::size_t at = ToReadText(replacement.keywordColumn, keyword);
+  // A marker runs into what follows it when that is no white space: FOR XX=1.
+  const bool fused = keyword == kMarker && at + 2 < text.size() && !IsWhiteSpace(text[at + 2]);
+  // The passes count a digit in front as inside a word too; a number in front is none.
+  const bool insideWord = NameEndsAt(text, at) || fused;
+  if (replacement.insideString || insideWord) {
+    const std::string outcome = std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
+                                    .append(replacement.label)
+                                    .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
+                                    .append(Decimal(replacement.number));
+    AddMisplacedReplacement(keyword, at, replacement.insideString, insideWord, replacement.inputLine, outcome);
+  }
+  char digits[8];
+  const std::size_t length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, replacement.number).ptr - digits);
+  if (keyword < kMarker) {
+    std::vector<Edit>& edits = edits_[keyword];
+    const std::int64_t moved = edits.empty() ? 0
+                                             : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().newLength) -
+                                                   static_cast<std::int64_t>(edits.back().oldLength);
+    edits.push_back({replacement.labelColumn, replacement.label.size(), length, moved});
+  }
+  next_.ReferenceReplaced(replacement);
+}
+
+void WarningCheck::Report(const Diagnostic& diagnostic) {
+  next_.Report(diagnostic);
+  std::string text = PlainText(diagnostic);
+  switch (diagnostic.kind) {
+    case DiagnosticKind::kLabelNotFound:
+    case DiagnosticKind::kNoLabel: {
+      const std::string& statementText = TextOf(diagnostic.statement);
+      const int keyword = static_cast<int>(diagnostic.keyword);
+      const std::string_view name = kKeywords[keyword];
+      if (diagnostic.kind == DiagnosticKind::kNoLabel) {
+        text.append(" after ").append(name);
+      } else if (diagnostic.label.empty()) {
+        text.append(": no label follows ").append(name);
+      } else {
+        text.append(": ").append(diagnostic.label);
+      }
+      AddError(diagnostic.inputLine, 0, ToReadText(diagnostic.statementColumn, keyword), text);
+      // The keyword was handled all the same, and a marker deleted: where did it stand?
+      const std::size_t at = ToReadText(diagnostic.keywordColumn, keyword);
+      if (at >= statementText.size()) break;
+      // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
+      // by a letter (GOTOXY).
+      const std::size_t behind = at + name.size();
+      const bool fused = behind < statementText.size() &&
+                         (keyword == kMarker ? !IsWhiteSpace(statementText[behind])
+                                             : IsLetter(statementText[behind]) || statementText[behind] == '_');
+      const bool insideWord = NameEndsAt(statementText, at) || fused;
+      AddMisplacedReplacement(keyword, at, diagnostic.insideString, insideWord, diagnostic.inputLine,
+                              keyword == kMarker ? "the marker was deleted, and no label after it was found"
+                                                 : "no label after it was found");
+      break;
+    }
+    case DiagnosticKind::kDuplicateLabel: {
+      const std::string label(diagnostic.label);
+      const auto first = definedOn_.find(Upper(label));
+      text.append(": ").append(label);
+      if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
+      if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
+        AddError(diagnostic.labelLine, diagnostic.lineColumn + 1, std::string::npos, text);
+      } else {
+        AddError(diagnostic.inputLine, 1, std::string::npos, text);
+      }
+      break;
+    }
+    case DiagnosticKind::kOutputTooLarge:
+      AddError(0, 0, std::string::npos, text);
+      break;
+    default:  // the limits: the statement as a whole
+      AddError(diagnostic.inputLine, 0, 0, text);
+      break;
+  }
+}
+
+void WarningCheck::PlaceColumns(std::istream& input) {
+  std::vector<Pending*> waiting;
+  for (Pending& p : pending_) {
+    if (p.offset != std::string::npos && p.inputLine > 0) waiting.push_back(&p);
+  }
+  // Line by line, each line's places in text order: one walk over each line.
+  std::sort(waiting.begin(), waiting.end(), [](const Pending* a, const Pending* b) {
+    return a->inputLine != b->inputLine ? a->inputLine < b->inputLine : a->offset < b->offset;
+  });
+  const bool compacted = (document_.options & OptCompactSpace) != 0;
+  DosTextInput source(input);
+  std::string line;
+  std::uint64_t number = 0;
+  std::optional<InputColumns> columns;
+  for (Pending* p : waiting) {
+    if (number < p->inputLine) {
+      while (number < p->inputLine && !source.AtEnd()) {
+        source.ReadLine(line);
+        ++number;
+      }
+      columns.emplace(line, compacted);
+    }
+    if (number == p->inputLine) p->column = columns->Column(p->offset);
+  }
+}
+
+std::vector<Warning> WarningCheck::Warnings() const {
+  std::vector<Warning> warnings;
+  for (const Pending& p : pending_) {
+    if (p.kind) warnings.push_back({*p.kind, p.inputLine, p.column, p.text});
+  }
+  std::stable_sort(warnings.begin(), warnings.end(), [](const Warning& a, const Warning& b) {
+    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
+  });
+  return warnings;
+}
+
+std::vector<LocatedDiagnostic> WarningCheck::Diagnostics() const {
+  std::vector<LocatedDiagnostic> located;
+  for (const Pending& p : pending_) {
+    if (!p.kind) located.push_back({p.inputLine, p.column, p.text});
+  }
+  std::stable_sort(located.begin(), located.end(), [](const LocatedDiagnostic& a, const LocatedDiagnostic& b) {
+    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
+  });
+  return located;
+}
+
+}  // namespace velprep

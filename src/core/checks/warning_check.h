@@ -1,0 +1,102 @@
+// Collects the warnings of a run, and every diagnostic with its place in the input, while
+// the passes report through it. It stands between the passes and the reporter a front end
+// gives it, passes every report on unchanged, and looks at the statements as the read
+// pass leaves them, at each label as it is bound and at each replacement as it is made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/reporter.h"
+#include "checks/warnings.h"
+
+namespace velprep {
+
+class VelBasicDocument;
+
+// A diagnostic placed in the input: line and column from 1; line 0 for one that concerns
+// no line (the output size). The text is the console's, without its decoration, and with
+// what the console leaves out (the label, the first definition's line).
+struct LocatedDiagnostic {
+  std::uint64_t inputLine;
+  std::size_t column;
+  std::string text;
+  friend bool operator==(const LocatedDiagnostic&, const LocatedDiagnostic&) = default;
+};
+
+class WarningCheck : public Reporter {
+ public:
+  // `next` gets every report; `document` is the one the passes run on.
+  WarningCheck(Reporter& next, const VelBasicDocument& document) : next_(next), document_(document) {}
+
+  void PassStarted(Pass pass) override { next_.PassStarted(pass); }
+  void PassFinished(Pass pass) override;
+  void Report(const Diagnostic& diagnostic) override;
+  void Total(std::uint64_t errors) override { next_.Total(errors); }
+  bool WantsEvents() const override { return true; }
+  void LabelBound(const LabelBinding& binding) override;
+  void ReferenceReplaced(const Replacement& replacement) override;
+
+  // Turns the places inside statements into columns of their input lines, from the input
+  // read again (the same bytes, read by the same rules). Call it after the write pass;
+  // without it those columns stay 0.
+  void PlaceColumns(std::istream& input);
+
+  // The warnings and the located diagnostics, each ordered by line and column.
+  std::vector<Warning> Warnings() const;
+  std::vector<LocatedDiagnostic> Diagnostics() const;
+  // The different labels that a replacement found.
+  std::size_t LabelsReferenced() const { return referenced_.size(); }
+
+ private:
+  // A finding whose column is known only as an offset in its statement's text as the
+  // read pass left it, until PlaceColumns.
+  struct Pending {
+    std::uint64_t inputLine;
+    std::size_t column;                      // 1-based; 0 until placed
+    std::size_t offset = std::string::npos;  // in the read pass's text; npos: column given
+    std::optional<WarningKind> kind;         // none: a diagnostic
+    std::string text;
+  };
+  // A label replaced by a number in one of the three replacements of a statement.
+  struct Edit {
+    std::size_t at;  // where the label stood in the text as that replacement found it
+    std::size_t oldLength;
+    std::size_t newLength;
+    std::int64_t movedBefore;  // how far the edits before it moved the text behind them
+  };
+  struct Bound {
+    std::uint64_t line;
+    std::size_t column;  // 1-based
+    std::string label;
+  };
+
+  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
+  void AddError(std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
+  void FindUnreplacedTargets();
+  // The statement's text as the read pass left it, and its replacements so far.
+  const std::string& TextOf(const VelBasicLine* statement);
+  std::size_t ToReadText(std::size_t offset, int keyword) const;
+  void AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
+                               std::uint64_t inputLine, std::string_view outcome);
+
+  Reporter& next_;
+  const VelBasicDocument& document_;
+  std::vector<Pending> pending_;
+  // The statements' texts as the read pass left them, by statement.
+  std::unordered_map<const VelBasicLine*, std::string> readTexts_;
+  const VelBasicLine* current_ = nullptr;  // the statement whose replacements are running
+  std::vector<Edit> edits_[3];  // in text order, as the replacements report them
+  std::vector<Bound> bound_;
+  // First definitions by label in upper case: the input line the label stands on.
+  std::unordered_map<std::string, std::uint64_t> definedOn_;
+  std::unordered_set<std::string> referenced_;  // labels in upper case
+};
+
+}  // namespace velprep

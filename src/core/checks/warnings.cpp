@@ -1,0 +1,271 @@
+// The warning checks that look at one statement or one label, their names and texts, and
+// the way back from a place in a statement to its column in the input line.
+#include "checks/warnings.h"
+
+#include <algorithm>
+#include <array>
+
+#include "text/char_class.h"
+#include "model/token.h"
+
+namespace velprep {
+namespace {
+
+constexpr std::array<std::string_view, kWarningKinds> kNames = {"unreplaced", "in-string", "in-name", "unused-label",
+                                                               "label-is-keyword"};
+
+// The keywords of the BASICs that velprep's programs are written for, statements and
+// functions alike (without the $ of the string functions).
+constexpr std::string_view kKeywords[] = {
+    "ABS",    "AND",    "ASC",     "ATN",    "AUTO",   "BEEP",   "CALL",   "CDBL",    "CHAIN",   "CHR",
+    "CINT",   "CIRCLE", "CLEAR",   "CLOSE",  "CLS",    "COLOR",  "COMMON", "CONT",    "COS",     "CSNG",
+    "CVD",    "CVI",    "CVS",     "DATA",   "DATE",   "DEF",    "DEFDBL", "DEFINT",  "DEFSNG",  "DEFSTR",
+    "DELETE", "DIM",    "DRAW",    "EDIT",   "ELSE",   "END",    "EOF",    "EQV",     "ERASE",   "ERL",
+    "ERR",    "ERROR",  "EXP",     "FIELD",  "FILES",  "FIX",    "FN",     "FOR",     "FRE",     "GET",
+    "GOSUB",  "GOTO",   "HEX",     "HOME",   "IF",     "IMP",    "INKEY",  "INP",     "INPUT",   "INSTR",
+    "INT",    "KEY",    "KILL",    "LEFT",   "LEN",    "LET",    "LINE",   "LIST",    "LLIST",   "LOAD",
+    "LOC",    "LOCATE", "LOF",     "LOG",    "LPOS",   "LPRINT", "LSET",   "MERGE",   "MID",     "MKD",
+    "MKI",    "MKS",    "MOD",     "NAME",   "NEW",    "NEXT",   "NOT",    "OCT",     "OFF",     "ON",
+    "OPEN",   "OPTION", "OR",      "OUT",    "PAINT",  "PEEK",   "PLAY",   "POINT",   "POKE",    "POS",
+    "PRESET", "PRINT",  "PSET",    "PUT",    "RANDOMIZE", "READ", "REM",   "RENUM",   "RESET",   "RESTORE",
+    "RESUME", "RETURN", "RIGHT",   "RND",    "RSET",   "RUN",    "SAVE",   "SCREEN",  "SGN",     "SIN",
+    "SOUND",  "SPACE",  "SPC",     "SQR",    "STEP",   "STOP",   "STR",    "STRING",  "SWAP",    "SYSTEM",
+    "TAB",    "TAN",    "THEN",    "TIME",   "TO",     "TROFF",  "TRON",   "USING",   "USR",     "VAL",
+    "VARPTR", "WAIT",   "WEND",    "WHILE",  "WIDTH",  "WRITE",  "XOR",
+};
+
+// Compares in upper case whatever the string type's switch says: the checks run outside
+// the passes too.
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ToUpper(x) == ToUpper(y); });
+}
+
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  return pos;
+}
+
+std::size_t LetterRunEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && IsLetter(text[pos])) ++pos;
+  return pos;
+}
+
+// Behind the closing double quote of the string that opens at `pos`, or the end.
+std::size_t SkipString(std::string_view text, std::size_t pos) {
+  const std::size_t close = text.find('"', pos + 1);
+  return close == std::string_view::npos ? text.size() : close + 1;
+}
+
+// Behind the statement that `pos` stands in: at its colon, or the end. Quoted colons do
+// not end it.
+std::size_t StatementEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != ':') pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
+  return pos;
+}
+
+// The end of the list item at `pos`: the next comma or colon outside quotes, or the end.
+std::size_t ItemEnd(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != ',' && text[pos] != ':') {
+    pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
+  }
+  return pos;
+}
+
+// True when what stands at `pos` ends a line-number target: the end, a colon, a comma,
+// or the word ELSE.
+bool EndsTarget(std::string_view text, std::size_t pos) {
+  pos = SkipBlanks(text, pos);
+  if (pos == text.size() || text[pos] == ':' || text[pos] == ',') return true;
+  return SameText(text.substr(pos, LetterRunEnd(text, pos) - pos), "ELSE");
+}
+
+class TargetScanner {
+ public:
+  TargetScanner(std::string_view text, bool numbersAreRenumbered, const std::function<bool(std::string_view)>& isLabel)
+      : text_(text), renumbered_(numbersAreRenumbered), isLabel_(isLabel) {}
+
+  std::vector<UnreplacedTarget> Scan() {
+    std::size_t pos = 0;
+    bool onStatement = false;  // an ON stands earlier in this statement
+    while (pos < text_.size()) {
+      const char c = text_[pos];
+      if (c == '"') {
+        pos = SkipString(text_, pos);
+        continue;
+      }
+      if (c == ':') onStatement = false;
+      if (!IsLetter(c) || (pos > 0 && IsLetter(text_[pos - 1]))) {
+        ++pos;
+        continue;
+      }
+      const std::size_t end = LetterRunEnd(text_, pos);
+      const std::string_view word = text_.substr(pos, end - pos);
+      pos = end;
+      if (SameText(word, "REM")) break;  // the rest of the line is a remark
+      if (SameText(word, "DATA")) {
+        pos = StatementEnd(text_, pos);
+      } else if (SameText(word, "ON")) {
+        onStatement = true;
+      } else if (onStatement && (SameText(word, "GOTO") || SameText(word, "GOSUB"))) {
+        onStatement = false;
+        const std::string list = "ON ... " + std::string(word);
+        // The first target follows the keyword and is replaced; every later one needs XX.
+        for (pos = ItemEnd(text_, pos); pos < text_.size() && text_[pos] == ','; pos = ItemEnd(text_, pos + 1)) {
+          Check(pos + 1, list);
+        }
+      } else if (SameText(word, "THEN") || SameText(word, "ELSE") || SameText(word, "RESTORE") ||
+                 SameText(word, "RUN") || SameText(word, "RESUME")) {
+        Check(pos, std::string(word));
+      }
+    }
+    return std::move(found_);
+  }
+
+ private:
+  // Looks at what follows `pos` as a target of `after`.
+  void Check(std::size_t pos, const std::string& after) {
+    pos = SkipBlanks(text_, pos);
+    if (pos >= text_.size() || StartsWithText(text_.substr(pos), "XX")) return;
+    const std::size_t end = LabelRunEnd(text_, pos);
+    if (end == pos || !EndsTarget(text_, end)) return;
+    const std::string_view target = text_.substr(pos, end - pos);
+    if (IsDigit(target[0])) {
+      // RESUME 0 goes back to the statement that failed; it names no line.
+      if (!renumbered_ || (SameText(after, "RESUME") && target.find_first_not_of('0') == std::string_view::npos)) {
+        return;
+      }
+      found_.push_back({pos, std::string(target), after, true});
+      return;
+    }
+    if (IsBasicKeyword(target) || !isLabel_(target)) return;  // a statement: THEN PRINT, RESUME NEXT
+    found_.push_back({pos, std::string(target), after, false});
+  }
+
+  std::string_view text_;
+  bool renumbered_;
+  const std::function<bool(std::string_view)>& isLabel_;
+  std::vector<UnreplacedTarget> found_;
+};
+
+}  // namespace
+
+std::string_view WarningName(WarningKind kind) { return kNames[static_cast<std::size_t>(kind)]; }
+
+std::optional<WarningKind> WarningNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == name) return static_cast<WarningKind>(i);
+  }
+  return std::nullopt;
+}
+
+std::string FormatLocated(std::string_view file, std::uint64_t line, std::size_t column, std::string_view severity,
+                          std::string_view text) {
+  std::string located(file);
+  located.append(":").append(std::to_string(line)).append(":").append(std::to_string(column)).append(": ");
+  return located.append(severity).append(": ").append(text);
+}
+
+std::string FormatWarning(std::string_view file, const Warning& warning) {
+  return FormatLocated(file, warning.inputLine, warning.column, "warning", warning.text)
+      .append(" [-W")
+      .append(WarningName(warning.kind))
+      .append("]");
+}
+
+std::vector<UnreplacedTarget> FindUnreplacedTargets(std::string_view statement, bool numbersAreRenumbered,
+                                                    const std::function<bool(std::string_view)>& isLabel) {
+  return TargetScanner(statement, numbersAreRenumbered, isLabel).Scan();
+}
+
+std::string UnreplacedText(const UnreplacedTarget& target) {
+  std::string text = target.number ? "line number " : "label ";
+  text.append(target.target).append(" after ").append(target.after);
+  text.append(target.number ? " keeps its written number while the statements are numbered anew"
+                            : " is not replaced by a line number");
+  return text.append("; write XX in front of it");
+}
+
+bool IsBasicKeyword(std::string_view word) {
+  return std::any_of(std::begin(kKeywords), std::end(kKeywords),
+                     [&](std::string_view keyword) { return SameText(keyword, word); });
+}
+
+std::optional<std::string> KeywordLabelText(std::string_view label) {
+  const std::string name(label);
+  if (IsBasicKeyword(label)) {
+    return "label " + name + " is spelled like a BASIC keyword; if the statement " + name +
+           " was meant, write a blank in front of its colon, else rename the label";
+  }
+  for (const std::string_view keyword : {"GOTO", "GOSUB"}) {
+    if (StartsWithText(label, keyword)) {
+      return "label " + name + " begins with " + std::string(keyword) + ", which velprep finds inside it" +
+             " and takes what follows for a label; rename the label";
+    }
+  }
+  if (StartsWithText(label, "XX")) {
+    return "label " + name + " begins with XX, which velprep takes for its marker and deletes; rename the label";
+  }
+  return std::nullopt;
+}
+
+std::size_t LabelColumn(std::string_view inputLine) {
+  const LabelSpan span = ScanLabel(inputLine, 0);
+  return span.begin == span.end ? 1 : span.begin + 1;
+}
+
+InputColumns::InputColumns(std::string_view inputLine, bool compacted) : compacted_(compacted) {
+  // The label, the blanks in front of it and the character behind it are not part of
+  // the statement.
+  const LabelSpan label = ScanLabel(inputLine, 0);
+  restBegin_ = label.begin == label.end ? 0 : std::min(label.end + 1, inputLine.size());
+  rest_ = inputLine.substr(restBegin_);
+  Restart();
+}
+
+void InputColumns::Restart() {
+  scanFrom_ = 0;
+  tokenOffset_ = 0;
+  lastEnd_ = 0;
+  lastToken_ = false;
+  NextToken();
+}
+
+void InputColumns::NextToken() {
+  haveToken_ = false;
+  if (lastToken_) return;
+  const TokenSpan token = ScanToken(rest_, scanFrom_);
+  lastToken_ = token.reachedEnd;
+  if (token.begin == token.end) return;
+  haveToken_ = true;
+  tokenBegin_ = token.begin;
+  tokenEnd_ = token.end;
+  scanFrom_ = token.end;
+}
+
+std::size_t InputColumns::Column(std::size_t offset) {
+  if (!compacted_) return restBegin_ + std::min(offset, rest_.size()) + 1;
+  if (offset < tokenOffset_) Restart();
+  // Compaction joins the tokens of the rest with single blanks.
+  while (haveToken_) {
+    const std::size_t length = tokenEnd_ - tokenBegin_;
+    if (offset < tokenOffset_ + length) return restBegin_ + tokenBegin_ + (offset - tokenOffset_) + 1;
+    lastEnd_ = tokenEnd_;
+    if (offset == tokenOffset_ + length) return restBegin_ + tokenEnd_ + 1;  // the blank behind it
+    tokenOffset_ += length + 1;
+    NextToken();
+  }
+  return restBegin_ + lastEnd_ + 1;
+}
+
+std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted) {
+  return InputColumns(inputLine, compacted).Column(offset);
+}
+
+}  // namespace velprep

@@ -1,0 +1,115 @@
+// The document of one run. The read pass (ReadSource) turns the input into numbered
+// statement lines and a label table; the write pass (WriteOutput) replaces label
+// references by line numbers, assembles each line and writes the output file, plain or
+// scrambled, then reports the error total. Both report through the Reporter they are
+// given; everything else of the run, the scrambler included, belongs to the document, so
+// documents in one process, in one thread or in many, never see each other.
+//
+// The document owns everything of the run: `lines` owns every line, `labels` owns every
+// label-table entry and its label, and an entry only points at its line, so the label
+// table is emptied before any line goes. All comparison, search and hashing of text
+// ignores letter case.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "model/label_table.h"
+#include "model/line.h"
+#include "scramble/random.h"
+#include "model/reporter.h"
+#include "scramble/scrambler.h"
+#include "model/token.h"
+
+namespace velprep {
+
+// Option bits of a run.
+enum : std::uint16_t {
+  OptDropRem = 1,       // REM statements are removed (cleared by -R)
+  OptCompactSpace = 2,  // statement text is compacted, empty lines dropped (cleared by -W)
+  OptAutoNumber = 4,    // every statement gets an automatic number (-N, -I)
+  OptScramble = 8,      // the output file is scrambled (-E)
+};
+inline constexpr std::uint16_t kDefaultOptions = OptDropRem | OptCompactSpace;
+inline constexpr std::int16_t kDefaultStartNumber = 100;
+inline constexpr std::int16_t kDefaultStep = 10;
+
+class VelBasicDocument {
+ public:
+  VelBasicDocument(std::uint16_t options, std::int16_t startNumber, std::int16_t step);
+  ~VelBasicDocument();
+  VelBasicDocument(const VelBasicDocument&) = delete;
+  VelBasicDocument& operator=(const VelBasicDocument&) = delete;
+
+  // Read pass: reads the input as DOS text into `lines` and `labels`. Reports numbers
+  // above 30000 and the 601st statement (both stop reading), duplicate labels, and each
+  // label as it is bound. A read error stops it with `readError` set.
+  void ReadSource(std::istream& input, Reporter& reporter);
+
+  // For the tests: takes the label off the front of a source line and answers it
+  // (empty: none).
+  std::unique_ptr<VelBasicLabel> GetLabel(VelBasicString& text);
+  // The same into `label`, which is emptied first and stays empty when there is none;
+  // answers where the label began in the line.
+  std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label);
+  // For the tests: cuts a token down to its leading run of label characters.
+  void ExtractLabelFromToken(VelBasicToken& token);
+
+  // Answers the number for the next statement, which carries `label`: the written number
+  // (which then decides the numbers after it), the next automatic number, or -1 when the
+  // statement waits for a number. Advances the numbering.
+  std::int16_t NumberStatement(const VelBasicLabel& label);
+  // Answers the next automatic number and advances the sequence by the run's step.
+  std::int16_t GetAutoNumber();
+  // The same, advancing it by `step`.
+  std::int16_t TakeNextNumber(std::int16_t step);
+
+  // Write pass: writes every line to `out`, then reports an oversized output and the
+  // error total.
+  void WriteOutput(std::ostream& out, Reporter& reporter);
+  // Replaces the label after each occurrence of `keyword` ("GOTO", "GOSUB", or the
+  // marker "XX", which is deleted) by the number of the line it names, and reports each
+  // replacement. Raises NoLabel and LabelNotFound on the line.
+  void ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter);
+
+  // Seeds the generator from the clock and draws the scrambler's 8 key bytes.
+  void DrawKey();
+
+  // The scrambling of this run's output file.
+  Scrambler scrambler;
+  BasicLabelTable labels;
+  std::vector<std::unique_ptr<VelBasicLine>> lines;
+  // 1 once a statement number written in the source has been taken over.
+  std::uint16_t explicitNumbers = 0;
+  std::uint16_t options;
+  std::int16_t nextNumber;
+  std::int16_t increment;
+  // Input lines read so far; while a line is handled, its 1-based number.
+  std::uint64_t inputLineNumber = 0;
+
+  // What the run reported, for the exit status: the total of the write pass, and errors
+  // that reached the console only (duplicate labels, a record the reader dropped).
+  std::uint64_t errorTotal = 0;
+  std::uint64_t consoleOnlyErrors = 0;
+  // True when the read pass stopped at a read error: the input was not read whole.
+  bool readError = false;
+
+  // The clock that seeds the generator; tests replace it.
+  Clock clock = SystemClockSeconds;
+  RandomGenerator random;
+
+ private:
+  void CloseScrambledOutput(std::ostream& out);
+};
+
+// Both passes of a run on `document`, as every front end makes them: the read pass over
+// `input`, then, whatever it reported, the write pass into `output`, each announced to
+// `reporter` as it starts and ends. Answers false, without a write pass, when the input
+// could not be read to its end.
+bool RunPasses(VelBasicDocument& document, std::istream& input, std::ostream& output, Reporter& reporter);
+
+}  // namespace velprep

@@ -1,0 +1,211 @@
+// The label table: constant-time Add and Find on average, whatever the number of labels.
+#include "model/label_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+
+namespace velprep {
+namespace {
+
+// The index hashes the upper-case form, so labels equal in any letter case meet in one
+// probe sequence. The low bits pick the slot, so the high bits are folded into them.
+std::size_t IndexHash(std::string_view text) {
+  const std::uint64_t h = TextHash(text);
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Entry indexes are kept as 32-bit slot values; one stands for the empty slot.
+constexpr std::size_t kMaxEntries = std::numeric_limits<std::uint32_t>::max() - 1;
+
+}  // namespace
+
+bool operator==(const TBasicLabelLineAssoc& a, const TBasicLabelLineAssoc& b) { return *a.key == *b.key; }
+std::size_t HashValue(const VelBasicLabel& label) { return label.Hash(); }
+std::size_t HashValue(const TBasicLabelLineAssoc& element) { return HashValue(*element.key); }
+
+bool BasicLabelTable::Add(std::unique_ptr<TBasicLabelLineAssoc>& element) {
+  if (!AddLabel(element->key ? element->key->view() : std::string_view{}, element->value)) return false;
+  element.reset();  // the table keeps the label's text, and makes an entry again when asked
+  return true;
+}
+
+TBasicLabelLineAssoc* BasicLabelTable::Find(const TBasicLabelLineAssoc& key) const {
+  return Find(key.key ? key.key->view() : std::string_view{});
+}
+
+TBasicLabelLineAssoc* BasicLabelTable::Find(std::string_view label) const {
+  if (count_ == 0) return nullptr;
+  const std::uint32_t slot = slots_[SlotOf(label)];
+  return slot == kEmptySlot ? nullptr : Element(IndexIn(slot));
+}
+
+VelBasicLine* BasicLabelTable::FindLine(std::string_view label) const {
+  if (count_ == 0) return nullptr;
+  const std::uint32_t slot = slots_[SlotOf(label)];
+  return slot == kEmptySlot ? nullptr : LineOf(IndexIn(slot));
+}
+
+bool BasicLabelTable::AddLabel(std::string_view label, VelBasicLine* line) {
+  // Waiting labels stand behind the stored texts, where this one would go.
+  if (count_ >= kMaxEntries || StagedCount() > 0) return false;
+  GrowIndex();
+  std::uint32_t tag = 0;
+  const std::size_t slot = SlotOf(label, tag);
+  if (slots_[slot] != kEmptySlot) return false;
+  text_.append(label);
+  ends_.push_back(text_.size());
+  Enter(slot, tag, line);
+  return true;
+}
+
+void BasicLabelTable::StageLabel(std::string_view label) {
+  text_.append(label);
+  ends_.push_back(text_.size());
+}
+
+std::size_t BasicLabelTable::BindStaged(VelBasicLine* line, const StagedLabelVisitor& visit) {
+  std::size_t dropped = 0;
+  std::size_t write = BeginOf(count_);  // where the next bound text goes
+  std::size_t read = write;             // where the next waiting text starts
+  const std::size_t staged = ends_.size();
+  // Room for all of them at once: a long run of labels is not indexed again and again.
+  GrowIndex(std::min(staged - count_, kMaxEntries - std::min(count_, kMaxEntries)));
+  // The labels some places ahead are hashed and their slots fetched early: with a
+  // million labels the index is far larger than the caches, and the fetches overlap.
+  // Binding a label takes far less time than a fetch from memory, so the fetches run
+  // well ahead.
+  // Their texts lie behind the one being bound, where closing up does not reach.
+  constexpr std::size_t kAhead = 32;
+  std::array<std::size_t, kAhead> hashes{};
+  const auto lookAhead = [&](std::size_t j) {
+    const std::size_t begin = BeginOf(j);
+    const std::size_t hash = IndexHash(std::string_view(text_).substr(begin, ends_[j] - begin));
+    hashes[j % kAhead] = hash;
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#endif
+  };
+  for (std::size_t j = count_; j < std::min(staged, count_ + kAhead); ++j) lookAhead(j);
+  const std::size_t firstStaged = count_;
+  for (std::size_t k = count_; k < staged; ++k) {
+    const std::size_t end = ends_[k];
+    const std::size_t length = end - read;
+    const std::string_view label = std::string_view(text_).substr(read, length);
+    const std::size_t hash = hashes[k % kAhead];
+    if (k + kAhead < staged) lookAhead(k + kAhead);
+    if (count_ >= kMaxEntries) {
+      ++dropped;
+      if (visit) visit(k - firstStaged, label, false);
+      read = end;
+      continue;
+    }
+    GrowIndex();
+    std::uint32_t tag = 0;
+    const std::size_t slot = SlotOfHashed(label, hash, tag);
+    const bool bound = slots_[slot] == kEmptySlot;
+    if (visit) visit(k - firstStaged, label, bound);
+    if (!bound) {
+      ++dropped;  // the first definition stays in force
+    } else {
+      // Texts of dropped labels are closed up, so the stored texts stay contiguous.
+      if (write != read) std::memmove(text_.data() + write, text_.data() + read, length);
+      ends_[count_] = write + length;
+      Enter(slot, tag, line);
+      write += length;
+    }
+    read = end;
+  }
+  text_.resize(write);
+  ends_.ShrinkTo(count_);
+  return dropped;
+}
+
+void BasicLabelTable::DropStaged() {
+  text_.resize(BeginOf(count_));
+  ends_.ShrinkTo(count_);
+}
+
+void BasicLabelTable::Flush() {
+  // Swapping with empty containers hands their memory back at once.
+  std::string().swap(text_);
+  ends_ = BlockedNumbers();
+  std::vector<LineRun>().swap(runs_);
+  std::vector<std::uint32_t>().swap(slots_);
+  shortLengths_ = 0;
+  lengths_.clear();
+  elements_.clear();
+  count_ = 0;
+}
+
+VelBasicLine* BasicLabelTable::LineOf(std::size_t index) const {
+  // The run that holds `index` is the last one that starts at or before it.
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                      [](std::size_t i, const LineRun& run) { return i < run.first; });
+  return std::prev(after)->line;
+}
+
+std::size_t BasicLabelTable::SlotOf(std::string_view label) const {
+  std::uint32_t tag = 0;
+  return SlotOf(label, tag);
+}
+
+std::size_t BasicLabelTable::SlotOf(std::string_view label, std::uint32_t& tag) const {
+  return SlotOfHashed(label, IndexHash(label), tag);
+}
+
+std::size_t BasicLabelTable::SlotOfHashed(std::string_view label, std::size_t hash, std::uint32_t& tag) const {
+  tag = TagOf(hash);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots_[slot];
+    if (entry == kEmptySlot) return slot;
+    // Another tag is another label: its text need not be fetched.
+    if ((entry & ~indexMask_) != tag) continue;
+    const std::size_t index = IndexIn(entry);
+    if (ends_[index] - BeginOf(index) == label.size() && TextEquals(TextOf(index), label)) return slot;
+  }
+}
+
+void BasicLabelTable::Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line) {
+  const std::size_t index = count_++;
+  slots_[slot] = static_cast<std::uint32_t>(index + 1) | tag;
+  if (runs_.empty() || runs_.back().line != line) runs_.push_back({index, line});
+  const std::size_t length = ends_[index] - BeginOf(index);
+  if (length < 64) {
+    shortLengths_ |= std::uint64_t{1} << length;
+  } else {
+    lengths_.insert(length);
+  }
+}
+
+void BasicLabelTable::GrowIndex(std::size_t extra) {
+  // At most half the slots are used, so a probe ends soon at an empty one.
+  if (2 * (count_ + extra) <= slots_.size()) return;
+  std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
+  while (2 * (count_ + extra) > size) size *= 2;
+  std::vector<std::uint32_t>().swap(slots_);  // the old index goes before the new one is made
+  std::vector<std::uint32_t>(size, kEmptySlot).swap(slots_);
+  // Entry indexes stay below half the slot count, so the bits above log2(size) are free
+  // for the tag.
+  int indexBits = 0;
+  while ((std::size_t{1} << indexBits) < size) ++indexBits;
+  indexMask_ = indexBits >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << indexBits) - 1;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t index = 0; index < count_; ++index) {
+    const std::size_t hash = IndexHash(TextOf(index));
+    std::size_t slot = hash & mask;
+    while (slots_[slot] != kEmptySlot) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(index + 1) | TagOf(hash);
+  }
+}
+
+TBasicLabelLineAssoc* BasicLabelTable::Element(std::size_t index) const {
+  std::unique_ptr<TBasicLabelLineAssoc>& element = elements_[index];
+  if (!element) element = std::make_unique<TBasicLabelLineAssoc>(std::make_unique<VelBasicLabel>(TextOf(index)), LineOf(index));
+  return element.get();
+}
+
+}  // namespace velprep

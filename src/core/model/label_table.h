@@ -1,0 +1,155 @@
+// The label table: from label text to the statement line the label names. Labels match
+// in any letter case, so LOOP, Loop and loop are one label.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/token.h"
+
+namespace velprep {
+
+class VelBasicLine;
+
+// Numbers kept in blocks of a fixed size: growing never copies what is stored, so a
+// million waiting labels keep their peak memory near their size, and reaching one is a
+// shift and a mask.
+class BlockedNumbers {
+ public:
+  std::uint64_t& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  std::uint64_t operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  std::size_t size() const { return size_; }
+  void push_back(std::uint64_t value) {
+    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kBlock));
+    (*this)[size_++] = value;
+  }
+  // Keeps the first `count` numbers (count <= size()), handing back the blocks behind them.
+  void ShrinkTo(std::size_t count) {
+    size_ = count;
+    blocks_.resize((count + kMask) >> kShift);
+  }
+
+ private:
+  static constexpr std::size_t kShift = 12;
+  static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+  static constexpr std::size_t kMask = kBlock - 1;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// An entry of the label table: the label (owned through the table) and the line it
+// names (owned by the document's lines).
+class TBasicLabelLineAssoc {
+ public:
+  TBasicLabelLineAssoc(std::unique_ptr<VelBasicLabel> label, VelBasicLine* line)
+      : key(std::move(label)), value(line) {}
+
+  std::unique_ptr<VelBasicLabel> key;
+  VelBasicLine* value;
+};
+
+// Two entries are equal when their labels are; the lines play no part.
+bool operator==(const TBasicLabelLineAssoc& a, const TBasicLabelLineAssoc& b);
+std::size_t HashValue(const VelBasicLabel& label);
+std::size_t HashValue(const TBasicLabelLineAssoc& element);
+
+// Add and Find take constant time on average however many labels there are. A program
+// may hold a million labels, so the texts live side by side in one buffer, the lines in
+// runs (the labels bound to one statement are stored one after the other), and the
+// lookup is an open-addressing index; an entry object is made only when Find or ForEach
+// hands one out, and it lives until Flush.
+class BasicLabelTable {
+ public:
+  // For the tests, which build tables entry by entry (the read pass stages and binds):
+  // stores the element and answers true, taking it over; answers false and leaves the
+  // element with the caller when an equal label is stored already.
+  bool Add(std::unique_ptr<TBasicLabelLineAssoc>& element);
+  // Answers the stored element whose label equals the key's label, or null. The same
+  // label answers the same element until Flush.
+  TBasicLabelLineAssoc* Find(const TBasicLabelLineAssoc& key) const;
+  TBasicLabelLineAssoc* Find(std::string_view label) const;
+
+  // Stores `label` as naming `line` and answers true, or answers false when an equal
+  // label is stored already or labels are waiting (see StageLabel).
+  bool AddLabel(std::string_view label, VelBasicLine* line);
+  // Answers the line that `label` names, or null.
+  VelBasicLine* FindLine(std::string_view label) const;
+
+  // Labels that wait for their statement: kept in the table's own text buffer, so a
+  // long run of labels is not copied again when it is bound, but not yet found.
+  void StageLabel(std::string_view label);
+  std::size_t StagedCount() const { return ends_.size() - count_; }
+  // Told of each waiting label as BindStaged takes it, oldest first: its place among the
+  // waiting labels (from 0), its text (valid during the call only), and whether it was
+  // bound (false: dropped).
+  using StagedLabelVisitor = std::function<void(std::size_t, std::string_view, bool)>;
+  // Binds every waiting label, oldest first, to `line`. A label equal to one stored
+  // already (or bound earlier in the same run) is dropped; answers how many were.
+  std::size_t BindStaged(VelBasicLine* line, const StagedLabelVisitor& visit = {});
+  // Drops every waiting label.
+  void DropStaged();
+
+  // Tells whether some stored label has exactly this many characters: a cheap test that
+  // spares hashing a long text that cannot be a label.
+  bool HoldsLabelOfLength(std::size_t length) const {
+    return length < 64 ? (shortLengths_ >> length) & 1 : lengths_.count(length) != 0;
+  }
+  // Destroys every element and its label; the lines they name are not touched.
+  void Flush();
+  std::size_t size() const { return count_; }
+  // Calls `visit` with every stored element, in the order stored.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (std::size_t i = 0; i < count_; ++i) visit(*Element(i));
+  }
+
+ private:
+  // The labels bound to one statement, from entry `first` up to the next run.
+  struct LineRun {
+    std::size_t first;
+    VelBasicLine* line;
+  };
+  static constexpr std::uint32_t kEmptySlot = 0;
+
+  std::size_t BeginOf(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+  std::string_view TextOf(std::size_t index) const {
+    return std::string_view(text_).substr(BeginOf(index), ends_[index] - BeginOf(index));
+  }
+  VelBasicLine* LineOf(std::size_t index) const;
+  // The slot that holds `label`, or the empty slot where it would go.
+  std::size_t SlotOf(std::string_view label) const;
+  // The same, and the tag that the label's slot holds.
+  std::size_t SlotOf(std::string_view label, std::uint32_t& tag) const;
+  // The same for a label whose hash is known.
+  std::size_t SlotOfHashed(std::string_view label, std::size_t hash, std::uint32_t& tag) const;
+  // A slot holds the entry index + 1 in its low bits and a tag of the label's hash in
+  // the bits above: a probe passes over other labels without reading their texts.
+  std::size_t IndexIn(std::uint32_t slot) const { return (slot & indexMask_) - 1; }
+  std::uint32_t TagOf(std::size_t hash) const {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32) & ~indexMask_;
+  }
+  // Makes entry `count_`, whose text stands at the end of the stored texts, findable.
+  void Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line);
+  // Makes room in the index for `extra` more entries.
+  void GrowIndex(std::size_t extra = 1);
+  TBasicLabelLineAssoc* Element(std::size_t index) const;
+
+  std::string text_;                  // texts of the stored labels, then of the waiting ones
+  BlockedNumbers ends_;               // where each label's text ends in `text_`
+  std::size_t count_ = 0;             // stored labels; the waiting ones follow in `ends_`
+  std::vector<LineRun> runs_;         // by entry, in the order stored
+  std::vector<std::uint32_t> slots_;  // tag and entry index + 1, or kEmptySlot
+  std::uint32_t indexMask_ = ~std::uint32_t{0};  // the bits of a slot that hold the index
+  std::uint64_t shortLengths_ = 0;  // bit n set: a stored label has n characters (n < 64)
+  std::unordered_set<std::size_t> lengths_;  // the lengths of 64 characters and more
+  mutable std::unordered_map<std::size_t, std::unique_ptr<TBasicLabelLineAssoc>> elements_;
+};
+
+}  // namespace velprep

@@ -1,0 +1,113 @@
+// Statement lines: a statement's number, its text and the diagnostics raised on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/reporter.h"
+#include "text/vel_string.h"
+
+namespace velprep {
+
+// The limits that protect the target.
+inline constexpr std::int16_t kMaxLineNumber = 30000;
+inline constexpr std::size_t kMaxCharsPerLine = 160;
+inline constexpr std::uint16_t kMaxOutputLines = 600;
+inline constexpr std::uint64_t kMaxOutputBytes = 30000;
+
+class VelBasicLineNumber {
+ public:
+  explicit VelBasicLineNumber(std::int16_t value) : number(value) {}
+
+  // -1: the statement waits for its number until the end of the read pass.
+  // 0: a record made without text.
+  std::int16_t number;
+};
+
+// The diagnostics raised on one line, in the order raised. A line may raise a million of
+// them, so each is kept as its type and the input line it names, and its text is made
+// when it is asked for.
+class DiagnosticList {
+ public:
+  // Records a diagnostic of `type` (a VelBasicLine::ErrorTypes value) naming input line
+  // `inputLineNumber`.
+  void Add(int type, std::uint64_t inputLineNumber);
+
+  std::size_t size() const { return types_.size(); }
+  bool empty() const { return types_.empty(); }
+  std::string operator[](std::size_t i) const;
+  // Writes every text and a line feed to `out`.
+  void WriteTo(std::ostream& out) const;
+
+  // For the tests: the texts equal `b`, one by one.
+  friend bool operator==(const DiagnosticList& a, const std::vector<std::string>& b);
+
+ private:
+  // The diagnostics from `first` on name `inputLineNumber`, up to the next run.
+  struct Run {
+    std::size_t first;
+    std::uint64_t inputLineNumber;
+  };
+  std::uint64_t InputLineOf(std::size_t i) const;
+
+  std::vector<std::uint8_t> types_;
+  std::vector<Run> runs_;
+};
+
+// A statement: its number, its text (the string base) and its diagnostics.
+class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
+ public:
+  enum ErrorTypes {
+    LabelNotFound = 0,
+    NoLabel = 1,
+    MaxLineNumber = 2,
+    MaxCharsPerLine = 3,
+    MaxOutputLines = 4,
+  };
+
+  VelBasicLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber);
+
+  VelBasicString& text() { return *this; }
+  const VelBasicString& text() const { return *this; }
+
+  // Records a diagnostic of `type` on this line, naming its input line, and hands it to
+  // `reporter`.
+  void SetError(ErrorTypes type, Reporter& reporter);
+  // The same for a diagnostic whose kind is one of the five line diagnostics and that
+  // carries more (the label, the keyword and their places); its input line and statement
+  // are filled in here.
+  void SetError(Diagnostic diagnostic, Reporter& reporter);
+
+  // Writes the statement's output block to `out`: number, blank, text, carriage return
+  // and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine first
+  // when the number, the blank and the text pass 160 characters. The text stays as it is.
+  void WriteBlock(std::ostream& out, Reporter& reporter);
+
+  // 1-based number of the input line the statement came from.
+  std::uint64_t inputLineNumber;
+  // How many output lines the record gives: more than 1 only for a record without text
+  // that stands for a run of empty input lines kept as they are (-W), from
+  // `inputLineNumber` on. A million empty lines are then one record, not a million.
+  std::uint64_t lineCount = 1;
+  // The diagnostics, in the order raised.
+  DiagnosticList errors;
+};
+
+// For the tests: the text of a diagnostic of `type` raised for input line
+// `inputLineNumber`.
+std::string DiagnosticText(VelBasicLine::ErrorTypes type, std::uint64_t inputLineNumber);
+
+// A statement line whose text is compacted as it is made: runs of white space shrink
+// to one blank, quoted text excepted.
+class VelBasicCompressedLine : public VelBasicLine {
+ public:
+  VelBasicCompressedLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber);
+
+  void CompressLine();
+};
+
+}  // namespace velprep

@@ -1,0 +1,29 @@
+// Takes the label off the front of a source line, and cuts a referenced token down to
+// the label in it.
+#include "text/char_class.h"
+#include "model/document.h"
+
+namespace velprep {
+
+std::unique_ptr<VelBasicLabel> VelBasicDocument::GetLabel(VelBasicString& text) {
+  auto label = std::make_unique<VelBasicLabel>();
+  TakeLabel(text, *label);
+  return label;
+}
+
+std::size_t VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& label) {
+  label.clear();
+  const LabelSpan span = ScanLabel(text.view(), 0);
+  if (span.begin == span.end) return span.begin;
+  label.str().assign(text.view().substr(span.begin, span.end - span.begin));
+  // The blanks in front, the label and one character more go: the colon of a name, or
+  // the white space that ended a word starting with a digit.
+  text.Remove(0, span.end + 1);
+  return span.begin;
+}
+
+void VelBasicDocument::ExtractLabelFromToken(VelBasicToken& token) {
+  token.str().erase(LabelRunEnd(token.view(), 0));
+}
+
+}  // namespace velprep

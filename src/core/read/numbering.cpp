@@ -1,0 +1,50 @@
+// Statement numbering: automatic numbers from the start and step, or the numbers written
+// in the source once the first statement carries one. Numbers never wrap: anything above
+// 32767 stays at 32767, which the reader's limit test reports.
+#include <algorithm>
+
+#include "text/char_class.h"
+#include "model/document.h"
+
+namespace velprep {
+namespace {
+
+constexpr std::int32_t kLargest = 32767;
+
+std::int16_t Saturated(std::int32_t value) { return static_cast<std::int16_t>(std::clamp(value, -kLargest - 1, kLargest)); }
+
+// The value of the digit run at the front of `text`, saturated at 32767.
+std::int16_t LeadingNumber(std::string_view text) {
+  std::int32_t value = 0;
+  for (std::size_t i = 0; i < text.size() && IsDigit(text[i]); ++i) {
+    value = std::min(value * 10 + (text[i] - '0'), kLargest);
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+std::int16_t VelBasicDocument::GetAutoNumber() { return TakeNextNumber(increment); }
+
+std::int16_t VelBasicDocument::TakeNextNumber(std::int16_t step) {
+  const std::int16_t result = nextNumber;
+  nextNumber = Saturated(std::int32_t{nextNumber} + step);
+  return result;
+}
+
+std::int16_t VelBasicDocument::NumberStatement(const VelBasicLabel& label) {
+  if (!label.empty() && IsDigit(label[0])) {
+    // A written number is not used once automatic numbering is in force.
+    if (options & OptAutoNumber) return GetAutoNumber();
+    const std::int16_t written = LeadingNumber(label.view());
+    nextNumber = Saturated(std::int32_t{written} + 1);
+    explicitNumbers = 1;
+    return written;
+  }
+  if (explicitNumbers) return -1;  // waits for a number until the end of the input
+  const std::int16_t number = GetAutoNumber();
+  options |= OptAutoNumber;
+  return number;
+}
+
+}  // namespace velprep

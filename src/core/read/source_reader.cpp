@@ -1,0 +1,161 @@
+// The read pass: turns the input file into numbered statement lines. Labels wait in a
+// queue until the next statement with text arrives and are then bound to it; REM
+// statements are dropped; statements that must wait for a number are numbered when the
+// input is exhausted.
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "text/char_class.h"
+#include "model/document.h"
+#include "text/dos_text_input.h"
+
+namespace velprep {
+namespace {
+
+// Cuts the line at a REM token, with the white space in front of it, and strips the
+// blanks left at its end. REM inside a longer token (REMARK, a quoted text) is no REM.
+void DropRemStatement(VelBasicString& line) {
+  const std::string_view text = line.view();
+  std::size_t pos = 0;
+  for (;;) {
+    const TokenSpan token = ScanToken(text, pos);
+    if (TextEquals(text.substr(token.begin, token.end - token.begin), "REM")) {
+      line.str().erase(pos);
+      line.StripTrailing(' ');
+      return;
+    }
+    if (token.reachedEnd) return;
+    pos = token.end;
+  }
+}
+
+// Where a waiting label stands in the input: its line, and its column from 0.
+struct LabelPlace {
+  std::uint64_t line;
+  std::size_t column;
+};
+
+}  // namespace
+
+void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
+  DosTextInput source(input);
+  // Labels that wait for a statement are staged in the label table, oldest first: a
+  // program may hold a million labels in a row, and the table then keeps their texts
+  // where they already are. Staged labels are not found until they are bound.
+  labels.DropStaged();
+  std::deque<VelBasicLine*> deferredLines;  // lines numbered -1, owned by `lines`
+  // Where each waiting label stands, oldest first, kept only for a reporter that wants
+  // events: a program may hold a million labels in a row.
+  const bool events = reporter.WantsEvents();
+  std::vector<LabelPlace> stagedPlaces;
+  std::uint16_t statementCount = 0;
+  VelBasicLabel label;
+  VelBasicString line;
+  bool stoppedEarly = false;
+
+  while (!source.AtEnd()) {
+    source.ReadLine(line.str());
+    if (source.Failed()) break;
+    ++inputLineNumber;
+
+    const std::size_t labelColumn = TakeLabel(line, label);
+    std::int16_t number = 0;
+    if (!label.empty()) {
+      const bool nameLabel = IsLetter(label[0]);
+      labels.StageLabel(label.view());
+      if (events) stagedPlaces.push_back({inputLineNumber, labelColumn});
+      // A name label alone on its line names the next statement.
+      if (nameLabel && line.empty()) continue;
+    }
+    if ((options & OptCompactSpace) && line.empty()) continue;
+    if ((options & OptDropRem) && line.Find("REM") != VelBasicString::npos) {
+      DropRemStatement(line);
+      if (line.empty()) continue;
+    }
+    if (!line.empty()) {
+      ++statementCount;
+      number = NumberStatement(label);
+    }
+
+    // An empty line right behind another one makes the same output line again: the
+    // record before it stands for both.
+    if (line.empty() && number == 0 && !lines.empty()) {
+      VelBasicLine& previous = *lines.back();
+      if (previous.empty() && previous.number == 0 && previous.errors.empty() &&
+          previous.inputLineNumber + previous.lineCount == inputLineNumber) {
+        ++previous.lineCount;
+        continue;
+      }
+    }
+
+    // The text moves into the record instead of being copied: a statement may be many
+    // megabytes long. The next read starts `line` afresh.
+    std::unique_ptr<VelBasicLine> record =
+        (options & OptCompactSpace)
+            ? std::make_unique<VelBasicCompressedLine>(number, std::move(line), inputLineNumber)
+            : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
+    if (number > kMaxLineNumber) {
+      // The statement is not kept: its diagnostic reaches the console only.
+      record->SetError(VelBasicLine::MaxLineNumber, reporter);
+      ++consoleOnlyErrors;
+      stoppedEarly = true;
+      break;
+    }
+
+    // Every label waiting when a statement with text arrives is bound to it, in order;
+    // a label defined before is reported, and its first definition stays in force.
+    if (!record->empty() && labels.StagedCount() > 0 && !events) {
+      for (std::size_t n = labels.BindStaged(record.get()); n > 0; --n) {
+        reporter.Report(Diagnostic(DiagnosticKind::kDuplicateLabel, inputLineNumber));
+        ++consoleOnlyErrors;
+      }
+    } else if (!record->empty() && labels.StagedCount() > 0) {
+      const VelBasicLine* const statement = record.get();
+      consoleOnlyErrors += labels.BindStaged(record.get(), [&](std::size_t n, std::string_view text, bool bound) {
+        const LabelPlace& place = stagedPlaces[n];
+        if (bound) {
+          reporter.LabelBound(LabelBinding{text, place.line, place.column, statement});
+          return;
+        }
+        Diagnostic duplicate(DiagnosticKind::kDuplicateLabel, inputLineNumber);
+        duplicate.label = text;
+        duplicate.labelLine = place.line;
+        duplicate.lineColumn = place.column;
+        duplicate.firstDefinition = labels.FindLine(text);
+        reporter.Report(duplicate);
+      });
+      stagedPlaces.clear();
+    }
+
+    VelBasicLine* added = record.get();
+    lines.push_back(std::move(record));
+    if (number == -1) deferredLines.push_back(added);
+    if (statementCount > kMaxOutputLines) {
+      added->SetError(VelBasicLine::MaxOutputLines, reporter);
+      stoppedEarly = true;
+      break;
+    }
+  }
+
+  if (source.Failed()) {
+    // What was read is not the program: the run stops here.
+    readError = true;
+    stoppedEarly = true;
+  }
+  if (!stoppedEarly) {
+    // Statements that waited get the numbers after the last written one, one apart, in
+    // input order.
+    for (VelBasicLine* waiting : deferredLines) {
+      waiting->number = TakeNextNumber(1);
+      if (waiting->number > kMaxLineNumber) {
+        waiting->SetError(VelBasicLine::MaxLineNumber, reporter);
+        break;
+      }
+    }
+  }
+  // Labels still waiting are dropped here; a reference to one of them finds no label.
+  labels.DropStaged();
+}
+
+}  // namespace velprep

@@ -1,0 +1,70 @@
+// DOS text input over a byte stream.
+#include "text/dos_text_input.h"
+
+#include <cstring>
+
+namespace velprep {
+namespace {
+
+constexpr char kEndOfText = 26;  // control-Z
+
+// Appends [from, to) to `line` less every carriage return.
+void AppendWithoutCarriageReturns(std::string& line, const char* from, const char* to) {
+  while (from < to) {
+    const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(to - from));
+    const char* stop = cr ? static_cast<const char*>(cr) : to;
+    line.append(from, stop);
+    from = cr ? stop + 1 : to;
+  }
+}
+
+}  // namespace
+
+DosTextInput::DosTextInput(std::istream& in, std::size_t blockSize)
+    : in_(in), block_(new char[blockSize]), blockSize_(blockSize) {}
+
+bool DosTextInput::Fill() {
+  if (sawEndByte_) return false;
+  in_.read(block_.get(), static_cast<std::streamsize>(blockSize_));
+  len_ = static_cast<std::size_t>(in_.gcount());
+  pos_ = 0;
+  if (in_.bad()) {
+    // A read error is not the end of the input: what was read of this block is not
+    // handed out, and the reader is told.
+    failed_ = true;
+    len_ = 0;
+    return false;
+  }
+  if (len_ == 0) return false;
+  // Whatever follows a control-Z is never handed out.
+  if (const void* end = std::memchr(block_.get(), kEndOfText, len_)) {
+    len_ = static_cast<std::size_t>(static_cast<const char*>(end) - block_.get());
+    sawEndByte_ = true;
+  }
+  return true;
+}
+
+void DosTextInput::ReadLine(std::string& line) {
+  line.clear();
+  for (;;) {
+    if (pos_ == len_ && !Fill()) {
+      atEnd_ = true;
+      return;
+    }
+    const char* from = block_.get() + pos_;
+    const char* to = block_.get() + len_;
+    const void* lf = std::memchr(from, '\n', len_ - pos_);
+    if (lf) {
+      const char* stop = static_cast<const char*>(lf);
+      AppendWithoutCarriageReturns(line, from, stop);
+      pos_ = static_cast<std::size_t>(stop - block_.get()) + 1;
+      return;
+    }
+    // A line that runs on into the next block grows as it goes: room for the rest of
+    // the input is never asked for, since the input may be far larger than memory.
+    AppendWithoutCarriageReturns(line, from, to);
+    pos_ = len_;
+  }
+}
+
+}  // namespace velprep

@@ -1,0 +1,158 @@
+// Comparison, search and hashing that treat the two letter cases alike.
+#include "text/vel_string.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/char_class.h"
+
+namespace velprep {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ToUpper(a[i]) != ToUpper(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void VelBasicString::Replace(std::size_t pos, std::size_t count, std::string_view with) {
+  if (pos > data_.size()) pos = data_.size();
+  data_.replace(pos, count, with);
+}
+
+void VelBasicString::Remove(std::size_t pos, std::size_t count) {
+  if (pos < data_.size()) data_.erase(pos, count);
+}
+
+std::size_t VelBasicString::Find(std::string_view what, std::size_t from) const {
+  return TextFind(data_, what, from);
+}
+
+void VelBasicString::StripTrailing(char c) {
+  const std::size_t keep = data_.find_last_not_of(c);
+  data_.erase(keep == std::string::npos ? 0 : keep + 1);
+}
+
+std::size_t VelBasicString::Hash() const { return TextHash(data_); }
+
+bool operator==(const VelBasicString& a, const VelBasicString& b) { return TextEquals(a.data_, b.data_); }
+bool operator==(const VelBasicString& a, std::string_view b) { return TextEquals(a.data_, b); }
+
+bool TextEquals(std::string_view a, std::string_view b) { return EqualsIgnoringCase(a, b); }
+
+std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from) {
+  return TextSearcher(what).Find(text, from);
+}
+
+TextSearcher::TextSearcher(std::string_view what) : what_(what) {
+  if (what.empty()) return;
+  const auto fold = [](char c, unsigned char& mask, unsigned char& value) {
+    mask = IsLetter(c) ? 0x20 : 0;
+    value = static_cast<unsigned char>(static_cast<unsigned char>(c) | mask);
+  };
+  fold(what.front(), firstMask_, firstValue_);
+  fold(what.back(), lastMask_, lastValue_);
+}
+
+std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
+  if (from > text.size() || what_.size() > text.size() - from) return std::string_view::npos;
+  if (what_.empty()) return from;
+  // Candidates are the places where the first and the last character of `what` both
+  // stand, in either case; only those are compared in full. The test of one place is
+  // branch-free, so blocks of places are tested together.
+  const std::size_t tail = what_.size() - 1;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t stop = text.size() - tail;  // one past the last place `what` fits
+  const unsigned char firstMask = firstMask_, firstValue = firstValue_;
+  const unsigned char lastMask = lastMask_, lastValue = lastValue_;
+  auto candidate = [&](std::size_t i) -> unsigned char {
+    return ((bytes[i] | firstMask) == firstValue) & ((bytes[i + tail] | lastMask) == lastValue);
+  };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen places at a time; the mask of candidates is walked lowest place first.
+  const __m128i firstMasks = _mm_set1_epi8(static_cast<char>(firstMask));
+  const __m128i firstValues = _mm_set1_epi8(static_cast<char>(firstValue));
+  const __m128i lastMasks = _mm_set1_epi8(static_cast<char>(lastMask));
+  const __m128i lastValues = _mm_set1_epi8(static_cast<char>(lastValue));
+  for (; i + 16 <= stop; i += 16) {
+    const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i lasts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + tail));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(firsts, firstMasks), firstValues),
+                                       _mm_cmpeq_epi8(_mm_or_si128(lasts, lastMasks), lastValues));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (EqualsIgnoringCase(text.substr(at, what_.size()), what_)) return at;
+    }
+  }
+#endif
+  for (;;) {
+    constexpr std::size_t kBlock = 32;
+    while (i + kBlock <= stop) {
+      unsigned char hits = 0;
+      for (std::size_t k = 0; k < kBlock; ++k) hits |= candidate(i + k);
+      if (hits) break;
+      i += kBlock;
+    }
+    const std::size_t blockEnd = std::min(i + kBlock, stop);
+    for (; i < blockEnd; ++i) {
+      if (candidate(i) && EqualsIgnoringCase(text.substr(i, what_.size()), what_)) return i;
+    }
+    if (i >= stop) return std::string_view::npos;
+  }
+}
+
+namespace {
+
+// The eight bytes of `word` with the letters a to z made upper-case, all at once: a byte
+// is a lower-case letter when its low seven bits lie from 'a' to 'z' and its top bit is
+// clear; its bit 0x20 then goes.
+std::uint64_t UpperCaseWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const std::uint64_t low = word & ~kTops;
+  const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;      // top bit: at least 'a'
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // top bit: past 'z'
+  const std::uint64_t lower = fromA & ~pastZ & ~word & kTops;
+  return word ^ (lower >> 2);
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
+  h ^= word;
+  h *= 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+// Eight bytes at a time, folded to upper case, then the bytes left one by one; the
+// length goes in too, so that texts of fill bytes differ, and a last mix spreads every
+// bit over the result.
+std::size_t TextHash(std::string_view text) {
+  std::uint64_t h = 0x243F6A8885A308D3ULL ^ text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = Mix(h, UpperCaseWord(word));
+  }
+  if (i < text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, text.size() - i);
+    h = Mix(h, UpperCaseWord(word));
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace velprep

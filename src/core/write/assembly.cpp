@@ -1,0 +1,25 @@
+// Writes a statement's output block: number, blank, text, carriage return and line feed,
+// then each diagnostic on a line of its own ended by a line feed. The plain and the
+// scrambled output both get their blocks from here.
+#include <charconv>
+#include <ostream>
+
+#include "model/line.h"
+
+namespace velprep {
+
+void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter) {
+  char prefix[8];
+  char* const numberEnd = std::to_chars(prefix, prefix + sizeof prefix - 1, number).ptr;
+  *numberEnd = ' ';
+  const std::size_t prefixSize = static_cast<std::size_t>(numberEnd + 1 - prefix);
+  // The line length counts the number (its sign included), the blank and the text; a
+  // long line is reported and written whole.
+  if (prefixSize + size() > kMaxCharsPerLine) SetError(MaxCharsPerLine, reporter);
+  out.write(prefix, static_cast<std::streamsize>(prefixSize));
+  out.write(str().data(), static_cast<std::streamsize>(size()));
+  out.write("\r\n", 2);
+  errors.WriteTo(out);
+}
+
+}  // namespace velprep

@@ -1,0 +1,77 @@
+// The write pass: replaces the references of every line and writes its block, plainly or
+// scrambled, then checks the size of the output and reports the error total.
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
+
+#include "model/document.h"
+#include "scramble/scrambler.h"
+
+namespace velprep {
+namespace {
+
+// Hands every byte on to the output file's own buffer and counts it: the size rule
+// counts what was written, since a pipe or a device cannot tell its size.
+class CountingBuffer : public std::streambuf {
+ public:
+  explicit CountingBuffer(std::streambuf* file) : file_(file) {}
+  std::uint64_t Count() const { return count_; }
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize n) override {
+    const std::streamsize written = file_ != nullptr ? file_->sputn(bytes, n) : 0;
+    count_ += static_cast<std::uint64_t>(n);
+    return written;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    ++count_;
+    return file_ != nullptr ? file_->sputc(traits_type::to_char_type(c)) : traits_type::eof();
+  }
+  int sync() override { return file_ != nullptr ? file_->pubsync() : -1; }
+
+ private:
+  std::streambuf* file_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace
+
+void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
+  CountingBuffer counting(file.rdbuf());
+  std::ostream out(&counting);
+  DrawKey();  // on every run, also when nothing is scrambled
+  const VelBasicString gotoKeyword("GOTO");
+  const VelBasicString gosubKeyword("GOSUB");
+  const VelBasicString marker("XX");
+  std::uint64_t total = 0;
+  // The blocks go into the file as they are, or through the byte transform.
+  const bool scrambling = (options & OptScramble) != 0;
+  ScramblingBuffer scrambled(scrambler, out);
+  std::ostream scrambledStream(&scrambled);
+  std::ostream& sink = scrambling ? scrambledStream : out;
+
+  for (const std::unique_ptr<VelBasicLine>& line : lines) {
+    ReplaceReferences(gotoKeyword, *line, reporter);
+    ReplaceReferences(gosubKeyword, *line, reporter);
+    ReplaceReferences(marker, *line, reporter);
+    // A record for a run of empty lines gives its block once for each of them.
+    for (std::uint64_t n = 0; n < line->lineCount; ++n) {
+      line->WriteBlock(sink, reporter);
+      if (scrambling) scrambled.EndBlock();
+    }
+    total += line->errors.size();
+  }
+
+  if (scrambling && scrambler.bytesCounted < kScrambledFileSize) CloseScrambledOutput(out);
+
+  if (!out) file.setstate(std::ios::badbit);
+  if (counting.Count() > kMaxOutputBytes) {
+    reporter.Report(Diagnostic(DiagnosticKind::kOutputTooLarge));
+    ++total;
+  }
+  reporter.Total(total);
+  errorTotal = total;
+}
+
+}  // namespace velprep

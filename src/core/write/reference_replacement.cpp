@@ -1,0 +1,216 @@
+// Replaces the label after each GOTO, GOSUB and XX marker by the number of the line that
+// the label names. The keyword is found anywhere, in any letter case, inside names and
+// quoted text too. The marker itself is deleted, and the character that directly
+// followed it is passed over before the label is read.
+//
+// The text is rebuilt as it is scanned, so a line is handled in time linear in its
+// length however many references it holds.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "text/char_class.h"
+#include "model/document.h"
+
+namespace velprep {
+namespace {
+
+// The text of a line rebuilt from pieces of itself and from numbers. It is written over
+// the text itself while it stays behind what has been read, which it does unless the
+// numbers come out longer than their labels: a line of many megabytes then needs no
+// second buffer. From the first number that would overtake the reading, it goes into a
+// buffer of its own.
+class RebuiltText {
+ public:
+  explicit RebuiltText(std::string& text) : text_(text) {}
+
+  // Appends text[from, from + count); `from` is at or after everything appended so far.
+  void Copy(std::size_t from, std::size_t count) {
+    if (inPlace_) {
+      if (written_ != from) std::memmove(text_.data() + written_, text_.data() + from, count);
+    } else {
+      spare_.append(text_, from, count);
+    }
+    written_ += count;
+  }
+  // Appends `bytes`; the text from `readTo` on is still to be read.
+  void Put(std::string_view bytes, std::size_t readTo) {
+    if (inPlace_ && written_ + bytes.size() > readTo) {
+      // Room for numbers somewhat longer than their labels, so that the line is rarely
+      // moved while it grows.
+      spare_.reserve(text_.size() + text_.size() / 4);
+      spare_.assign(text_, 0, written_);
+      inPlace_ = false;
+    }
+    if (inPlace_) {
+      std::memcpy(text_.data() + written_, bytes.data(), bytes.size());
+    } else {
+      spare_.append(bytes);
+    }
+    written_ += bytes.size();
+  }
+  // Makes the rebuilt text the line's text.
+  void Finish() {
+    if (inPlace_) {
+      text_.resize(written_);
+    } else {
+      text_ = std::move(spare_);
+    }
+  }
+
+ private:
+  std::string& text_;
+  std::string spare_;
+  bool inPlace_ = true;
+  std::size_t written_ = 0;
+};
+
+// Counts the double quotes of a text as it is read, for telling whether a place stands
+// inside a quoted string. The bytes counted must still be the ones read, so the count is
+// brought up to a place before the rebuilt text is written over it.
+class QuoteCount {
+ public:
+  explicit QuoteCount(std::string_view text) : text_(text) {}
+  // Counts up to `to`, and answers whether an odd number of quotes stands in front of it.
+  bool OddBefore(std::size_t to) {
+    if (to > counted_) {
+      odd_ ^= std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                         text_.begin() + static_cast<std::ptrdiff_t>(to), '"') & 1;
+      counted_ = to;
+    }
+    return odd_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t counted_ = 0;
+  bool odd_ = false;
+};
+
+ReferenceKeyword KeywordOf(std::string_view word) {
+  if (TextEquals(word, "GOTO")) return ReferenceKeyword::kGoto;
+  if (TextEquals(word, "GOSUB")) return ReferenceKeyword::kGosub;
+  return ReferenceKeyword::kMarker;
+}
+
+}  // namespace
+
+void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter) {
+  const std::string_view text = line.view();
+  const std::string_view word = keyword.view();
+  if (word.empty()) return;
+  const ReferenceKeyword kind = KeywordOf(word);
+  const bool marker = kind == ReferenceKeyword::kMarker;
+  const TextSearcher search(word);
+  std::size_t found = search.Find(text, 0);
+  if (found == std::string_view::npos) return;
+  // Only a reporter that wants events is told of each replacement, and only then are
+  // the quotes counted.
+  const bool events = reporter.WantsEvents();
+  QuoteCount quotes(events ? text : std::string_view());
+
+  RebuiltText result(line.str());
+  // text[0, settled) is in `result`, changed where it had to be; what follows goes in
+  // unchanged up to the next label replaced, in one piece.
+  std::size_t settled = 0;
+  // The run of label characters read last: a label read inside it ends where it ends.
+  std::size_t runBegin = 0;
+  std::size_t runEnd = 0;
+  // The label looked up last (a copy: the text may be rebuilt over it), what it named
+  // and that line's number as text: a line often names one label many times.
+  std::string lastLabel;
+  const VelBasicLine* lastTarget = nullptr;
+  const VelBasicLine* digitsOf = nullptr;
+  char digits[8];
+  std::size_t digitsSize = 0;
+
+  for (;;) {
+    const bool insideString = events && quotes.OddBefore(found);
+    // Written over or not, the byte in front of the keyword is a label character when
+    // the one read there was.
+    const bool insideWord = events && found > 0 && IsLabelChar(text[found - 1]);
+    // A reference that is refused: the label read (none for NoLabel) and where it stands.
+    const auto refuse = [&](DiagnosticKind refused, std::string_view label, std::size_t labelColumn) {
+      Diagnostic diagnostic(refused);
+      diagnostic.label = label;
+      diagnostic.statementColumn = labelColumn;
+      diagnostic.keyword = kind;
+      diagnostic.keywordColumn = found;
+      diagnostic.insideString = insideString;
+      line.SetError(diagnostic, reporter);
+    };
+    std::size_t reading;
+    if (marker) {
+      // The marker goes, and the character after it is kept as it is.
+      const std::size_t after = found + word.size();
+      if (events) quotes.OddBefore(std::min(after + 1, text.size()));
+      result.Copy(settled, found - settled);
+      if (after >= text.size()) {  // a marker that ends the text has no label
+        settled = after;
+        refuse(DiagnosticKind::kNoLabel, {}, found);
+        break;
+      }
+      result.Copy(after, 1);
+      reading = after + 1;
+      settled = reading;
+    } else {
+      reading = found + word.size();
+    }
+
+    std::size_t labelBegin = reading;
+    while (labelBegin < text.size() && IsWhiteSpace(text[labelBegin])) ++labelBegin;
+    if (labelBegin >= text.size()) {
+      refuse(DiagnosticKind::kNoLabel, {}, found);
+      break;
+    }
+    if (labelBegin < runBegin || labelBegin >= runEnd) {
+      runBegin = labelBegin;
+      runEnd = labelBegin;
+      while (runEnd < text.size() && IsLabelChar(text[runEnd])) ++runEnd;
+    }
+    const std::size_t labelEnd = runEnd;
+    const std::size_t length = labelEnd - labelBegin;
+    const VelBasicLine* target = nullptr;
+    if (length > 0 && labels.HoldsLabelOfLength(length)) {
+      const std::string_view label = text.substr(labelBegin, length);
+      if (label == lastLabel) {
+        target = lastTarget;
+      } else {
+        target = labels.FindLine(label);
+        lastLabel.assign(label);
+        lastTarget = target;
+      }
+    }
+
+    std::size_t searchFrom;
+    if (target == nullptr) {
+      // The label stays in the text, and the next search runs over it.
+      refuse(DiagnosticKind::kLabelNotFound, text.substr(labelBegin, length), labelBegin);
+      searchFrom = reading;
+    } else {
+      if (target != digitsOf) {
+        digitsOf = target;
+        digitsSize = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
+      }
+      if (events) {
+        quotes.OddBefore(labelEnd);
+        reporter.ReferenceReplaced(Replacement{kind, line.inputLineNumber, found, labelBegin,
+                                               text.substr(labelBegin, length), target->number, insideString,
+                                               insideWord, &line, target});
+      }
+      result.Copy(settled, labelBegin - settled);
+      result.Put(std::string_view(digits, digitsSize), labelEnd);
+      // The next search starts at the reading position; the white space and digits in
+      // front of `labelEnd` cannot begin a keyword, so it may as well start there.
+      settled = labelEnd;
+      searchFrom = labelEnd;
+    }
+    found = search.Find(text, searchFrom);
+    if (found == std::string_view::npos) break;
+  }
+  if (settled < text.size()) result.Copy(settled, text.size() - settled);
+  result.Finish();
+}
+
+}  // namespace velprep

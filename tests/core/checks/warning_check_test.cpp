@@ -1,0 +1,152 @@
+// The warning check on whole runs: each warning on the program that shows it, silence on
+// programs that are right, every diagnostic placed at its line and column, and the
+// reports passed on unchanged to the reporter behind it.
+#include "checks/warning_check.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "model/document.h"
+
+namespace velprep {
+namespace {
+
+// Records what reaches it, to prove the check passes every report on.
+class Recorder : public Reporter {
+ public:
+  void PassStarted(Pass pass) override { log += pass == Pass::kRead ? "[read]" : "[write]"; }
+  void Report(const Diagnostic& diagnostic) override { log.append("[").append(diagnostic.Text()).append("]"); }
+  void Total(std::uint64_t errors) override { log += "[total " + std::to_string(errors) + "]"; }
+  void ReferenceReplaced(const Replacement& replacement) override {
+    log.append("[").append(replacement.label).append("]");
+  }
+  std::string log;
+};
+
+struct Checked {
+  std::string located;  // warnings and diagnostics, one line each, ordered as the driver orders them
+  std::string passedOn;
+};
+
+Checked Check(const std::string& source, std::uint16_t options = kDefaultOptions, std::int16_t start = 100,
+              std::int16_t step = 10) {
+  VelBasicDocument document(options, start, step);
+  Recorder recorder;
+  WarningCheck check(recorder, document);
+  std::istringstream input(source);
+  std::ostringstream output;
+  RunPasses(document, input, output, check);
+  std::istringstream again(source);
+  check.PlaceColumns(again);
+  Checked checked;
+  for (const Warning& warning : check.Warnings()) checked.located += FormatWarning("p.bas", warning) + "\n";
+  for (const LocatedDiagnostic& d : check.Diagnostics()) {
+    checked.located += FormatLocated("p.bas", d.inputLine, d.column, "error", d.text) + "\n";
+  }
+  checked.passedOn = recorder.log;
+  return checked;
+}
+
+TEST(WarningCheck, EachWarningOnItsExample) {
+  struct Case {
+    std::string_view what;
+    std::string_view source;
+    std::string_view want;
+  };
+  constexpr Case kCases[] = {
+      {"a label after THEN without XX", "START: INPUT K\n  IF K = 0 THEN START\n  GOTO START\n",
+       "p.bas:2:17: warning: label START after THEN is not replaced by a line number; write XX in front of it "
+       "[-Wunreplaced]\n"},
+      {"the second target of an ON list", "ONE: PRINT 1\nTWO: ON K GOTO ONE, TWO\n  GOSUB TWO\n",
+       "p.bas:2:21: warning: label TWO after ON ... GOTO is not replaced by a line number; write XX in front of it "
+       "[-Wunreplaced]\n"},
+      {"GOTO inside a string", "START: PRINT \"PRESS A KEY TO GOTO START\"\n",
+       "p.bas:1:30: warning: GOTO inside a string literal: the label START after it was replaced by 100 "
+       "[-Win-string]\n"},
+      {"a marker inside a string whose label is not found", "L: PRINT \"CHAPTER XXI\"\n  GOTO L\n",
+       "p.bas:1:19: warning: XX inside a string literal: the marker was deleted, and no label after it was found "
+       "[-Win-string]\n"
+       "p.bas:1:22: error: Label Not Found: no label follows XX\n"},
+      {"the marker as a variable name", "L: FOR XX=1 TO 9: NEXT\n  GOTO L\n",
+       "p.bas:1:8: warning: XX inside the word XX=1: the marker was deleted, and no label after it was found "
+       "[-Win-name]\n"
+       "p.bas:1:11: error: Label Not Found: 1\n"},
+      {"the marker at the end of a name", "L: MAXX = 5\n  GOTO L\n",
+       "p.bas:1:6: warning: XX inside the word MAXX: the marker was deleted, and no label after it was found "
+       "[-Win-name]\n"
+       "p.bas:1:9: error: Label Not Found: no label follows XX\n"},
+      {"GOTO at the front of a longer word", "L: CALL GOTOXY(1,2)\n  GOTO L\n",
+       "p.bas:1:9: warning: GOTO inside the word GOTOXY(1,2): no label after it was found [-Win-name]\n"
+       "p.bas:1:13: error: Label Not Found: XY\n"},
+      {"GOTO inside a string, its label not found", "L: PRINT \"GOTO X\"\n  GOTO L\n",
+       "p.bas:1:11: warning: GOTO inside a string literal: no label after it was found [-Win-string]\n"
+       "p.bas:1:16: error: Label Not Found: X\n"},
+      {"a number in front is no word", "S: RETURN\n  IF A=1GOSUB S\n", ""},
+      {"GOSUB at the end of a longer word", "S: RETURN\n  XGOSUB S\n",
+       "p.bas:2:4: warning: GOSUB inside the word XGOSUB: the label S after it was replaced by 100 [-Win-name]\n"},
+      {"a label nothing refers to", "START: PRINT 1\n  END\n",
+       "p.bas:1:1: warning: label START is defined but nothing refers to it [-Wunused-label]\n"},
+      {"a statement taken for a label", "  CLS:PRINT 1\n  GOTO CLS\n",
+       "p.bas:1:3: warning: label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank "
+       "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"},
+      {"a label that begins with GOTO", "GOTOEND: END\n  GOSUB GOTOEND\n",
+       "p.bas:1:1: warning: label GOTOEND begins with GOTO, which velprep finds inside it and takes what follows for "
+       "a label; rename the label [-Wlabel-is-keyword]\n"
+       "p.bas:2:9: warning: GOTO inside the word GOTOEND: no label after it was found [-Win-name]\n"
+       "p.bas:2:13: error: Label Not Found: END\n"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.want, Check(std::string(c.source)).located) << c.what;
+}
+
+TEST(WarningCheck, WrittenNumbersThatKeepTheirNumber) {
+  const std::string numbered = "10 INPUT N\n20 IF N = 0 THEN 60\n30 ON N GOTO 40, 50\n40 GOTO 10\n50 GOSUB 60\n60 END\n";
+  // Numbered as written: every number still names its line.
+  EXPECT_EQ("", Check(numbered).located);
+  // Numbered anew: GOTO and GOSUB targets follow, THEN and the later ON targets do not.
+  EXPECT_EQ(
+      "p.bas:2:18: warning: line number 60 after THEN keeps its written number while the statements are numbered "
+      "anew; write XX in front of it [-Wunreplaced]\n"
+      "p.bas:3:18: warning: line number 50 after ON ... GOTO keeps its written number while the statements are "
+      "numbered anew; write XX in front of it [-Wunreplaced]\n",
+      Check(numbered, kDefaultOptions | OptAutoNumber, 1000, 5).located);
+}
+
+TEST(WarningCheck, SilentOnProgramsThatAreRight) {
+  constexpr std::string_view kClean[] = {
+      "START: INPUT K\n  IF K = 0 THEN XX DONE\n  ON K GOSUB ONE, XX TWO\n  GOTO START\nONE: RETURN\nTWO: RETURN\n"
+      "DONE: END\n",
+      "LOOP: PRINT \"TEXT WITH X AND GO TO\"\n  IF A THEN GOTO LOOP ELSE GOSUB SUB\nSUB: RETURN\n",
+      "  RESTORE XX TABLE\nTABLE: DATA 1, 2\n  RESUME NEXT\n",
+  };
+  for (const std::string_view source : kClean) EXPECT_EQ("", Check(std::string(source)).located) << source;
+}
+
+TEST(WarningCheck, PlacesEveryDiagnostic) {
+  struct Case {
+    std::string_view what;
+    std::string_view source;
+    std::uint16_t options;
+    std::string_view want;
+  };
+  constexpr Case kCases[] = {
+      {"not found, behind replaced references", "A: GOTO A:GOSUB A:GOSUB  NOWHERE\n", kDefaultOptions,
+       "p.bas:1:26: error: Label Not Found: NOWHERE\n"},
+      {"no label after the keyword, with blanks kept", "A:   GOTO A :   GOTO   \n", kDefaultOptions & ~OptCompactSpace,
+       "p.bas:1:17: error: No Label after GOTO\n"},
+      {"a duplicate at its own line, naming the first", "L1: PRINT\nL1:\n  GOTO L1\n", kDefaultOptions,
+       "p.bas:2:1: error: Duplicate Label Found: L1, first defined on line 1\n"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.want, Check(std::string(c.source), c.options).located) << c.what;
+  // A limit concerns the statement as a whole: its first character.
+  const std::string tooLong = "X: PRINT \"" + std::string(160, 'A') + "\"\n  GOTO X\n";
+  EXPECT_EQ("p.bas:1:4: error: Maximum Char. Per Line(160) Reached\n", Check(tooLong).located);
+}
+
+TEST(WarningCheck, PassesEveryReportOn) {
+  const Checked checked = Check("A: GOTO A\n  GOTO NOWHERE\n");
+  EXPECT_EQ("[read][write][A][**Error**  Label Not Found!  Input File Line # 2][total 1]", checked.passedOn);
+}
+
+}  // namespace
+}  // namespace velprep

@@ -1,0 +1,156 @@
+// The warning checks on one statement or label, the editors' form, and the columns that
+// lead a place in a statement back to its input line.
+#include "checks/warnings.h"
+
+#include <gtest/gtest.h>
+
+namespace velprep {
+namespace {
+
+// Targets found, as "offset:target:after" joined by blanks.
+std::string Targets(std::string_view statement, bool renumbered) {
+  std::string found;
+  // The names of the statements below that are labels of their program.
+  const auto isLabel = [](std::string_view name) {
+    for (const std::string_view label : {"DONE", "done", "ONE", "TWO", "B", "D", "TABLE", "START", "AGAIN"}) {
+      if (label == name) return true;
+    }
+    return false;
+  };
+  for (const UnreplacedTarget& t : FindUnreplacedTargets(statement, renumbered, isLabel)) {
+    if (!found.empty()) found += ' ';
+    found += std::to_string(t.offset) + ":" + t.target + ":" + t.after + (t.number ? "#" : "");
+  }
+  return found;
+}
+
+TEST(UnreplacedTargets, FindsTargetsThatNoKeywordHandsOn) {
+  struct Case {
+    std::string_view statement;
+    bool renumbered;
+    std::string_view want;
+  };
+  constexpr Case kCases[] = {
+      // Names after THEN, ELSE, and the later targets of an ON list.
+      {"IF K = 0 THEN DONE", false, "14:DONE:THEN"},
+      {"IF K THEN ONE ELSE TWO", false, "10:ONE:THEN 19:TWO:ELSE"},
+      {"ON K GOTO ONE, TWO", false, "15:TWO:ON ... GOTO"},
+      {"ON K GOSUB A,B,XX C,D", false, "13:B:ON ... GOSUB 20:D:ON ... GOSUB"},
+      {"RESTORE TABLE", false, "8:TABLE:RESTORE"},
+      {"IF E THEN RUN START", false, "14:START:RUN"},
+      {"RESUME AGAIN", false, "7:AGAIN:RESUME"},
+      {"if k then done:print", false, "10:done:then"},
+      // Written numbers only when the statements get new numbers.
+      {"IF N = 0 THEN 60", true, "14:60:THEN#"},
+      {"IF N = 0 THEN 60", false, ""},
+      {"ON N GOTO 30, 50", true, "14:50:ON ... GOTO#"},
+      {"IFX=1THEN60", true, "9:60:THEN#"},
+      {"RESUME 0", true, ""},
+      {"RESUME 10", true, "7:10:RESUME#"},
+      // Handed on by XX, GOTO or GOSUB, or no target at all.
+      {"IF K = 0 THEN XX DONE", false, ""},
+      {"IF K THEN GOTO DONE ELSE GOSUB TWO", false, ""},
+      {"ON K GOTO ONE, XX TWO", false, ""},
+      {"ON ERROR GOTO TRAP", false, ""},
+      {"IF K THEN PRINT X", false, ""},
+      {"IF K THEN X = 1", false, ""},
+      {"IF K THEN A(1)=2", false, ""},
+      {"IF K THEN RETURN ELSE END", false, ""},
+      {"RESUME NEXT", false, ""},
+      {"RESTORE", false, ""},
+      {"RUN \"GAME\"", false, ""},
+      {"PRINT \"IF A THEN DONE\"", false, ""},
+      {"DATA THEN X, ELSE Y: IF A THEN B", false, "31:B:THEN"},
+      {"PRINT X REM IF A THEN DONE", false, ""},
+      {"LET THENX = 1", false, ""},
+      {"ON K GOTO 30, 50", false, ""},
+      // A name that is no label is a statement of some BASIC.
+      {"IF K THEN HGR", false, ""},
+      {"IF K THEN HGR ELSE DONE", false, "19:DONE:ELSE"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, Targets(c.statement, c.renumbered)) << "statement: " << c.statement;
+  }
+}
+
+TEST(UnreplacedTargets, TextSaysHowToFixIt) {
+  EXPECT_EQ("label DONE after THEN is not replaced by a line number; write XX in front of it",
+            UnreplacedText({14, "DONE", "THEN", false}));
+  EXPECT_EQ("line number 50 after ON ... GOTO keeps its written number while the statements are numbered anew; "
+            "write XX in front of it",
+            UnreplacedText({14, "50", "ON ... GOTO", true}));
+}
+
+TEST(KeywordLabels, KeywordsAndReplacedPrefixes) {
+  struct Case {
+    std::string_view label;
+    std::string_view want;  // empty: no warning
+  };
+  constexpr Case kCases[] = {
+      {"CLS", "label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank in front of "
+              "its colon, else rename the label"},
+      {"print", "label print is spelled like a BASIC keyword; if the statement print was meant, write a blank in "
+                "front of its colon, else rename the label"},
+      {"GOTOEND", "label GOTOEND begins with GOTO, which velprep finds inside it and takes what follows for a label; "
+                  "rename the label"},
+      {"gosub2", "label gosub2 begins with GOSUB, which velprep finds inside it and takes what follows for a label; "
+                 "rename the label"},
+      {"XXLOOP", "label XXLOOP begins with XX, which velprep takes for its marker and deletes; rename the label"},
+      {"LOOP", ""},
+      {"PRINTER", ""},
+      {"MAXX", ""},
+      {"100", ""},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, KeywordLabelText(c.label).value_or("")) << "label: " << c.label;
+  }
+}
+
+TEST(InputColumns, LeadsStatementOffsetsBackToTheLine) {
+  struct Case {
+    std::string_view line;
+    std::size_t offset;
+    bool compacted;
+    std::size_t want;
+  };
+  constexpr Case kCases[] = {
+      // "IF K THEN DONE": DONE at offset 10.
+      {"IF K THEN DONE", 10, true, 11},
+      {"    IF   K  THEN   DONE", 10, true, 20},
+      {"LOOP: IF K THEN DONE", 10, true, 17},
+      {"  LOOP:IF\tK THEN DONE", 10, true, 18},
+      {"100 IF K THEN DONE", 10, true, 15},
+      // Quoted blanks are kept by compaction.
+      {"PRINT \"A  B\"   GOTO X", 13, true, 16},
+      // The blank between two tokens, and behind the text.
+      {"A    B", 1, true, 2},
+      {"A    B", 9, true, 7},
+      // Not compacted: the text is the rest of the line as it stands.
+      {"LOOP:  IF K THEN DONE", 12, false, 18},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, InputColumn(c.line, c.offset, c.compacted)) << "line: " << c.line << " offset " << c.offset;
+  }
+  // One walk for many places, in order, and back again.
+  InputColumns columns("L1:  IF   K  THEN   DONE", true);
+  const std::size_t offsets[] = {0, 2, 3, 5, 10, 13, 30, 4, 0};
+  const std::size_t want[] = {6, 8, 11, 14, 21, 24, 25, 12, 6};
+  for (std::size_t i = 0; i < std::size(offsets); ++i) EXPECT_EQ(want[i], columns.Column(offsets[i])) << offsets[i];
+  EXPECT_EQ(1u, LabelColumn("LOOP: PRINT"));
+  EXPECT_EQ(3u, LabelColumn("  LOOP: PRINT"));
+  EXPECT_EQ(1u, LabelColumn("  PRINT X"));
+}
+
+TEST(WarningForm, FileLineColumnSeverityTextAndName) {
+  EXPECT_EQ("game.bas:7:15: warning: label DONE after THEN is not replaced [-Wunreplaced]",
+            FormatWarning("game.bas", {WarningKind::kUnreplaced, 7, 15, "label DONE after THEN is not replaced"}));
+  for (std::size_t i = 0; i < kWarningKinds; ++i) {
+    const auto kind = static_cast<WarningKind>(i);
+    EXPECT_EQ(kind, WarningNamed(WarningName(kind)));
+  }
+  EXPECT_EQ(std::nullopt, WarningNamed("Unreplaced"));
+  EXPECT_EQ(std::nullopt, WarningNamed("error"));
+}
+
+}  // namespace
+}  // namespace velprep

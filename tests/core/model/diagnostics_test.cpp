@@ -1,0 +1,81 @@
+// Line diagnostics: the exact text of each of the five, and how SetError stores them on
+// the line and hands them to the reporter, whose console echoes them in the order they are raised.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "model/line.h"
+#include "support/test_support.h"
+
+namespace velprep {
+namespace {
+
+using testing::ConsoleRecorder;
+
+struct Case {
+  VelBasicLine::ErrorTypes type;
+  std::uint64_t inputLine;
+  std::string_view want;
+};
+
+const Case kCases[] = {
+    // The two reference diagnostics: a fixed head, then the input line.
+    {VelBasicLine::LabelNotFound, 7, "**Error**  Label Not Found!  Input File Line # 7"},
+    {VelBasicLine::NoLabel, 12, "**Error**  No Label!  Input File Line # 12"},
+    // The three limit diagnostics: head, limit, tail, input line.
+    {VelBasicLine::MaxLineNumber, 7, "**Error**  Maximum Line #(30000) Reached!  Input File Line # 7"},
+    {VelBasicLine::MaxCharsPerLine, 42, "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 42"},
+    // The statement limit is the one that starts with a question mark and keeps the
+    // target's spelling of "Ouput".
+    {VelBasicLine::MaxOutputLines, 7, "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # 7"},
+    // Input line numbers: no leading zeros, and above 65535 in full, not cut to 16 bits.
+    {VelBasicLine::LabelNotFound, 1, "**Error**  Label Not Found!  Input File Line # 1"},
+    {VelBasicLine::LabelNotFound, 65535, "**Error**  Label Not Found!  Input File Line # 65535"},
+    {VelBasicLine::NoLabel, 65536, "**Error**  No Label!  Input File Line # 65536"},
+    {VelBasicLine::MaxCharsPerLine, 70000, "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 70000"},
+    {VelBasicLine::MaxOutputLines, 4294967295u,
+     "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # 4294967295"},
+};
+
+TEST(DiagnosticText, ExactTexts) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, DiagnosticText(c.type, c.inputLine)) << "type " << c.type << ", input line " << c.inputLine;
+  }
+}
+
+// SetError names the line's own input line, stores the text and echoes it with a line end.
+TEST(SetError, StoresAndEchoesEachText) {
+  for (const Case& c : kCases) {
+    VelBasicLine line(100, "PRINT X", c.inputLine);
+    ConsoleRecorder console;
+    line.SetError(c.type, console);
+    ASSERT_EQ(1u, line.errors.size());
+    EXPECT_EQ(c.want, line.errors[0]);
+    EXPECT_EQ(std::string(c.want) + "\n", console.Text());
+  }
+}
+
+TEST(SetError, KeepsEveryDiagnosticInTheOrderRaised) {
+  VelBasicLine line(250, "GOTO NOWHERE", 9);
+  ConsoleRecorder console;
+  line.SetError(VelBasicLine::LabelNotFound, console);
+  line.SetError(VelBasicLine::MaxCharsPerLine, console);
+  line.SetError(VelBasicLine::LabelNotFound, console);  // the same type twice gives two entries
+
+  const std::string notFound = "**Error**  Label Not Found!  Input File Line # 9";
+  const std::string tooLong = "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 9";
+  ASSERT_EQ(3u, line.errors.size());
+  EXPECT_EQ(notFound, line.errors[0]);
+  EXPECT_EQ(tooLong, line.errors[1]);
+  EXPECT_EQ(notFound, line.errors[2]);
+  std::string echoed;
+  echoed.append(notFound).append("\n").append(tooLong).append("\n").append(notFound).append("\n");
+  EXPECT_EQ(echoed, console.Text());
+  // Recording a diagnostic leaves the statement itself alone.
+  EXPECT_EQ(250, line.number);
+  EXPECT_EQ("GOTO NOWHERE", line.str());
+}
+
+}  // namespace
+}  // namespace velprep

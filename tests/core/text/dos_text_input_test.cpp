@@ -1,0 +1,93 @@
+// DOS text input: carriage returns dropped wherever they stand, a control-Z ends the
+// input, lines end at a line feed; the same lines whatever the block size.
+#include "text/dos_text_input.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace velprep {
+namespace {
+
+using namespace std::string_literals;
+
+// Reads lines until the input is at its end and shows each in brackets.
+std::string Got(const std::string& input, std::size_t blockSize) {
+  std::istringstream stream(input);
+  DosTextInput source(stream, blockSize);
+  std::string out;
+  std::string line = "stale";
+  for (int reads = 0; !source.AtEnd(); ++reads) {
+    if (reads > 100000) return out + "!";
+    source.ReadLine(line);
+    out.append("[").append(line).append("]");
+  }
+  return out;
+}
+
+struct Case {
+  std::string input;
+  std::string want;
+};
+
+const Case kCases[] = {
+    // Line feeds end lines; a final line feed is followed by one more, empty read.
+    {"A\nB\n", "[A][B][]"},
+    {"A\nB", "[A][B]"},
+    {"", "[]"},
+    {"\n", "[][]"},
+    {"\n\nX", "[][][X]"},
+    {"LONGER LINE\nX", "[LONGER LINE][X]"},
+    // Carriage returns are dropped wherever they stand; a lone one ends no line.
+    {"A\r\nB\r\n", "[A][B][]"},
+    {"A\rB\n", "[AB][]"},
+    {"\r\r\n\r", "[][]"},
+    {"AB\r\r\r\rCD", "[ABCD]"},
+    // A control-Z ends the input, also in mid-line and as the first byte.
+    {"AB\x1a" "CD\nEF", "[AB]"},
+    {"\x1a" "A\nB", "[]"},
+    {"\x1a", "[]"},
+    {"A\n\x1a" "B\n", "[A][]"},
+    {"A\nBCDEF\x1a", "[A][BCDEF]"},
+    {"A\r\x1a\r\nB", "[A]"},
+    // Other bytes pass unchanged, a zero byte and bytes 128 to 255 among them.
+    {"A\0B\n"s, "[A\0B][]"s},
+    {"\t \xFF\x80\n", "[\t \xFF\x80][]"},
+};
+
+TEST(DosTextInput, LinesForEveryBlockSize) {
+  // Tiny blocks put every line end, carriage return and control-Z on a block boundary.
+  for (std::size_t blockSize : {1, 2, 3, 5, 4096}) {
+    for (const Case& c : kCases) {
+      EXPECT_EQ(c.want, Got(c.input, blockSize)) << "input: " << c.input << " block size: " << blockSize;
+    }
+  }
+}
+
+TEST(DosTextInput, LinesLongerThanABlock) {
+  std::string first(10000, 'x');
+  std::string second = "Y";
+  second.append(777, '\t');
+  std::string input = first;
+  input.append("\r\n").append(second).append("\r");
+  std::string want = "[";
+  want.append(first).append("][").append(second).append("]");
+  for (std::size_t blockSize : {1, 7, 64, 10000, 10001, 10002}) {
+    EXPECT_EQ(want, Got(input, blockSize)) << "block size: " << blockSize;
+  }
+}
+
+TEST(DosTextInput, ControlZInALaterBlock) {
+  std::string input(5000, 'a');
+  input.append("\nB\x1a").append(3000, 'c').append("\nD");
+  std::string want = "[";
+  want.append(5000, 'a').append("][B]");
+  for (std::size_t blockSize : {3, 4096, 5002, 5003}) {
+    EXPECT_EQ(want, Got(input, blockSize)) << "block size: " << blockSize;
+  }
+}
+
+}  // namespace
+}  // namespace velprep
