@@ -95,13 +95,7 @@ class MapFile {
 
 // Writes the warnings that are switched on and every diagnostic, in the editors' form,
 // ordered by their place, on standard error. Answers how many warnings it wrote.
-std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std::string& inputPath) {
-  // The places inside statements become columns from the input read once more.
-  InputFile again;
-  if (again.Open(inputPath) == 0) {
-    std::istream input(&again);
-    check.PlaceColumns(input);
-  }
+std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath) {
   const std::vector<Warning> warnings = check.Warnings();
   const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
   std::cout.flush();
