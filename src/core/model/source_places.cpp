@@ -7,6 +7,25 @@
 #include "model/token.h"
 
 namespace velprep {
+namespace {
+
+// The replacements of a statement in the order they run: under --all-targets the places
+// that take a line number first, then GOTO, GOSUB and the marker.
+std::size_t PassOf(ReferenceKeyword keyword) {
+  switch (keyword) {
+    case ReferenceKeyword::kLineNumberPlace:
+      return 0;
+    case ReferenceKeyword::kGoto:
+      return 1;
+    case ReferenceKeyword::kGosub:
+      return 2;
+    case ReferenceKeyword::kMarker:
+      break;
+  }
+  return 3;
+}
+
+}  // namespace
 
 std::size_t LabelColumn(std::string_view inputLine) {
   const LabelSpan span = ScanLabel(inputLine, 0);
@@ -100,7 +119,7 @@ void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyw
     editsOf_ = &statement;
     for (std::vector<Edit>& edits : edits_) edits.clear();
   }
-  std::vector<Edit>& edits = edits_[static_cast<std::size_t>(keyword)];
+  std::vector<Edit>& edits = edits_[PassOf(keyword)];
   const std::int64_t moved = edits.empty() ? 0
                                            : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().newLength) -
                                                  static_cast<std::int64_t>(edits.back().oldLength);
@@ -110,7 +129,7 @@ void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyw
 std::size_t SourcePlaces::ToReadText(const VelBasicLine& statement, std::size_t offset,
                                      ReferenceKeyword keyword) const {
   if (editsOf_ != &statement) return offset;  // nothing replaced in it yet
-  for (int earlier = static_cast<int>(keyword) - 1; earlier >= 0; --earlier) {
+  for (std::size_t earlier = PassOf(keyword); earlier-- > 0;) {
     // The replacement `earlier` wrote numbers in place of labels: the text behind each
     // moved by the difference of their lengths. The last edit that starts at or before
     // the offset, in the text it left, tells how far.
@@ -170,7 +189,8 @@ SourceRange SourcePlaces::ToLineEnd(SourceLocation begin) const {
 
 void SourcePlaces::Place(const VelBasicLine& statement, Diagnostic& diagnostic) const {
   if (!on_) return;
-  constexpr std::size_t kKeywordLength[] = {4, 5, 2};  // GOTO, GOSUB, XX
+  // GOTO, GOSUB, XX; a place that takes a line number has no keyword of its own.
+  constexpr std::size_t kKeywordLength[] = {4, 5, 2, 0};
   switch (diagnostic.kind) {
     case DiagnosticKind::kLabelNotFound:
     case DiagnosticKind::kNoLabel: {

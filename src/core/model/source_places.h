@@ -112,7 +112,9 @@ class SourcePlaces {
   std::string text_;                // every line kept, one after the other
   std::vector<std::size_t> starts_;  // where each line begins in `text_`, and the end
   const VelBasicLine* editsOf_ = nullptr;
-  std::vector<Edit> edits_[2];  // of GOTO and of GOSUB; the marker's edits move nothing asked for
+  // By replacement, in the order they run: the places that take a line number
+  // (--all-targets), GOTO and GOSUB; the marker's edits move nothing asked for.
+  std::vector<Edit> edits_[3];
   // The line whose columns were asked last, kept for its next offsets (a cache only).
   mutable std::uint64_t columnsLine_ = 0;
   mutable std::optional<InputColumns> columns_;
