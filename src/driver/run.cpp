@@ -16,6 +16,7 @@
 #include "exit_status.h"
 #include "file_messages.h"
 #include "files.h"
+#include "located.h"
 #include "model/document.h"
 #include "usage.h"
 
@@ -96,36 +97,16 @@ std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std
     std::istream input(&again);
     check.PlaceColumns(input);
   }
-  const std::vector<Warning> warnings = check.Warnings();
-  const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
-  // Both lists are in order; they are merged as they are written. Standard error is not
-  // buffered, and a run may have a million lines for it.
+  // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
-  const auto put = [&](const std::string& line) {
-    block.append(line).append("\n");
-    if (block.size() >= (std::size_t{1} << 16)) {
-      err << block;
-      block.clear();
-    }
-  };
-  std::size_t written = 0;
-  std::size_t w = 0;
-  for (const LocatedDiagnostic& d : diagnostics) {
-    for (; w < warnings.size() && (warnings[w].inputLine < d.inputLine ||
-                                   (warnings[w].inputLine == d.inputLine && warnings[w].column <= d.column));
-         ++w) {
-      if (extras.warningOff[static_cast<std::size_t>(warnings[w].kind)]) continue;
-      put(FormatWarning(inputPath, warnings[w]));
-      ++written;
-    }
-    put(d.inputLine == 0 ? inputPath + ": error: " + d.text
-                         : FormatLocated(inputPath, d.inputLine, d.column, "error", d.text));
-  }
-  for (; w < warnings.size(); ++w) {
-    if (extras.warningOff[static_cast<std::size_t>(warnings[w].kind)]) continue;
-    put(FormatWarning(inputPath, warnings[w]));
-    ++written;
-  }
+  const std::size_t written = PutLocatedLines(check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
+                                              [&](const std::string& line) {
+                                                block.append(line).append("\n");
+                                                if (block.size() >= (std::size_t{1} << 16)) {
+                                                  err << block;
+                                                  block.clear();
+                                                }
+                                              });
   err << block;
   err.flush();
   return written;
@@ -203,7 +184,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   bool lost = false;
   if (settings.options & OptScramble) {
     for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      console.Err() << inputPath << ":" << loss.inputLine << ": error: " << loss.text << "\n";
+      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
       lost = true;
     }
   }
