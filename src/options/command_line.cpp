@@ -153,6 +153,14 @@ constexpr LongOption kLongOptions[] = {
      },
      "write the source map: the input line of each output line number\n"
      "(velprep-where reads it)"},
+    {"all-targets", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.options |= OptAllTargets;
+       return std::string();
+     },
+     "replace a label (or a written line number) wherever BASIC expects a line\n"
+     "number, without XX: after THEN, ELSE, RESTORE, RUN, RESUME, GO TO and\n"
+     "GO SUB, and every entry of ON ... GOTO and ON ... GOSUB lists"},
     {"stats", "", false,
      [](CommandLine& line, std::string_view) {
        line.settings.extras.stats = true;
