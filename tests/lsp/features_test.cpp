@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "conversation.h"
-#include "text_document.h"
+#include "protocol/text_document.h"
 
 namespace velprep::lsp::testing {
 namespace {
