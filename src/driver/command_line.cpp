@@ -140,7 +140,8 @@ constexpr LongOption kLongOptions[] = {
      "warnings on standard error, as FILE:LINE:COLUMN: warning: TEXT [-WNAME],\n"
      "and every error in that form too. WHAT: no-NAME leaves a warning out,\n"
      "NAME takes it back, error makes a warning give exit status 1. NAME:\n"
-     "unreplaced, in-string, in-name, unused-label, label-is-keyword"},
+     "unreplaced, in-string, in-name, in-remark, go-to, unused-label,\n"
+     "label-is-keyword"},
     {"map", "FILE", false,
      [](CommandLine& line, std::string_view value) {
        line.settings.extras.mapPath = value;
@@ -148,6 +149,14 @@ constexpr LongOption kLongOptions[] = {
      },
      "write the source map: the input line of each output line number\n"
      "(velprep-where reads it)"},
+    {"all-targets", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.options |= OptAllTargets;
+       return std::string();
+     },
+     "replace a label (or a written line number) wherever BASIC expects a line\n"
+     "number, without XX: after THEN, ELSE, RESTORE, RUN, RESUME, GO TO and\n"
+     "GO SUB, and every entry of ON ... GOTO and ON ... GOSUB lists"},
     {"stats", "", false,
      [](CommandLine& line, std::string_view) {
        line.settings.extras.stats = true;

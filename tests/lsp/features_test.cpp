@@ -270,6 +270,11 @@ const FeatureRow kRows[] = {
     {"warnings", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\n[SPARE]: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n"
      "warning[unused-label]: label SPARE is defined but nothing refers to it\n"},
+    {"a byte order mark in front is no part of the program", Ask::kDiagnostics,
+     "\xEF\xBB\xBFSTART: IF A THEN [START]\n  GOTO START\n",
+     "warning[unreplaced]: label START after THEN is not replaced by a line number; write XX in front of it\n"},
+    {"places on the first line stand behind a byte order mark", Ask::kDefinition,
+     "\xEF\xBB\xBF[START]: IF A THEN START\n  GOTO ST|ART\n", ""},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
