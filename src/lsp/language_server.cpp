@@ -7,6 +7,7 @@
 #include "features/completion.h"
 #include "features/diagnostics.h"
 #include "features/hover.h"
+#include "version.h"
 
 namespace velprep::lsp {
 namespace {
@@ -65,7 +66,7 @@ Json LanguageServer::Initialize(const Json& params) {
   if (const Json* options = Find(params, {"initializationOptions"})) ApplyOptions(*options);
   return {
       {"capabilities", {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"}}},
-      {"serverInfo", {{"name", "velprep-lsp"}, {"version", VELPREP_LSP_VERSION}}},
+      {"serverInfo", {{"name", "velprep-lsp"}, {"version", kVersion}}},
   };
 }
 
