@@ -11,6 +11,10 @@ const decoder = new TextDecoder();
 const kShownBytes = 1 << 20;
 const kShownPlaces = 2000;
 const kLinkLimit = 1 << 20;  // bytes of program a link may carry
+// A larger program is converted whole but not edited: a text area of many megabytes
+// takes seconds to lay out, and the page would stop for them.
+const kEditorLimit = 1 << 20;
+const kPreviewLines = 1000;
 
 const warningKinds = ["unreplaced", "in-string", "in-name", "unused-label", "label-is-keyword"];
 
@@ -25,6 +29,8 @@ const state = {
   again: false,  // the program or the options changed while a run was busy
   editedAt: 0,  // when the change that the next run answers was made
   latency: [],  // milliseconds from a change to its answer on the page, the latest last
+  notice: "",  // what went wrong with a link, shown until the program is edited
+  large: false,  // the program is too large to edit: the editor shows its front, read-only
 };
 
 // --- the worker ---------------------------------------------------------------------
@@ -334,13 +340,15 @@ function showMessage(text, bad) {
 function describeInput() {
   const bytes = inputBytes();
   const notes = [];
-  if (bytes.length > kShownBytes) {
-    notes.push(`This program is ${(bytes.length / 1048576).toFixed(1)} MB. velprep reads at most 600 statements; ` +
-      "its answer comes from the worker, and the page shows only the front of long texts.");
+  if (state.large) {
+    notes.push(`This program is ${(bytes.length / 1048576).toFixed(1)} MB, too large to edit here: the editor shows ` +
+      `its first ${kPreviewLines} lines, read-only, and velprep converts the whole program (it reads at most 600 ` +
+      "statements). Choose an example or open a smaller file to edit again.");
   }
   let controls = 0;
   let firstLine = 0;
-  const scan = Math.min(bytes.length, 1 << 24);
+  // A large program is looked at over its front only: the look must not hold up the page.
+  const scan = Math.min(bytes.length, kEditorLimit);
   let line = 1;
   for (let i = 0; i < scan; i++) {
     const b = bytes[i];
@@ -350,26 +358,46 @@ function describeInput() {
     }
   }
   if (controls > 0) {
-    notes.push(`This program holds ${controls} binary byte${controls === 1 ? "" : "s"} (control characters such as NUL), ` +
+    const counted = scan < bytes.length ? ` in its first ${scan} bytes` : "";
+    notes.push(`This program holds ${controls} binary byte${controls === 1 ? "" : "s"}${counted} (control characters such as NUL), ` +
       `the first on line ${firstLine}. velprep converts them as they stand, as the command line does; ` +
       "the editor cannot show them.");
   }
-  if (state.bytes !== null && !isUtf8(state.bytes)) {
+  if (state.bytes !== null && !state.large && !isUtf8(state.bytes)) {
     notes.push("This file is not UTF-8 text: the editor shows its bytes as Latin-1 characters, and velprep " +
       "gets the file's own bytes until the program is edited.");
   }
-  showMessage(notes.join("\n"), false);
+  if (state.notice) notes.unshift(state.notice);
+  showMessage(notes.join("\n"), Boolean(state.notice));
 }
 
 // --- loading programs ---------------------------------------------------------------
 
 function setProgram(name, bytes, text) {
   state.inputName = /^[A-Za-z0-9_.-]{1,64}$/.test(name) ? name : "program.bas";
+  if (text.length > kEditorLimit) {
+    takeLargeProgram(bytes || encoder.encode(text), text);
+    return;
+  }
+  state.large = false;
+  source.readOnly = false;
   source.value = text;
   // Bytes that the editor's text gives back unchanged need not be kept apart (the editor
   // turns a carriage return into a line feed).
   const same = bytes === null || equalBytes(encoder.encode(source.value), bytes);
   state.bytes = same ? null : bytes;
+  source.scrollTop = 0;
+  changed();
+}
+
+// A program too large to edit: velprep gets its bytes, the editor shows its front.
+function takeLargeProgram(bytes, text) {
+  let end = 0;
+  for (let line = 0; line < kPreviewLines && end !== -1; line++) end = text.indexOf("\n", end + (line > 0 ? 1 : 0));
+  state.large = true;
+  state.bytes = bytes;
+  source.readOnly = true;
+  source.value = end === -1 ? text.slice(0, kEditorLimit) : text.slice(0, Math.min(end, kEditorLimit));
   source.scrollTop = 0;
   changed();
 }
@@ -451,11 +479,11 @@ function openLink() {
     const bytes = fromBase64Url(fields.get("program"));
     const options = (fields.get("options") || "").split(" ").filter(Boolean);
     const unknown = applyOptions(options);
+    state.notice = unknown.length ? `The link's options ${unknown.join(" ")} are not the page's; they were left out.` : "";
     setProgram(fields.get("name") || "program.bas", bytes, textOf(bytes));
-    if (unknown.length) showMessage(`The link's options ${unknown.join(" ")} are not the page's; they were left out.`, true);
     return true;
   } catch (error) {
-    showMessage(`The link could not be read (${error.message}). The page shows an example instead.`, true);
+    state.notice = `The link could not be read (${error.message}). The page shows an example instead.`;
     return false;
   }
 }
@@ -492,7 +520,22 @@ function setUp() {
 
   source.addEventListener("input", () => {
     state.bytes = null;
+    state.notice = "";
+    if (source.value.length > kEditorLimit) {
+      const text = source.value;
+      takeLargeProgram(encoder.encode(text), text);
+      return;
+    }
     changed();
+  });
+  // A paste that would make the program too large to edit is taken apart from the editor.
+  source.addEventListener("paste", (event) => {
+    const pasted = event.clipboardData ? event.clipboardData.getData("text/plain") : "";
+    if (source.value.length - (source.selectionEnd - source.selectionStart) + pasted.length <= kEditorLimit) return;
+    event.preventDefault();
+    const text = source.value.slice(0, source.selectionStart) + pasted + source.value.slice(source.selectionEnd);
+    state.notice = "";
+    takeLargeProgram(encoder.encode(text), text);
   });
   source.addEventListener("scroll", drawEditor);
   window.addEventListener("resize", drawEditor);
