@@ -102,12 +102,10 @@ TEST(CommandLine, Problems) {
       {{"in.bas", "out.bas", "--rem"}, Request::kUsage, "unknown option '--rem'"},
       {{"in.bas", "out.bas", "--"}, Request::kUsage, "unknown option '--'"},
       {{"in.bas", "out.bas", "--version=2"}, Request::kUsage, "'--version=2': --version takes no value"},
-      // --help and --version anywhere, before anything else is looked at.
-      {{"--help"}, Request::kHelp, ""},
-      {{"--version"}, Request::kVersion, ""},
-      {{"in.bas", "out.bas", "-Q", "--help"}, Request::kHelp, ""},
-      {{"--version", "--help"}, Request::kVersion, ""},
-      {{"in.bas", "--version"}, Request::kVersion, ""},
+      // --help and --version are answered by the program's frame before the command line
+      // is read; among a run's options (the language server's) they are refused.
+      {{"in.bas", "out.bas", "--help"}, Request::kUsage,
+       "--help and --version stand for themselves, not among the options of a run"},
       // A valid command line.
       {{"in.bas", "out.bas", "-R"}, Request::kRun, ""},
   };
@@ -155,9 +153,9 @@ TEST(CommandLine, WarningsMapAndStats) {
       {{"--map=a", "--map=b"}, "", false, {}, false, "b"},
       // Refused.
       {{"--warn=no-such"}, "'--warn=no-such': no warning is called such; the warnings are unreplaced, in-string, "
-                           "in-name, unused-label, label-is-keyword"},
+                           "in-name, in-remark, go-to, unused-label, label-is-keyword"},
       {{"--warn=Unreplaced"}, "'--warn=Unreplaced': no warning is called Unreplaced; the warnings are unreplaced, "
-                              "in-string, in-name, unused-label, label-is-keyword"},
+                              "in-string, in-name, in-remark, go-to, unused-label, label-is-keyword"},
       {{"--warn="}, "'--warn=': --warn needs a value, as in --warn=WHAT"},
       {{"--map"}, "'--map': --map needs a value, as in --map=FILE"},
       {{"--map="}, "'--map=': --map needs a value, as in --map=FILE"},

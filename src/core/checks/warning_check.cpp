@@ -15,8 +15,25 @@
 namespace velprep {
 namespace {
 
-constexpr std::string_view kKeywords[] = {"GOTO", "GOSUB", "XX"};
-constexpr int kMarker = 2;
+// The replacements of a statement in the order they run: under --all-targets the places
+// that take a line number first, then GOTO, GOSUB and the marker.
+constexpr std::string_view kKeywords[] = {"", "GOTO", "GOSUB", "XX"};
+constexpr int kPlaces = 0;
+constexpr int kMarker = 3;
+
+int PassOf(ReferenceKeyword keyword) {
+  switch (keyword) {
+    case ReferenceKeyword::kLineNumberPlace:
+      return kPlaces;
+    case ReferenceKeyword::kGoto:
+      return 1;
+    case ReferenceKeyword::kGosub:
+      return 2;
+    case ReferenceKeyword::kMarker:
+      break;
+  }
+  return kMarker;
+}
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -45,6 +62,15 @@ bool NameEndsAt(std::string_view text, std::size_t at) {
     if (!IsDigit(text[i - 1])) return true;
   }
   return false;
+}
+
+// True when the marker at `at` stands inside a name: a name runs into it from the front,
+// unless that word is a keyword whose target the marker hands on (THENXX TOP gives
+// THEN 110), or the marker runs into what follows it, no white space between (FOR XX=1).
+bool MarkerInsideName(std::string_view text, std::size_t at) {
+  const std::size_t behind = at + 2;
+  if (behind < text.size() && !IsWhiteSpace(text[behind])) return true;
+  return NameEndsAt(text, at) && !TargetKeywordEndsAt(text, at);
 }
 
 // The white-space separated piece of `text` around `at`.
@@ -86,12 +112,16 @@ void WarningCheck::PassFinished(Pass pass) {
 
 void WarningCheck::FindUnreplacedTargets() {
   const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  // Under --all-targets a target that is a label is replaced like the one after GOTO.
+  const bool allTargets = (document_.options & OptAllTargets) != 0;
   const std::function<bool(std::string_view)> isLabel = [&](std::string_view name) {
     return document_.labels.FindLine(name) != nullptr;
   };
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
-      AddWarning(WarningKind::kUnreplaced, line->inputLineNumber, 0, target.offset, UnreplacedText(target));
+      if (allTargets && isLabel(target.target)) continue;
+      AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber, 0,
+                 target.offset, UnreplacedText(target));
     }
   }
 }
@@ -99,6 +129,7 @@ void WarningCheck::FindUnreplacedTargets() {
 const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
   if (statement != current_) {
     current_ = statement;
+    remarkKnown_ = false;
     for (std::vector<Edit>& edits : edits_) edits.clear();
   }
   return readTexts_[statement];
@@ -127,10 +158,24 @@ std::size_t WarningCheck::ToReadText(std::size_t offset, int keyword) const {
   return offset;
 }
 
+std::size_t WarningCheck::RemarkOfCurrent() {
+  if (!remarkKnown_) {
+    remarkBegin_ = (document_.options & OptDropRem) != 0 ? std::string::npos : RemarkBegin(readTexts_[current_]);
+    remarkKnown_ = true;
+  }
+  return remarkBegin_;
+}
+
 void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
                                            std::uint64_t inputLine, std::string_view outcome) {
   const std::string_view name = kKeywords[keyword];
   const std::string_view text = readTexts_[current_];
+  // A remark kept by -R is text for people, but the replacements run through it as well.
+  if (offset >= RemarkOfCurrent() && offset != std::string::npos) {
+    AddWarning(WarningKind::kInRemark, inputLine, 0, offset,
+        std::string(name).append(" inside a remark: ").append(outcome));
+    return;
+  }
   // Inside a string the word is part of the text; the string warning says it all.
   if (insideString) {
     AddWarning(WarningKind::kInString, inputLine, 0, offset,
@@ -158,14 +203,12 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
 
 void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   const std::string& text = TextOf(replacement.statement);
-  const int keyword = static_cast<int>(replacement.keyword);
+  const int keyword = PassOf(replacement.keyword);
   referenced_.insert(Upper(replacement.label));
   const std::size_t at = ToReadText(replacement.keywordColumn, keyword);
-  // A marker runs into what follows it when that is no white space: FOR XX=1.
-  const bool fused = keyword == kMarker && at + 2 < text.size() && !IsWhiteSpace(text[at + 2]);
   // The passes count a digit in front as inside a word too; a number in front is none.
-  const bool insideWord = NameEndsAt(text, at) || fused;
-  if (replacement.insideString || insideWord) {
+  const bool insideWord = keyword == kMarker ? MarkerInsideName(text, at) : NameEndsAt(text, at);
+  if (keyword != kPlaces && (replacement.insideString || insideWord || RemarkOfCurrent() != std::string::npos)) {
     const std::string outcome = std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
                                     .append(replacement.label)
                                     .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
@@ -192,7 +235,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
     case DiagnosticKind::kLabelNotFound:
     case DiagnosticKind::kNoLabel: {
       const std::string& statementText = TextOf(diagnostic.statement);
-      const int keyword = static_cast<int>(diagnostic.keyword);
+      const int keyword = PassOf(diagnostic.keyword);
       const std::string_view name = kKeywords[keyword];
       if (diagnostic.kind == DiagnosticKind::kNoLabel) {
         text.append(" after ").append(name);
@@ -208,10 +251,10 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
       // by a letter (GOTOXY).
       const std::size_t behind = at + name.size();
-      const bool fused = behind < statementText.size() &&
-                         (keyword == kMarker ? !IsWhiteSpace(statementText[behind])
-                                             : IsLetter(statementText[behind]) || statementText[behind] == '_');
-      const bool insideWord = NameEndsAt(statementText, at) || fused;
+      const bool insideWord =
+          keyword == kMarker ? MarkerInsideName(statementText, at)
+                             : NameEndsAt(statementText, at) || (behind < statementText.size() &&
+                                                                 (IsLetter(statementText[behind]) || statementText[behind] == '_'));
       AddMisplacedReplacement(keyword, at, diagnostic.insideString, insideWord, diagnostic.inputLine,
                               keyword == kMarker ? "the marker was deleted, and no label after it was found"
                                                  : "no label after it was found");
