@@ -16,7 +16,7 @@ const kLinkLimit = 1 << 20;  // bytes of program a link may carry
 const kEditorLimit = 1 << 20;
 const kPreviewLines = 1000;
 
-const warningKinds = ["unreplaced", "in-string", "in-name", "unused-label", "label-is-keyword"];
+let warningKinds = [];  // the names of the warnings, from velprep's core
 
 const state = {
   inputName: "program.bas",
@@ -43,7 +43,10 @@ function startWorker() {
   const url = URL.createObjectURL(blob);
   worker = new Worker(url);
   URL.revokeObjectURL(url);
-  worker.onmessage = (event) => answered(event.data);
+  worker.onmessage = (event) => {
+    if ("ready" in event.data) started(event.data);
+    else answered(event.data);
+  };
   worker.onerror = (event) => {
     event.preventDefault();
     showMessage(`velprep's core failed to start: ${event.message || "unknown error"}`, true);
@@ -97,6 +100,7 @@ function commandLine() {
   if ($("opt-r").checked) args.push("-R");
   if ($("opt-w").checked) args.push("-W");
   if ($("opt-e").checked) args.push("-E");
+  if ($("opt-all-targets").checked) args.push("--all-targets");
   if ($("opt-warn").checked) {
     args.push("--warn");
     for (const kind of warningKinds) if (!$(`warn-${kind}`).checked) args.push(`--warn=no-${kind}`);
@@ -121,6 +125,7 @@ function showCommandLine() {
 // Sets the controls from the options of a command line; answers the options it does not know.
 function applyOptions(options) {
   $("opt-n").checked = $("opt-i").checked = $("opt-r").checked = $("opt-w").checked = $("opt-e").checked = false;
+  $("opt-all-targets").checked = false;
   $("opt-warn").checked = $("opt-warn-error").checked = false;
   for (const kind of warningKinds) $(`warn-${kind}`).checked = true;
   const unknown = [];
@@ -131,6 +136,8 @@ function applyOptions(options) {
       $(`opt-${m[1].toLowerCase()}-value`).value = String(Math.min(32767, Number(m[2])));
     } else if (/^-[RWE]$/i.test(option)) {
       $(`opt-${option[1].toLowerCase()}`).checked = true;
+    } else if (option === "--all-targets") {
+      $("opt-all-targets").checked = true;
     } else if (option === "--warn") {
       $("opt-warn").checked = true;
     } else if (option === "--warn=error") {
@@ -498,7 +505,14 @@ function loadExample(name) {
 
 // --- set-up -------------------------------------------------------------------------
 
-function setUp() {
+// The module is ready: the warnings' controls are made, and the program of the link, or
+// an example, is converted.
+function started(message) {
+  if (!message.ready) {
+    showMessage(`velprep's core failed to start: ${message.message}`, true);
+    return;
+  }
+  warningKinds = message.warningNames;
   const kinds = $("warning-kinds");
   for (const kind of warningKinds) {
     const label = document.createElement("label");
@@ -510,6 +524,11 @@ function setUp() {
     label.append(box, ` ${kind}`);
     kinds.appendChild(label);
   }
+  if (!openLink()) loadExample("hello.bas");
+  window.addEventListener("hashchange", openLink);
+}
+
+function setUp() {
   for (const example of VELPREP_EXAMPLES) {
     const option = document.createElement("option");
     option.value = option.textContent = example.name;

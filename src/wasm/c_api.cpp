@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/warnings.h"
 #include "memory_run.h"
 
 namespace {
@@ -68,5 +69,18 @@ EMSCRIPTEN_KEEPALIVE std::size_t velprep_part_size(const WebRun* run, int part) 
 }
 
 EMSCRIPTEN_KEEPALIVE void velprep_free(WebRun* run) { delete run; }
+
+// The names of the warnings, as --warn=no-NAME takes them, separated by blanks.
+EMSCRIPTEN_KEEPALIVE const char* velprep_warning_names() {
+  static const std::string names = [] {
+    std::string all;
+    for (std::size_t kind = 0; kind < velprep::kWarningKinds; ++kind) {
+      if (!all.empty()) all += ' ';
+      all += velprep::WarningName(static_cast<velprep::WarningKind>(kind));
+    }
+    return all;
+  }();
+  return names.c_str();
+}
 
 }  // extern "C"

@@ -11,41 +11,39 @@
 #include "checks/warning_check.h"
 #include "command_line.h"
 #include "console_reporter.h"
+#include "exit_status.h"
+#include "frame_request.h"
 #include "located.h"
 #include "model/document.h"
 #include "usage.h"
-#include "version.h"
 
 namespace velprep {
 namespace {
 
-// The command line's exit statuses.
-constexpr int kClean = 0;
-constexpr int kReported = 1;
-constexpr int kNotWritten = 2;
-
 void Run(const std::vector<std::string>& args, std::string_view inputBytes, MemoryRun& run) {
-  const CommandLine commandLine = ReadCommandLine(args);
   std::ostringstream console;
   std::string& errors = run.errors;
   const auto finish = [&](int status) {
     run.console = console.str();
     run.status = status;
   };
-  switch (commandLine.request) {
-    case Request::kRun:
+  // --help and --version, as the programs' frame answers them.
+  switch (FindFrameRequest(args)) {
+    case FrameRequest::kRun:
       break;
-    case Request::kHelp:
-      DisplayHelp(console);
-      console << "\n\n" << LongOptionsHelp();
-      return finish(kClean);
-    case Request::kVersion:
-      console << "velprep " << kVersion << "\n";
-      return finish(kClean);
-    case Request::kUsage:
-      if (!commandLine.problem.empty()) errors += "velprep: " + commandLine.problem + "\n";
-      DisplayHelp(console);
-      return finish(kNotWritten);
+    case FrameRequest::kHelp:
+      console << VelprepHelp();
+      return finish(kExitClean);
+    case FrameRequest::kVersion:
+      console << VersionLine("velprep");
+      return finish(kExitClean);
+  }
+  const CommandLine commandLine = ReadCommandLine(args);
+  if (commandLine.request == Request::kUsage) {
+    // The reason goes first: the usage text ends without a line end.
+    if (!commandLine.problem.empty()) errors += "velprep: " + commandLine.problem + "\n";
+    console << UsageText();
+    return finish(kExitFailed);
   }
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
@@ -55,12 +53,12 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
     if (!extras.mapPath.empty() && extras.mapPath == *other) {
       errors += "velprep: --map=" + extras.mapPath + ": the map would take the place of " +
                 (other == &inputPath ? "the input file" : "the output file") + "\n";
-      return finish(kNotWritten);
+      return finish(kExitFailed);
     }
   }
   if (settings.outputPath == inputPath) {
     console << settings.outputPath << ": Could not be created! It is the input file.\n";
-    return finish(kNotWritten);
+    return finish(kExitFailed);
   }
 
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
@@ -110,7 +108,7 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
     if (a.column != b.column) return a.column < b.column;
     return a.warning && !b.warning;
   });
-  finish(reported || lost || (extras.warningsAreErrors && warningsShown > 0) ? kReported : kClean);
+  finish(reported || lost || (extras.warningsAreErrors && warningsShown > 0) ? kExitReported : kExitClean);
 }
 
 void AppendJsonString(std::string& json, std::string_view text) {

@@ -10,6 +10,13 @@ function velprepApi(core) {
     return core.HEAPU8.slice(at, at + core._velprep_part_size(run, part));
   };
   return {
+    // The names of the warnings, as --warn=no-NAME takes them.
+    warningNames() {
+      const at = core._velprep_warning_names();
+      let end = at;
+      while (core.HEAPU8[end] !== 0) end++;
+      return decoder.decode(core.HEAPU8.slice(at, end)).split(" ");
+    },
     // `input`: the input file's bytes (Uint8Array); `args`: the command line without the
     // program name, the two file names first. Texts other than the output are decoded as
     // UTF-8, which is what the command line's ASCII texts are.
