@@ -97,6 +97,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 int WhyNotCreatable(const std::string& path) {
+  if (path.empty()) return ENOENT;  // an empty name names no file, here or anywhere
   const PathStatus status = StatusOf(path);
   if (status.ok) {
     if (S_ISDIR(status.status.st_mode)) return EISDIR;
@@ -197,6 +198,8 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
                      bool& sameAsInput, WhenFolderRefuses whenRefused) {
   sameAsInput = false;
   input_ = input;
+  // An empty name names no file: there is nothing to rename the new file to.
+  if (path.empty()) return ENOENT;
   if (status && S_ISDIR(status->st_mode)) return EISDIR;
   // A file its owner made read-only is not replaced behind its back: it could not be
   // written in place either.

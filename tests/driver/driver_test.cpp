@@ -380,6 +380,11 @@ const Case kFileCases[] = {
      "nodir/out.bas: Could not be created!\n", {File("in.bas", kProgram)}, "velprep: nodir/out.bas" + kNoSuchFile},
     {"output a folder", {File("in.bas", kProgram), Dir("outdir")}, {"in.bas", "outdir"}, 2,
      "outdir: Could not be created!\n", {File("in.bas", kProgram), Dir("outdir")}, "velprep: outdir" + kIsFolder},
+    // An empty name names no file: it cannot be created, and nothing is read.
+    {"empty output name", {File("in.bas", kProgram)}, {"in.bas", ""}, 2, ": Could not be created!\n",
+     {File("in.bas", kProgram)}, "velprep: " + kNoSuchFile},
+    {"empty input and output names", {}, {"", ""}, 2, ": Could not be opened!\n: Could not be created!\n", {},
+     "velprep: " + kNoSuchFile + "velprep: " + kNoSuchFile},
     // The output names the input: the source survives byte for byte.
     {"same path", {File("in.bas", kProgram)}, {"in.bas", "in.bas"}, 2,
      "in.bas: Could not be created! It is the input file.\n", {File("in.bas", kProgram)}},
