@@ -168,6 +168,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     outputFile.Abandon();  // the frame reports the reason
     return kExitFailed;
   }
+  // The output's bytes go to its file before the map's: on a disk that fills up the output
+  // gets the room first, and a map that finds none is reported under its own name.
+  outputFile.pubsync();
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
   if (const int error = outputFile.Commit(); error != 0) {
