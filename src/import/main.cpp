@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "program.h"
 #include "run_import.h"
 
 int main(int argc, char** argv) {
-  return velprep::RunProgram("velprep-import", [&](const velprep::ConsoleBuffer&) {
-    return velprep::import::RunImport(std::vector<std::string>(argv + 1, argv + argc));
+  static constexpr velprep::ProgramInfo kProgram{"velprep-import", velprep::import::ImportHelp};
+  return velprep::RunProgram(kProgram, argc, argv, [](const std::vector<std::string>& args, velprep::Console& console) {
+    velprep::InstallSignalHandlers();
+    return velprep::import::RunImport(args, console);
   });
 }

@@ -4,22 +4,23 @@
 #include "run_import.h"
 
 #include <cerrno>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <optional>
 #include <string_view>
 
 #include "checks/warnings.h"
+#include "console.h"
+#include "exit_status.h"
 #include "files.h"
 #include "import.h"
-#include "version.h"
 
 namespace velprep::import {
 namespace {
 
-constexpr const char* kProgram = "velprep-import";
-constexpr int kWritten = 0;
-constexpr int kRefused = 1;
-constexpr int kNotWritten = 2;
+constexpr int kWritten = kExitClean;
+constexpr int kRefused = kExitReported;
+constexpr int kNotWritten = kExitFailed;
 
 constexpr std::string_view kUsage =
     "Usage: velprep-import NUMBERED LABELLED [options]\n"
@@ -33,11 +34,9 @@ constexpr std::string_view kUsage =
     "  --help                 this text\n"
     "  --version              the version\n";
 
-int Usage(const std::string& problem) {
-  std::cout.flush();
-  std::string text;
-  if (!problem.empty()) text.append(kProgram).append(": ").append(problem).append("\n");
-  WriteToStandardError(text.append(kUsage));
+int Usage(Console& console, const std::string& problem) {
+  if (!problem.empty()) console.Problem(problem);
+  console.Err() << kUsage << std::flush;
   return kNotWritten;
 }
 
@@ -51,42 +50,31 @@ std::string ShellWord(const std::string& word) {
   return quoted.append("'");
 }
 
-int FileError(const std::string& name, int error) {
-  std::cout.flush();
-  ReportSystemError(kProgram, name, error);
+int FileError(Console& console, const std::string& name, int error) {
+  console.SystemError(name, error);
   return kNotWritten;
 }
 
-int SameFileRefused(const std::string& labelled) {
-  std::cout.flush();
-  WriteToStandardError(std::string(kProgram) + ": " + labelled +
-                       ": is the numbered program itself; name another file for the labelled one\n");
+int SameFileRefused(Console& console, const std::string& labelled) {
+  console.Problem(labelled + ": is the numbered program itself; name another file for the labelled one");
   return kNotWritten;
 }
 
 }  // namespace
 
-int RunImport(const std::vector<std::string>& args) {
+std::string ImportHelp() { return std::string(kUsage); }
+
+int RunImport(const std::vector<std::string>& args, Console& console) {
   std::vector<std::string> files;
   ImportSettings settings;
   for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return kWritten;
-    }
-    if (arg == "--version") {
-      std::cout << kProgram << " " << kVersion << "\n";
-      return kWritten;
-    }
-  }
-  for (const std::string& arg : args) {
     if (arg.rfind("--", 0) != 0) {
-      if (files.size() == 2) return Usage("one more file name than the two: '" + arg + "'");
+      if (files.size() == 2) return Usage(console, "one more file name than the two: '" + arg + "'");
       files.push_back(arg);
     } else if (arg.rfind("--label-prefix=", 0) == 0) {
       settings.labelPrefix = arg.substr(15);
       if (const std::string problem = PrefixProblem(settings.labelPrefix); !problem.empty()) {
-        return Usage("'" + arg + "': " + problem);
+        return Usage(console, "'" + arg + "': " + problem);
       }
     } else if (arg == "--label-names=remarks") {
       settings.remarkNames = true;
@@ -95,10 +83,10 @@ int RunImport(const std::vector<std::string>& args) {
     } else if (arg == "--all-targets") {
       settings.allTargets = true;
     } else {
-      return Usage("unknown option '" + arg + "'");
+      return Usage(console, "unknown option '" + arg + "'");
     }
   }
-  if (files.size() < 2) return Usage(files.empty() ? "" : "missing the name of the labelled program to write");
+  if (files.size() < 2) return Usage(console, files.empty() ? "" : "missing the name of the labelled program to write");
   const std::string& numberedPath = files[0];
   const std::string& labelledPath = files[1];
 
@@ -108,24 +96,23 @@ int RunImport(const std::vector<std::string>& args) {
   const PathStatus numberedStatus = StatusOf(numberedPath);
   if (labelledPath == numberedPath ||
       (labelledStatus.ok && numberedStatus.ok && SameFile(labelledStatus.status, numberedStatus.status))) {
-    return SameFileRefused(labelledPath);
+    return SameFileRefused(console, labelledPath);
   }
   InputFile input;
-  if (const int error = input.Open(numberedPath); error != 0) return FileError(numberedPath, error);
-  if (!labelledStatus.ok && labelledStatus.error != ENOENT) return FileError(labelledPath, labelledStatus.error);
-  if (labelledStatus.ok && SameFile(input.Status(), labelledStatus.status)) return SameFileRefused(labelledPath);
+  if (const int error = input.Open(numberedPath); error != 0) return FileError(console, numberedPath, error);
+  if (!labelledStatus.ok && labelledStatus.error != ENOENT) return FileError(console, labelledPath, labelledStatus.error);
+  if (labelledStatus.ok && SameFile(input.Status(), labelledStatus.status)) return SameFileRefused(console, labelledPath);
 
   std::string numbered;
   {
     std::istream in(&input);
     char block[65536];
     while (in.read(block, sizeof block) || in.gcount() > 0) numbered.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad() || input.ReadError() != 0) return FileError(numberedPath, input.ReadError() != 0 ? input.ReadError() : EIO);
+    if (in.bad() || input.ReadError() != 0) return FileError(console, numberedPath, input.ReadError() != 0 ? input.ReadError() : EIO);
   }
 
   const ImportResult result = ImportProgram(numbered, settings);
   if (!result.refusals.empty()) {
-    std::cout.flush();
     std::string text;
     for (const Refusal& r : result.refusals) {
       if (r.line == 0) {
@@ -135,7 +122,7 @@ int RunImport(const std::vector<std::string>& args) {
       }
       text.push_back('\n');
     }
-    WriteToStandardError(text + numberedPath + ": not imported; " + labelledPath + " was not written\n");
+    console.Err() << text << numberedPath << ": not imported; " << labelledPath << " was not written\n" << std::flush;
     return kRefused;
   }
 
@@ -144,22 +131,22 @@ int RunImport(const std::vector<std::string>& args) {
   const int openError =
       output.Open(labelledPath, labelledStatus.ok ? std::optional<struct stat>(labelledStatus.status) : std::nullopt,
                   input.Status(), sameAsInput);
-  if (sameAsInput) return SameFileRefused(labelledPath);
-  if (openError != 0) return FileError(labelledPath, openError);
+  if (sameAsInput) return SameFileRefused(console, labelledPath);
+  if (openError != 0) return FileError(console, labelledPath, openError);
   {
     std::ostream out(&output);
     out << result.labelled;
     out.flush();  // a failed write shows at the commit
   }
-  if (const int error = output.Commit(); error != 0) return FileError(labelledPath, error);
+  if (const int error = output.Commit(); error != 0) return FileError(console, labelledPath, error);
 
   std::string command = "velprep " + ShellWord(labelledPath) + " OUTFILE";
   for (const std::string& option : result.velprepOptions) command.append(" ").append(option);
-  std::cout << command << "\n";
+  console.Out() << command << "\n";
   if (result.byteForByte) {
-    std::cout << "  gives " << numberedPath << " back byte for byte, apart from its line ends (velprep writes CR LF)\n";
+    console.Out() << "  gives " << numberedPath << " back byte for byte, apart from its line ends (velprep writes CR LF)\n";
   } else {
-    std::cout << "  gives the statements of " << numberedPath
+    console.Out() << "  gives the statements of " << numberedPath
               << " back in the same order, each target on the same statement; numbers or blanks differ\n";
   }
   return kWritten;

@@ -1,0 +1,143 @@
+// The files of a run, on the system's descriptors: the input read in blocks, the output
+// written to a temporary file beside it and renamed over it once it is whole, the
+// same-file check on device and inode, and the removal of the temporary file when a
+// signal ends the run. Nothing here prints: what happened is answered as values (errno
+// values, outcomes) for the program's console to report.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <string>
+
+namespace velprep {
+
+// The status of `path` following links: the status, or the errno of the failure.
+struct PathStatus {
+  bool ok = false;
+  int error = 0;
+  struct stat status {};
+};
+PathStatus StatusOf(const std::string& path);
+
+// True when both are one file; character devices (/dev/null, a terminal) never count.
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// Why a file could not be created at `path`, decided without creating or changing it:
+// 0 when it could, or the errno (its folder is missing or not writable, it is a folder,
+// it exists and is not writable, its status cannot be read).
+int WhyNotCreatable(const std::string& path);
+
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP, which remove the temporary output,
+// if there is one, and end the process by the same signal. SIGPIPE is ignored, so that a
+// write to a closed pipe fails and the run reports it.
+void InstallSignalHandlers();
+
+// The input file, read through its descriptor in large reads. A read error throws from
+// the buffer, so the stream reading it turns bad and the reader can tell it from the end.
+class InputFile : public std::streambuf {
+ public:
+  InputFile() = default;
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens `path` for reading; answers 0 or the errno. A folder counts as not opened.
+  int Open(const std::string& path);
+  const struct stat& Status() const { return status_; }
+  // The errno of the first failed read, or 0.
+  int ReadError() const { return readError_; }
+
+ protected:
+  int_type underflow() override;
+  std::streamsize xsgetn(char* to, std::streamsize count) override;
+
+ private:
+  // Reads up to `count` bytes; answers how many, 0 at the end, and throws on a failure.
+  std::size_t ReadSome(char* to, std::size_t count);
+
+  int fd_ = -1;
+  struct stat status_ {};
+  int readError_ = 0;
+  char buffer_[4096];
+};
+
+// What becomes of an existing file whose folder refuses the temporary file beside it.
+enum class WhenFolderRefuses {
+  kWriteInPlace,  // it is written in place when it may be written
+  kFail,          // the file is not written and keeps its bytes
+};
+
+struct TemporaryFile;
+
+// A file a run writes whole: the output, the map. A regular file with one link, or a name
+// that does not exist yet, is written to a temporary file in its folder and renamed over
+// it by Commit, so that the previous file stays as it was until the new one is whole;
+// other files (devices, FIFOs, files with more links) are written in place.
+class OutputFile : public std::streambuf {
+ public:
+  OutputFile();
+  ~OutputFile() override;  // removes a temporary file that was not committed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Prepares writing to `path`, whose status `status` was read before (nothing when it
+  // does not exist). `input` is the open input: an output that turns out to be the same
+  // file is refused with `sameAsInput` set. Answers 0 or the errno.
+  int Open(const std::string& path, const std::optional<struct stat>& status, const struct stat& input,
+           bool& sameAsInput, WhenFolderRefuses whenRefused = WhenFolderRefuses::kWriteInPlace);
+  // Writes out what is buffered, closes the file and, for a temporary file, renames it
+  // over the output. Answers 0 or the errno of the first failure (of any write too); on
+  // a failure the temporary file is removed and the previous output stays.
+  int Commit();
+  // Removes the temporary file, if any, leaving the previous output as it was.
+  void Abandon();
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* from, std::streamsize count) override;
+  int sync() override;
+  // The position is the number of bytes written so far, whatever the kind of output: a
+  // pipe has a size too.
+  pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override;
+
+ private:
+  bool Drain();
+  void WriteAll(const char* from, std::size_t count);
+
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  int fd_ = -1;
+  TemporaryFile* temporary_ = nullptr;  // the temporary file, as the signal handlers see it
+  std::string target_;  // where a temporary file is renamed to
+  struct stat input_ {};
+  int writeError_ = 0;
+  std::uint64_t drained_ = 0;  // bytes handed on from the buffer
+  std::unique_ptr<char[]> buffer_;
+};
+
+// What opening both files of a run came to.
+struct OpenedFiles {
+  enum class Outcome {
+    kOpened,            // both are ready
+    kInputNotOpened,    // the input could not be opened; the output is left alone
+    kSameAsInput,       // the output names the input file; neither is touched
+    kOutputNotCreated,  // the output could not be created
+  };
+  Outcome outcome = Outcome::kOpened;
+  // kInputNotOpened: why the input could not be opened.
+  int inputError = 0;
+  // kInputNotOpened: why the output could not have been created, or 0 when it could;
+  // kOutputNotCreated: why it could not be created.
+  int outputError = 0;
+};
+
+// Opens the input and prepares the output of a run. An input that cannot be opened leaves
+// the output alone; it is only found out whether the output could have been created.
+OpenedFiles OpenBothFiles(const std::string& inputPath, const std::string& outputPath, InputFile& input,
+                          OutputFile& output);
+
+}  // namespace velprep

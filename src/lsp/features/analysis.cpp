@@ -1,0 +1,332 @@
+// One run of the core's two passes over a document's text, with a reporter that keeps
+// what the passes tell instead of printing it: the diagnostics with their texts, every
+// label as it is bound, every reference as it is replaced or refused. The output file
+// goes nowhere; the statements are read off the document afterwards.
+#include "features/analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <streambuf>
+#include <unordered_map>
+
+#include "text/char_class.h"
+#include "model/document.h"
+#include "model/reporter.h"
+#include "model/token.h"
+#include "text/vel_string.h"
+#include "checks/warning_check.h"
+#include "checks/warnings.h"
+
+namespace velprep::lsp {
+namespace {
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ToUpper(c);
+  return upper;
+}
+
+// Reads a string in place, without a copy: a document may be many megabytes.
+class MemoryBuffer : public std::streambuf {
+ public:
+  explicit MemoryBuffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+};
+
+// Takes the output file's bytes and drops them: the server writes no file. The write pass
+// counts the bytes for the size rule itself.
+class DiscardBuffer : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+// Keeps what the passes report, and places each reference in its input line.
+class Collector : public Reporter {
+ public:
+  Collector(std::string_view text, bool compacted, Analysis& analysis)
+      : text_(text), places_(analysis.places), compacted_(compacted), analysis_(analysis) {}
+
+  bool WantsEvents() const override { return true; }
+
+  void Report(const Diagnostic& d) override {
+    AnalysisDiagnostic diagnostic;
+    diagnostic.message = d.Text();
+    diagnostic.at.line = d.inputLine;
+    switch (d.kind) {
+      case DiagnosticKind::kLabelNotFound:
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, d.label, d.keyword);
+        analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
+        break;
+      case DiagnosticKind::kNoLabel:
+        diagnostic.at = PlaceReference(d.statement, d.statementColumn, {}, d.keyword);
+        break;
+      case DiagnosticKind::kDuplicateLabel:
+        AddDuplicate(d, diagnostic);
+        break;
+      default:
+        break;
+    }
+    analysis_.diagnostics.push_back(std::move(diagnostic));
+  }
+
+  void LabelBound(const LabelBinding& binding) override {
+    const std::size_t index = analysis_.definitions.size();
+    analysis_.definitions.push_back(
+        {std::string(binding.label), {binding.labelLine, binding.lineColumn, binding.label.size()}, 0, false, std::nullopt});
+    boundTo_.push_back(binding.statement);
+    definitionIndex_.emplace(UpperCase(binding.label), index);
+  }
+
+  void ReferenceReplaced(const Replacement& r) override {
+    const std::size_t pass = static_cast<std::size_t>(r.keyword);
+    const SourceSpan place = PlaceReference(r.statement, r.labelColumn, r.label, r.keyword);
+    const auto found = definitionIndex_.find(UpperCase(r.label));
+    analysis_.references.push_back(
+        {std::string(r.label), place, found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
+    std::vector<Change>& made = changes_[r.statement].byPass[pass];
+    const bool marker = r.keyword == ReferenceKeyword::kMarker;
+    const std::ptrdiff_t grown = static_cast<std::ptrdiff_t>(std::to_string(r.number).size()) -
+                                 static_cast<std::ptrdiff_t>(r.label.size()) - (marker ? 2 : 0);
+    const std::ptrdiff_t before = made.empty() ? 0 : made.back().grownSoFar;
+    // Where the change stands once the replacement is done.
+    const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marker ? r.keywordColumn : r.labelColumn) + before);
+    made.push_back({at, before + grown});
+  }
+
+  // Fills the statements from the document once both passes have run, and ties every
+  // label to its statement.
+  void Finish(const VelBasicDocument& document) {
+    std::unordered_map<const VelBasicLine*, std::size_t> statementOf;
+    for (const auto& line : document.lines) {
+      statementOf.emplace(line.get(), analysis_.statements.size());
+      analysis_.statements.push_back(
+          {line->inputLineNumber, line->number, std::to_string(line->number) + " " + std::string(line->text().view())});
+      // A run of empty lines kept as they are gives a statement line for each of them.
+      for (std::uint64_t n = 1; n < line->lineCount; ++n) {
+        analysis_.statements.push_back({line->inputLineNumber + n, line->number, std::to_string(line->number) + " "});
+      }
+    }
+    std::size_t bound = 0, duplicate = 0;
+    for (LabelDefinition& d : analysis_.definitions) {
+      const VelBasicLine* named = d.duplicate ? duplicateOf_[duplicate++] : boundTo_[bound++];
+      const auto it = statementOf.find(named);
+      d.statement = it != statementOf.end() ? it->second : 0;
+    }
+    // Without a statement nothing is bound: a label names nothing then.
+    if (analysis_.statements.empty()) analysis_.definitions.clear();
+  }
+
+ private:
+  // A change one replacement made to a statement's text, at `at` in the text as that
+  // keyword's replacement left it: a label became digits (and, for the marker, the two
+  // characters in front of it went). `grownSoFar` is how much longer the text grew by
+  // this change and the ones of the same keyword in front of it.
+  struct Change {
+    std::size_t at;
+    std::ptrdiff_t grownSoFar;
+  };
+  struct Changes {
+    std::array<std::vector<Change>, 3> byPass;  // by keyword: GOTO, GOSUB, XX
+  };
+
+  void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
+    const bool placed = d.lineColumn != Diagnostic::kUnknown;
+    const SourceSpan at{placed ? d.labelLine : d.inputLine, placed ? d.lineColumn : 0, placed ? d.label.size() : 0};
+    diagnostic.at = at;
+    if (at.line != d.inputLine) diagnostic.throughLine = d.inputLine;
+    LabelDefinition definition{std::string(d.label), at, 0, true, std::nullopt};
+    if (const auto first = definitionIndex_.find(UpperCase(d.label)); first != definitionIndex_.end()) {
+      definition.first = first->second;
+      diagnostic.related = analysis_.definitions[first->second].at;
+      diagnostic.relatedMessage = "the first definition of " + analysis_.definitions[first->second].text;
+    }
+    duplicateOf_.push_back(d.firstDefinition);
+    analysis_.definitions.push_back(std::move(definition));
+  }
+
+  // The offset in the text the read pass made of an offset in the text that the
+  // replacement of keyword `pass` found: the changes of the keywords before it undone,
+  // the last one's first. Within one keyword's replacement the changes stand in text
+  // order, so those in front of the offset are a run from the first.
+  std::size_t ReadPassOffset(const VelBasicLine* statement, std::size_t offset, std::size_t pass) const {
+    const auto changes = changes_.find(statement);
+    if (changes == changes_.end()) return offset;
+    while (pass-- > 0) {
+      const std::vector<Change>& made = changes->second.byPass[pass];
+      const auto after =
+          std::lower_bound(made.begin(), made.end(), offset, [](const Change& c, std::size_t at) { return c.at < at; });
+      if (after == made.begin()) continue;
+      const std::ptrdiff_t grown = std::prev(after)->grownSoFar;
+      offset = grown > static_cast<std::ptrdiff_t>(offset) ? 0 : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - grown);
+    }
+    return offset;
+  }
+
+  // Where a reference of `statement` stands in its input line. `column` is where the
+  // label (or, without one, the keyword) stands in the text as the replacement of its
+  // keyword found it. The offset is taken back to the read pass's text and from there into
+  // the input line, where the label is looked for, or a few characters either side.
+  // Without a label the span is the keyword's word; where nothing fits, the whole line.
+  SourceSpan PlaceReference(const VelBasicLine* statement, std::size_t column, std::string_view label,
+                            ReferenceKeyword keyword) {
+    if (statement == nullptr) return {};
+    const std::uint64_t line = statement->inputLineNumber;
+    const SourceSpan whole{line, 0, 0};
+    if (column == Diagnostic::kUnknown) return whole;
+    if (!columns_ || columnsLine_ != line) {
+      columnsInput_ = places_.LineAsRead(text_, line);
+      columns_.emplace(columnsInput_, compacted_);
+      columnsLine_ = line;
+    }
+    const std::string_view input = columnsInput_;
+    // The core's columns count from 1.
+    const std::size_t estimate = columns_->Column(ReadPassOffset(statement, column, static_cast<std::size_t>(keyword))) - 1;
+    if (estimate >= input.size()) return whole;
+    if (label.empty()) {
+      std::size_t end = estimate;
+      while (end < input.size() && IsLetter(input[end])) ++end;
+      return {line, estimate, std::max<std::size_t>(end - estimate, 1)};
+    }
+    // The label where the estimate says, or else nearest to it: a run of the same
+    // letters (XXXXX) holds the label at several places.
+    for (const int shift : {0, 1, -1, 2, -2, 3, -3}) {
+      if (shift < 0 && estimate < static_cast<std::size_t>(-shift)) continue;
+      const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(estimate) + shift);
+      if (at + label.size() <= input.size() && TextEquals(input.substr(at, label.size()), label)) {
+        return {line, at, label.size()};
+      }
+    }
+    return whole;
+  }
+
+  std::string_view text_;
+  const InputPlaces& places_;
+  bool compacted_;
+  Analysis& analysis_;
+  std::unordered_map<std::string, std::size_t> definitionIndex_;  // upper-case label -> definition in force
+  std::vector<const VelBasicLine*> boundTo_;                      // per bound definition, in order
+  std::vector<const VelBasicLine*> duplicateOf_;                  // per duplicate: what the first names
+  std::unordered_map<const VelBasicLine*, Changes> changes_;
+  // The input line of the last reference placed, and its columns.
+  std::string columnsInput_;
+  std::optional<InputColumns> columns_;
+  std::uint64_t columnsLine_ = 0;
+};
+
+}  // namespace
+
+InputPlaces::InputPlaces(std::string_view text) {
+  // A UTF-8 byte order mark in front is not part of the first line, as velprep reads it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  starts_.push_back(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0);
+  const char* const data = text.data();
+  for (const char* lf = static_cast<const char*>(std::memchr(data, '\n', text.size())); lf != nullptr;
+       lf = static_cast<const char*>(std::memchr(lf + 1, '\n', text.size() - static_cast<std::size_t>(lf + 1 - data)))) {
+    starts_.push_back(static_cast<std::size_t>(lf + 1 - data));
+  }
+}
+
+std::string_view InputPlaces::LineText(std::string_view text, std::uint64_t line) const {
+  if (line == 0 || line > starts_.size()) return {};
+  const std::size_t begin = starts_[line - 1];
+  std::size_t end = line < starts_.size() ? starts_[line] - 1 : text.size();
+  return text.substr(begin, end - begin);
+}
+
+std::size_t InputPlaces::ColumnWithoutReturns(std::string_view text, std::uint64_t line, std::size_t rawColumn) const {
+  const std::string_view input = LineText(text, line);
+  const std::size_t upTo = std::min(rawColumn, input.size());
+  return upTo - static_cast<std::size_t>(std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(upTo), '\r'));
+}
+
+std::pair<std::size_t, std::size_t> InputPlaces::Offsets(std::string_view text, const SourceSpan& span) const {
+  const std::string_view input = LineText(text, span.line == 0 ? 1 : span.line);
+  const std::size_t lineStart = static_cast<std::size_t>(input.data() - text.data());
+  if (span.length == 0) {
+    std::size_t end = input.size();
+    while (end > 0 && input[end - 1] == '\r') --end;
+    return {lineStart, lineStart + end};
+  }
+  // The column counts the line's bytes without its carriage returns.
+  const auto offsetOf = [&](std::size_t column) {
+    std::size_t pos = 0;
+    for (std::size_t seen = 0; pos < input.size() && (seen < column || input[pos] == '\r'); ++pos) {
+      if (input[pos] != '\r') ++seen;
+    }
+    return lineStart + pos;
+  };
+  if (input.find('\r') == std::string_view::npos) {
+    const std::size_t begin = std::min(span.column, input.size());
+    return {lineStart + begin, lineStart + std::min(begin + span.length, input.size())};
+  }
+  const std::size_t begin = offsetOf(span.column);
+  return {begin, std::max(begin, offsetOf(span.column + span.length))};
+}
+
+std::string InputPlaces::LineAsRead(std::string_view text, std::uint64_t line) const {
+  std::string input(LineText(text, line));
+  input.erase(std::remove(input.begin(), input.end(), '\r'), input.end());
+  return input;
+}
+
+SourceSpan InputPlaces::WordAt(std::string_view text, std::uint64_t line, std::size_t column) const {
+  const std::string input = LineAsRead(text, line);
+  if (column >= input.size()) return {line, 0, 0};
+  return {line, column, std::max<std::size_t>(LabelRunEnd(input, column) - column, 1)};
+}
+
+std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) const {
+  // An offset inside the byte order mark belongs to the first line.
+  return std::max<std::uint64_t>(
+      1, static_cast<std::uint64_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()));
+}
+
+const Statement* Analysis::StatementOn(std::uint64_t line) const {
+  const auto it = std::lower_bound(statements.begin(), statements.end(), line,
+                                   [](const Statement& s, std::uint64_t l) { return s.inputLine < l; });
+  return it != statements.end() && it->inputLine == line ? &*it : nullptr;
+}
+
+bool SameLabel(std::string_view a, std::string_view b) {
+  return TextEquals(a, b);
+}
+
+Analysis Analyze(std::string_view text, const RunOptions& options) {
+  Analysis analysis;
+  analysis.places = InputPlaces(text);
+  Collector collector(text, (options.options & OptCompactSpace) != 0, analysis);
+  // Scrambling changes no diagnostic, and would draw a key from the clock.
+  VelBasicDocument document(static_cast<std::uint16_t>(options.options & ~OptScramble), options.startNumber, options.step);
+  MemoryBuffer inputBuffer(text);
+  std::istream input(&inputBuffer);
+  DiscardBuffer outputBuffer;
+  std::ostream output(&outputBuffer);
+  // The warning checks stand between the passes and the collector, as between the passes
+  // and the console of `velprep --warn`.
+  WarningCheck check(collector, document);
+  RunPasses(document, input, output, check);
+  collector.Finish(document);
+
+  MemoryBuffer again(text);
+  std::istream inputAgain(&again);
+  check.PlaceColumns(inputAgain);
+  for (const Warning& w : check.Warnings()) {
+    if (options.warningOff[static_cast<std::size_t>(w.kind)]) continue;
+    AnalysisDiagnostic warning;
+    warning.warning = true;
+    warning.message = w.text;
+    warning.code = std::string(WarningName(w.kind));
+    warning.at = analysis.places.WordAt(text, w.inputLine, w.column == 0 ? 0 : w.column - 1);
+    analysis.diagnostics.push_back(std::move(warning));
+  }
+  return analysis;
+}
+
+}  // namespace velprep::lsp

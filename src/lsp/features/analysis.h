@@ -1,0 +1,109 @@
+// What the server knows about a program: the diagnostics, label definitions, references
+// and statements of one run of the core's two passes over the document's text, placed
+// in the input as velprep counts it (1-based input lines, byte columns in a line from
+// which carriage returns are dropped).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "features/run_options.h"
+
+namespace velprep::lsp {
+
+// A place in the input: `length` bytes from `column` of input line `line`. Line 0 is no
+// place (the output-size message concerns no line).
+struct SourceSpan {
+  std::uint64_t line = 0;
+  std::size_t column = 0;
+  std::size_t length = 0;
+  bool operator==(const SourceSpan&) const = default;
+};
+
+struct AnalysisDiagnostic {
+  bool warning = false;
+  std::string message;  // the text as the console shows it
+  std::string code;     // a warning's name, as --warn=no-NAME takes it
+  SourceSpan at;        // length 0: the whole line
+  // When not 0: the range runs on to the end of this later input line (a duplicate
+  // label alone on its line, and the statement whose line the message names).
+  std::uint64_t throughLine = 0;
+  std::optional<SourceSpan> related;  // the first definition, for a duplicate label
+  std::string relatedMessage;
+};
+
+struct LabelDefinition {
+  std::string text;
+  SourceSpan at;
+  std::size_t statement = 0;  // index into Analysis::statements
+  bool duplicate = false;     // a second definition, which binds nothing
+  std::optional<std::size_t> first;  // for a duplicate: the definition in force
+};
+
+struct LabelReference {
+  std::string text;  // as written
+  SourceSpan at;
+  std::optional<std::size_t> definition;  // index into Analysis::definitions, none when not found
+};
+
+struct Statement {
+  std::uint64_t inputLine = 0;
+  std::int16_t number = 0;
+  std::string output;  // the output line: the number, a blank and the text
+};
+
+// Where velprep's input lines stand in a document's text. velprep drops every carriage
+// return and ends a line at a line feed only, so its line numbers and columns differ from
+// the client's where a carriage return stands alone or inside a line.
+class InputPlaces {
+ public:
+  InputPlaces() = default;
+  explicit InputPlaces(std::string_view text);
+
+  // The byte offsets in `text` that a span covers; a span of length 0 covers its whole
+  // line, without the line end.
+  std::pair<std::size_t, std::size_t> Offsets(std::string_view text, const SourceSpan& span) const;
+  // The 1-based input line that holds a byte offset.
+  std::uint64_t InputLineOf(std::string_view text, std::size_t offset) const;
+  std::uint64_t LineCount() const { return starts_.size(); }
+  // The bytes of input line `line` (1-based), carriage returns included, without its line
+  // feed; empty for a line that is not there.
+  std::string_view LineText(std::string_view text, std::uint64_t line) const;
+  // Input line `line` as velprep reads it: without its carriage returns.
+  std::string LineAsRead(std::string_view text, std::uint64_t line) const;
+  // The word of label characters at `column` of input line `line` (without carriage
+  // returns), at least one character; the whole line when the column is past its end.
+  SourceSpan WordAt(std::string_view text, std::uint64_t line, std::size_t column) const;
+  // A column in those bytes as a column in the line without its carriage returns.
+  std::size_t ColumnWithoutReturns(std::string_view text, std::uint64_t line, std::size_t rawColumn) const;
+
+ private:
+  std::vector<std::size_t> starts_;  // where each input line begins
+};
+
+// The longest output line the target takes.
+inline constexpr std::size_t kLongestOutputLine = 160;
+
+struct Analysis {
+  std::vector<AnalysisDiagnostic> diagnostics;
+  std::vector<LabelDefinition> definitions;
+  std::vector<LabelReference> references;  // in input order
+  std::vector<Statement> statements;       // in input order
+  InputPlaces places;                      // where the input lines of the text stand
+
+  // The statement that input line `line` holds, or none.
+  const Statement* StatementOn(std::uint64_t line) const;
+};
+
+// Runs both passes over `text` with `options` and gathers what they report.
+Analysis Analyze(std::string_view text, const RunOptions& options);
+
+// Tells whether two labels are one label for velprep (letter case does not count).
+bool SameLabel(std::string_view a, std::string_view b);
+
+}  // namespace velprep::lsp

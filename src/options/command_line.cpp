@@ -1,0 +1,248 @@
+// Command-line options: the short options of the classic command line, the long options
+// added beside them, and the one-line reason for a command line that is not valid.
+#include "command_line.h"
+
+#include <algorithm>
+
+#include "model/document.h"
+#include "text/char_class.h"
+#include "usage.h"
+
+namespace velprep {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Short options: -R, -W, -E, -NXXX and -IYYY.
+
+// The digit run from the third character on; whatever follows it is ignored.
+std::int16_t OptionNumber(const std::string& arg) {
+  std::int32_t value = 0;
+  for (std::size_t i = 2; i < arg.size() && IsDigit(arg[i]); ++i) {
+    value = std::min(value * 10 + (arg[i] - '0'), std::int32_t{32767});
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+std::string Quoted(std::string_view arg) { return std::string("'").append(arg).append("'"); }
+
+bool IsSwitchLetter(char letter) {
+  const char upper = ToUpper(letter);
+  return upper == 'R' || upper == 'W' || upper == 'E';
+}
+
+// The reason a switch (-R, -W, -E) with more than its letter is refused. When the rest is
+// made of switch letters too ("-RW"), it shows how to write them one by one.
+std::string SwitchProblem(const std::string& arg) {
+  std::string advice = std::string(1, arg[0]).append(1, arg[1]);
+  if (std::all_of(arg.begin() + 2, arg.end(), IsSwitchLetter)) {
+    for (std::size_t i = 2; i < arg.size(); ++i) advice.append(" ").append(1, arg[0]).append(1, arg[i]);
+  }
+  return Quoted(arg).append(": R, W and E take no value; write ").append(advice);
+}
+
+// The reason -N or -I without a digit right behind the letter is refused.
+std::string NumberProblem(const std::string& arg) {
+  const std::string example = std::string(1, arg[0]).append(1, arg[1]).append(ToUpper(arg[1]) == 'N' ? "100" : "10");
+  const std::string letter(1, ToUpper(arg[1]));
+  if (arg.size() < 3) return Quoted(arg).append(": ").append(letter).append(" needs a number, as in ").append(example);
+  return Quoted(arg)
+      .append(": the number must follow ")
+      .append(letter)
+      .append(" directly, digits only, as in ")
+      .append(example);
+}
+
+// Applies one short option; answers the reason it is refused, or an empty string.
+std::string ApplyShortOption(const std::string& arg, RunSettings& settings) {
+  if (arg.empty()) return "an empty argument is no option";
+  if (arg.size() < 2) return Quoted(arg).append(": an option needs a letter behind its first character");
+  switch (ToUpper(arg[1])) {
+    case 'R':
+      if (arg.size() != 2) return SwitchProblem(arg);
+      settings.options &= static_cast<std::uint16_t>(~OptDropRem);
+      return "";
+    case 'W':
+      if (arg.size() != 2) return SwitchProblem(arg);
+      settings.options &= static_cast<std::uint16_t>(~OptCompactSpace);
+      return "";
+    case 'E':
+      if (arg.size() != 2) return SwitchProblem(arg);
+      settings.options |= OptScramble;
+      return "";
+    case 'N':
+      if (arg.size() < 3 || !IsDigit(arg[2])) return NumberProblem(arg);
+      settings.options |= OptAutoNumber;
+      settings.startNumber = OptionNumber(arg);
+      return "";
+    case 'I':
+      if (arg.size() < 3 || !IsDigit(arg[2])) return NumberProblem(arg);
+      settings.options |= OptAutoNumber;
+      settings.step = OptionNumber(arg);
+      return "";
+    default:
+      return "unknown option " + Quoted(arg);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Long options: `--name` or `--name=value`. No short option has '-' as its second
+// character, so a long option never changes what a classic command line means. To add
+// one, add a row to kLongOptions (and its setting to RunSettings where it needs one).
+
+struct LongOption {
+  std::string_view name;
+  // What the value names, for the messages ("FILE"); empty when the option takes none.
+  std::string_view value;
+  // The value may be left out (--warn alone).
+  bool valueOptional;
+  // Applies the option with its value (empty when it takes none); answers the reason the
+  // value is refused, or an empty string.
+  std::string (*apply)(CommandLine& line, std::string_view value);
+  // The option's line in the help text.
+  std::string_view help;
+};
+
+std::string AllWarningNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kWarningKinds; ++i) names.append(i ? ", " : "").append(WarningName(WarningKind(i)));
+  return names;
+}
+
+// --warn, --warn=error, --warn=no-NAME and --warn=NAME: each switches the warnings on.
+std::string ApplyWarn(CommandLine& line, std::string_view value) {
+  RunExtras& extras = line.settings.extras;
+  extras.warn = true;
+  if (value.empty()) return "";
+  if (value == "error") {
+    extras.warningsAreErrors = true;
+    return "";
+  }
+  const bool off = value.substr(0, 3) == "no-";
+  const std::string_view name = off ? value.substr(3) : value;
+  const std::optional<WarningKind> kind = WarningNamed(name);
+  if (!kind) {
+    return Quoted(std::string("--warn=").append(value))
+        .append(": no warning is called ")
+        .append(name)
+        .append("; the warnings are ")
+        .append(AllWarningNames());
+  }
+  extras.warningOff[static_cast<std::size_t>(*kind)] = off;
+  return "";
+}
+
+std::string AnsweredByTheFrame(CommandLine&, std::string_view) {
+  return "--help and --version stand for themselves, not among the options of a run";
+}
+
+constexpr LongOption kLongOptions[] = {
+    // The frame answers these two before the command line is read; they stand here for
+    // the help text.
+    {"help", "", false, AnsweredByTheFrame, "this text"},
+    {"version", "", false, AnsweredByTheFrame, "the version"},
+    {"warn", "WHAT", true, ApplyWarn,
+     "warnings on standard error, as FILE:LINE:COLUMN: warning: TEXT [-WNAME],\n"
+     "and every error in that form too. WHAT: no-NAME leaves a warning out,\n"
+     "NAME takes it back, error makes a warning give exit status 1. NAME:\n"
+     "unreplaced, in-string, in-name, in-remark, go-to, unused-label,\n"
+     "label-is-keyword"},
+    {"map", "FILE", false,
+     [](CommandLine& line, std::string_view value) {
+       line.settings.extras.mapPath = value;
+       return std::string();
+     },
+     "write the source map: the input line of each output line number\n"
+     "(velprep-where reads it)"},
+    {"all-targets", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.options |= OptAllTargets;
+       return std::string();
+     },
+     "replace a label (or a written line number) wherever BASIC expects a line\n"
+     "number, without XX: after THEN, ELSE, RESTORE, RUN, RESUME, GO TO and\n"
+     "GO SUB, and every entry of ON ... GOTO and ON ... GOSUB lists"},
+    {"stats", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.extras.stats = true;
+       return std::string();
+     },
+     "after the total, how much of each limit of the target the program uses"},
+};
+
+// Applies one long option ("--" and what follows); answers the reason it is refused, or
+// an empty string.
+std::string ApplyLongOption(const std::string& arg, CommandLine& line) {
+  const std::string_view body = std::string_view(arg).substr(2);
+  const std::size_t equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  const LongOption* option = nullptr;
+  for (const LongOption& candidate : kLongOptions) {
+    if (candidate.name == name) option = &candidate;
+  }
+  if (option == nullptr) return "unknown option " + Quoted(arg);
+  const std::string longName = std::string("--").append(name);
+  if (option->value.empty()) {
+    if (equals != std::string_view::npos) return Quoted(arg).append(": ").append(longName).append(" takes no value");
+    return option->apply(line, "");
+  }
+  if (option->valueOptional && equals == std::string_view::npos) return option->apply(line, "");
+  if (equals == std::string_view::npos || equals + 1 == body.size()) {
+    return Quoted(arg).append(": ").append(longName).append(" needs a value, as in ").append(longName).append("=").append(
+        option->value);
+  }
+  return option->apply(line, body.substr(equals + 1));
+}
+
+bool IsLongOption(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-' && arg[1] == '-'; }
+
+}  // namespace
+
+CommandLine ReadCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  if (args.empty()) return line;
+  if (args.size() < 2) {
+    line.problem = "missing the output file name behind " + Quoted(args[0]);
+    return line;
+  }
+  line.request = Request::kRun;
+  line.settings = RunSettings{args[0], args[1], kDefaultOptions, kDefaultStartNumber, kDefaultStep};
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    std::string problem = IsLongOption(args[i]) ? ApplyLongOption(args[i], line) : ApplyShortOption(args[i], line.settings);
+    if (!problem.empty()) {
+      // Options written first push a file name into the options.
+      RunSettings scratch{};
+      if (IsLongOption(args[0]) || ApplyShortOption(args[0], scratch).empty()) {
+        problem.append(" (the two file names come first: velprep infile outfile <options>)");
+      }
+      line.request = Request::kUsage;
+      line.problem = std::move(problem);
+      return line;
+    }
+  }
+  return line;
+}
+
+std::string LongOptionsHelp() {
+  constexpr std::size_t kHelpIndent = 16;
+  std::string help = "Long options, anywhere after the two file names:\n";
+  for (const LongOption& option : kLongOptions) {
+    std::string form = std::string("--").append(option.name);
+    if (!option.value.empty()) form.append(option.valueOptional ? "[=" : "=").append(option.value).append(option.valueOptional ? "]" : "");
+    form.resize(std::max<std::size_t>(form.size() + 1, kHelpIndent), ' ');
+    help.append(form);
+    // Continuation lines of the text stand under its first.
+    for (const char c : option.help) help.append(c == '\n' ? "\n" + std::string(kHelpIndent, ' ') : std::string(1, c));
+    help.append("\n");
+  }
+  return help;
+}
+
+std::string VelprepHelp() { return UsageText() + "\n\n" + LongOptionsHelp(); }
+
+std::optional<RunSettings> ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line = ReadCommandLine(args);
+  if (line.request != Request::kRun) return std::nullopt;
+  return std::move(line.settings);
+}
+
+}  // namespace velprep

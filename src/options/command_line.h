@@ -1,0 +1,66 @@
+// Turns the command line "velprep infile outfile <options>" into the settings of a run, or
+// the reason the usage text is shown. --help and --version are the frame's (program.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checks/warnings.h"
+
+namespace velprep {
+
+// What the long options ask of a run besides the conversion. Left as they are, the
+// console, the output file and the exit status are what the classic command line gives.
+struct RunExtras {
+  bool warn = false;  // --warn: warnings and located diagnostics on standard error
+  std::array<bool, kWarningKinds> warningOff{};  // --warn=no-NAME
+  bool warningsAreErrors = false;               // --warn=error: a warning makes the exit status 1
+  std::string mapPath;                           // --map=FILE; empty: no map
+  bool stats = false;                            // --stats: the budget table after the total
+  friend bool operator==(const RunExtras&, const RunExtras&) = default;
+};
+
+struct RunSettings {
+  std::string inputPath;
+  std::string outputPath;
+  std::uint16_t options;
+  std::int16_t startNumber;
+  std::int16_t step;
+  RunExtras extras{};
+};
+
+// What a command line asks for.
+enum class Request {
+  kRun,      // run with the settings
+  kUsage,    // show the usage text (a command line that is not valid), exit 2
+};
+
+struct CommandLine {
+  Request request = Request::kUsage;
+  RunSettings settings{};  // complete when the request is kRun
+  // For kUsage: what was wrong, as one line for people (without the program name and
+  // line end); empty when the usage text says it all (no arguments at all).
+  std::string problem;
+};
+
+// Reads `args` (the program name excluded). The first two arguments are the file names,
+// every later one an option, examined left to right: the short options, whose first
+// character is not looked at and whose letter counts in either case (the numbers of -N
+// and -I saturate at 32767), and the long options `--name` and `--name=value`. The first
+// invalid option ends the reading with its problem.
+CommandLine ReadCommandLine(const std::vector<std::string>& args);
+
+// The long options and what each does, for --help.
+std::string LongOptionsHelp();
+
+// The text of velprep --help: the usage text, a blank line and the long options.
+std::string VelprepHelp();
+
+// The settings of a valid command line that asks for a run, or nothing.
+std::optional<RunSettings> ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace velprep
