@@ -238,6 +238,8 @@ const FeatureRow kRows[] = {
     {"hover on a statement", Ask::kHover, "START: PRINT \"HI\"\n  GOSUB SHOW\n  G|OTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nFINISH: END\n",
      "line 120: 12 of 160 characters\n\n120 GOTO 150"},
     {"hover past a label alone on its line", Ask::kHover, "SHOW:|\n  PRINT X\n", ""},
+    {"hover on a remark kept by options with a blank behind them", Ask::kHover, "|REM HI\n",
+     "line 100: 10 of 160 characters\n\n100 REM HI", "-R "},
     {"hover on a label not defined", Ask::kHover, "GOTO [NOW|HERE]\n", "NOWHERE: no label of this name is defined"},
 
     // Completion: only where a label is read.
@@ -358,12 +360,16 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
     Json options;
     const char* hoverAtSecondStatement;
     std::size_t refused;
+    std::vector<std::string> leftOut = {};  // named in a log message each
   };
   const std::vector<Case> cases = {
       {"defaults", nullptr, "A: line 110\n\n110 GOTO 110", 0},
       {"one string", "-N1000 -I5", "A: line 1005\n\n1005 GOTO 1005", 0},
       {"an array, the last -N wins", Json::array({"-n7", "-N20", "-i2"}), "A: line 22\n\n22 GOTO 22", 0},
       {"refused strings are left out", Json::array({"-N50", "-X", "-N-5", "-R1"}), "A: line 60\n\n60 GOTO 60", 3},
+      {"a value that is no string", Json::array({"-N30", 7, Json::object()}), "A: line 40\n\n40 GOTO 40", 2},
+      {"options of the command line's files", Json::array({"--map=x.map", "--stats", "--warn=error", "-N30"}),
+       "A: line 40\n\n40 GOTO 40", 0, {"--map=x.map", "--stats", "--warn=error"}},
   };
   for (const Case& t : cases) {
     Conversation c;
@@ -372,6 +378,17 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
     std::size_t warnings = 0;
     for (const Json& m : c.sent()) warnings += m.value("method", "") == "window/showMessage";
     EXPECT_EQ(warnings, t.refused) << t.name;
+    std::vector<std::string> logged;
+    for (const Json& m : c.sent()) {
+      if (m.value("method", "") == "window/logMessage") logged.push_back(m["params"]["message"]);
+    }
+    ASSERT_EQ(logged.size(), t.leftOut.size()) << t.name;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+      EXPECT_EQ(logged[i], "velprep-lsp: option " + t.leftOut[i] +
+                               " concerns the files and exit status of the command line; the server writes no file, "
+                               "so it is left out")
+          << t.name;
+    }
     c.Open("PRINT 1\nA: GOTO A\n");
     EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(1, 0))["contents"]["value"], t.hoverAtSecondStatement)
         << t.name;

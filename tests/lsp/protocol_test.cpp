@@ -238,3 +238,58 @@ TEST(BadInput, AnAnswerToNothingAskedIsDropped) {
 
 }  // namespace
 }  // namespace velprep::lsp::testing
+
+namespace velprep::lsp::testing {
+namespace {
+
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// A value nested 100,000 arrays deep (about 200 KB) wherever the server reads options:
+// refused as a whole message, before anything walks it, and the server goes on.
+TEST(BadInput, DeepNestingIsRefusedWhereverItStands) {
+  const std::string deep = Nested(100000);
+  struct Case {
+    const char* name;
+    bool initialized;  // the server initialized, and asking for its configuration
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"initializationOptions", false,
+       "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"capabilities\":{},"
+       "\"initializationOptions\":{\"options\":" + deep + "}}}"},
+      {"workspace/didChangeConfiguration", true,
+       "{\"jsonrpc\":\"2.0\",\"method\":\"workspace/didChangeConfiguration\",\"params\":{\"settings\":{\"velprep\":"
+       "{\"options\":" + deep + "}}}}"},
+      {"a workspace/configuration answer", true, "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":[{\"options\":" + deep + "}]}"},
+      {"the id", true, "{\"jsonrpc\":\"2.0\",\"id\":" + deep + ",\"method\":\"shutdown\"}"},
+      {"just past the limit", true, "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"shutdown\",\"params\":" +
+                                        Nested(kMaxNesting) + "}"},
+  };
+  for (const Case& t : cases) {
+    Conversation c;
+    if (t.initialized) {
+      c.Result("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
+      ASSERT_EQ(c.Notify("initialized", Json::object()).size(), 1u) << t.name;  // asks for the configuration
+    }
+    const std::vector<Json> sent = c.SendBody(t.body);
+    ASSERT_EQ(sent.size(), 1u) << t.name;
+    EXPECT_EQ(ErrorCode(sent[0]), kInvalidRequest) << t.name;
+    EXPECT_TRUE(sent[0]["id"].is_null()) << t.name;
+    EXPECT_EQ(sent[0]["error"]["message"], "the message nests arrays and objects deeper than 64 levels; dropped")
+        << t.name;
+    // The server goes on: initialized now if it was not, and answering.
+    if (!t.initialized) c.Initialize();
+    c.Open("A: GOTO A\n");
+    EXPECT_TRUE(c.Result("textDocument/definition", Conversation::At(0, 8)).is_array()) << t.name;
+  }
+  // At the limit a message is read: options nested that deep are refused by their type.
+  Conversation c;
+  const Json options = Json::parse(Nested(kMaxNesting - 4));
+  c.Result("initialize", {{"capabilities", Json::object()}, {"initializationOptions", {{"options", {"-N50", options}}}}});
+  ASSERT_EQ(c.sent().size(), 2u);
+  EXPECT_EQ(c.sent()[0]["params"]["message"],
+            "velprep-lsp: an option that is an array, not a string, is not one velprep takes; it is left out");
+}
+
+}  // namespace
+}  // namespace velprep::lsp::testing
