@@ -82,10 +82,6 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
       lost = true;
     }
   }
-  {
-    std::istringstream again{std::string(inputBytes)};
-    check.PlaceColumns(again);
-  }
   const std::vector<Warning> warnings = check.Warnings();
   const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
   std::size_t warningsShown = 0;
