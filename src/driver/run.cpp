@@ -28,17 +28,13 @@ std::string MapInPlaceOf(const std::string& mapPath, const std::string& file) {
 }
 
 // Why the map cannot go where --map names, or an empty string: it must not take the
-// place of the input or the output.
+// place of the input or the output. The names are compared by where they lead, so that
+// a file not written yet, or a link that names nothing yet, is found too.
 std::string MapProblem(const RunSettings& settings) {
   const std::string& mapPath = settings.extras.mapPath;
   if (mapPath.empty()) return "";
-  const PathStatus map = StatusOf(mapPath);
-  for (const std::string* other : {&settings.inputPath, &settings.outputPath}) {
-    const PathStatus status = StatusOf(*other);
-    if (mapPath == *other || (map.ok && status.ok && SameFile(map.status, status.status))) {
-      return MapInPlaceOf(mapPath, other == &settings.inputPath ? "the input file" : "the output file");
-    }
-  }
+  if (NamesOneFile(mapPath, settings.inputPath)) return MapInPlaceOf(mapPath, "the input file");
+  if (NamesOneFile(mapPath, settings.outputPath)) return MapInPlaceOf(mapPath, "the output file");
   return "";
 }
 
@@ -89,14 +85,8 @@ class MapFile {
 
 // Writes the warnings that are switched on and every diagnostic, in the editors' form,
 // ordered by their place, on standard error. Answers how many warnings it wrote.
-std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
+std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
                          std::ostream& err) {
-  // The places inside statements become columns from the input read once more.
-  InputFile again;
-  if (again.Open(inputPath) == 0) {
-    std::istream input(&again);
-    check.PlaceColumns(input);
-  }
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
   const std::size_t written = PutLocatedLines(check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
@@ -172,6 +162,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     outputFile.Abandon();  // the frame reports the reason
     return kExitFailed;
   }
+  // The output's bytes go to its file before the map's: on a disk that fills up the output
+  // gets the room first, and a map that finds none is reported under its own name.
+  outputFile.pubsync();
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
   if (const int error = outputFile.Commit(); error != 0) {
