@@ -155,10 +155,21 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
 
+  // Bytes of a scrambled file that the target will not see are an error of the run,
+  // though the console and the file stay as they are.
+  bool lost = false;
+  if (settings.options & OptScramble) {
+    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
+      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
+      lost = true;
+    }
+  }
+  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
+
   // The new output replaces the old one only after a run whose every part arrived, the
-  // console text included.
+  // console text on both standard output and standard error included.
   out.flush();
-  if (console.OutError() != 0) {
+  if (console.OutError() != 0 || console.ErrError() != 0) {
     outputFile.Abandon();  // the frame reports the reason
     return kExitFailed;
   }
@@ -171,23 +182,12 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     ReportNotCommitted(console, outputPath, error);
     return kExitFailed;
   }
-  const bool mapWritten = !mapFile || mapFile->Commit();
-  // Bytes of a scrambled file that the target will not see are an error of the run,
-  // though the console and the file stay as they are.
-  bool lost = false;
-  if (settings.options & OptScramble) {
-    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
-      lost = true;
-    }
-  }
   // The output stays written when its map fails: it is whole, and the status says that
   // the map is not.
-  if (!mapWritten) {
+  if (mapFile && !mapFile->Commit()) {
     mapFile->ReportFailure(console);
     return kExitFailed;
   }
-  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 
