@@ -479,9 +479,7 @@ def signalled_map(velprep):
             time.sleep(0.01)
         if process.poll() is not None:
             return "signalled map: the map was written without a temporary file (status %d)" % process.returncode
-        with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
-            tracee = int(f.read().split()[0])
-        os.kill(tracee, signal.SIGINT)
+        os.kill(tracee_of(process), signal.SIGINT)
         process.wait(timeout=60)
         if process.returncode != -signal.SIGINT:
             return "signalled map: ended with status %d, not by SIGINT" % process.returncode
@@ -491,6 +489,96 @@ def signalled_map(velprep):
         extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
         if extras:
             return "signalled map: left %s behind" % extras
+    return None
+
+
+def tracee_of(process):
+    """The process that strace runs."""
+    with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
+        return int(f.read().split()[0])
+
+
+def signalled_between_renames(velprep):
+    """A run with --map is held right after the rename that puts its output in place, and
+    gets SIGINT there. The output and its map belong together: the signal must wait until
+    the map is in place too, and then end the run, with the new output and the new map and
+    nothing left behind. Answers a problem or None."""
+    program = small_program()
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        def prepare():
+            for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
+                write_file(folder, name, data)
+
+        args = [velprep, "in.bas", "out.bas", "--map=" + MAP]
+        prepare()
+        run(args, folder)
+        new_output, new_map = read_file(folder, "out.bas"), read_file(folder, MAP)
+        prepare()
+        _, lines = traced(args, folder, ["-e", "trace=rename"])
+        renames = [line for line in lines if line.startswith("rename(")]
+        held = [i + 1 for i, line in enumerate(renames) if '"out.bas")' in line]
+        if len(renames) != 2 or held != [1]:
+            return "signal between the renames: the output is not renamed first of two (%s)" % renames
+        prepare()
+        process = subprocess.Popen(["strace", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                                    "inject=rename:delay_exit=2000000:when=1"] + args,
+                                   cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The output is in place while the call is held on its way back.
+        while process.poll() is None and read_file(folder, "out.bas") == OLD_OUTPUT:
+            time.sleep(0.01)
+        if process.poll() is not None:
+            return "signal between the renames: the run ended before the signal (status %d)" % process.returncode
+        os.kill(tracee_of(process), signal.SIGINT)
+        process.wait(timeout=60)
+        if process.returncode != -signal.SIGINT:
+            return "signal between the renames: ended with status %d, not by SIGINT" % process.returncode
+        if read_file(folder, "out.bas") != new_output or read_file(folder, MAP) != new_map:
+            return "signal between the renames: the output and the map are not both the new ones (map %s)" % (
+                "new" if read_file(folder, MAP) == new_map else "old")
+        extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
+        if extras:
+            return "signal between the renames: left %s behind" % extras
+    return None
+
+
+def file_size_limit(velprep):
+    """A run under a file-size limit (ulimit -f) that its output passes: the write the
+    limit refuses is a full disk in another form, reported as such (exit 2, the system's
+    reason), with the previous output and map as they were and no temporary file left.
+    Answers a problem or None."""
+    program = large_program()
+    limit = 100000
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        def prepare():
+            for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
+                write_file(folder, name, data)
+
+        args = [velprep, "in.bas", "out.bas", "--map=" + MAP]
+        prepare()
+        free = run(args, folder)
+        prepare()
+        result = run(args, folder, preexec_fn=limited)
+        where = "file-size limit of %d bytes" % limit
+        if result.returncode < 0:
+            return "%s: ended by signal %d" % (where, -result.returncode)
+        problems = []
+        if result.returncode != 2:
+            problems.append("status %d, not 2" % result.returncode)
+        if result.stdout != free.stdout + b"out.bas: Could not be written!\n":
+            problems.append("console ends %r" % result.stdout[-120:])
+        if result.stderr != b"velprep: out.bas: " + os.strerror(errno.EFBIG).encode() + b"\n":
+            problems.append("standard error %r" % result.stderr)
+        if read_file(folder, "out.bas") != OLD_OUTPUT or read_file(folder, MAP) != OLD_MAP:
+            problems.append("the previous output or map changed")
+        extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
+        if extras:
+            problems.append("left %s behind" % extras)
+        if problems:
+            return "%s: %s" % (where, "; ".join(problems))
     return None
 
 
@@ -517,7 +605,8 @@ def main():
     workers = min(8, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         problems = [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
-    for problem in (relinked_output(velprep), signalled_map(velprep)):
+    for problem in (relinked_output(velprep), signalled_map(velprep), signalled_between_renames(velprep),
+                    file_size_limit(velprep)):
         if problem:
             problems.append(problem)
     for problem in problems:
