@@ -140,7 +140,8 @@ constexpr LongOption kLongOptions[] = {
      "warnings on standard error, as FILE:LINE:COLUMN: warning: TEXT [-WNAME],\n"
      "and every error in that form too. WHAT: no-NAME leaves a warning out,\n"
      "NAME takes it back, error makes a warning give exit status 1. NAME:\n"
-     "unreplaced, in-string, in-name, unused-label, label-is-keyword"},
+     "unreplaced, in-string, in-name, in-remark, go-to, unused-label,\n"
+     "label-is-keyword"},
     {"map", "FILE", false,
      [](CommandLine& line, std::string_view value) {
        line.settings.extras.mapPath = value;

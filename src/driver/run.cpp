@@ -14,6 +14,7 @@
 #include "console_reporter.h"
 #include "model/document.h"
 #include "files.h"
+#include "located.h"
 #include "checks/scramble_losses.h"
 #include "checks/source_map.h"
 #include "usage.h"
@@ -102,37 +103,17 @@ std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std
     std::istream input(&again);
     check.PlaceColumns(input);
   }
-  const std::vector<Warning> warnings = check.Warnings();
-  const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
   std::cout.flush();
-  // Both lists are in order; they are merged as they are written. Standard error is not
-  // buffered, and a run may have a million lines for it.
+  // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
-  const auto put = [&](const std::string& line) {
-    block.append(line).append("\n");
-    if (block.size() >= (std::size_t{1} << 16)) {
-      std::cerr << block;
-      block.clear();
-    }
-  };
-  std::size_t written = 0;
-  std::size_t w = 0;
-  for (const LocatedDiagnostic& d : diagnostics) {
-    for (; w < warnings.size() && (warnings[w].inputLine < d.inputLine ||
-                                   (warnings[w].inputLine == d.inputLine && warnings[w].column <= d.column));
-         ++w) {
-      if (extras.warningOff[static_cast<std::size_t>(warnings[w].kind)]) continue;
-      put(FormatWarning(inputPath, warnings[w]));
-      ++written;
-    }
-    put(d.inputLine == 0 ? inputPath + ": error: " + d.text
-                         : FormatLocated(inputPath, d.inputLine, d.column, "error", d.text));
-  }
-  for (; w < warnings.size(); ++w) {
-    if (extras.warningOff[static_cast<std::size_t>(warnings[w].kind)]) continue;
-    put(FormatWarning(inputPath, warnings[w]));
-    ++written;
-  }
+  const std::size_t written = PutLocatedLines(check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
+                                              [&](const std::string& line) {
+                                                block.append(line).append("\n");
+                                                if (block.size() >= (std::size_t{1} << 16)) {
+                                                  std::cerr << block;
+                                                  block.clear();
+                                                }
+                                              });
   std::cerr << block;
   std::cerr.flush();
   return written;
@@ -224,7 +205,7 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
   bool lost = false;
   if (settings.options & OptScramble) {
     for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      std::cerr << inputPath << ":" << loss.inputLine << ": error: " << loss.text << "\n";
+      std::cerr << ScrambleLossLine(inputPath, loss) << "\n";
       lost = true;
     }
   }

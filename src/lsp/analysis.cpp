@@ -223,7 +223,9 @@ class Collector : public Reporter {
 }  // namespace
 
 InputPlaces::InputPlaces(std::string_view text) {
-  starts_.push_back(0);
+  // A UTF-8 byte order mark in front is not part of the first line, as velprep reads it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  starts_.push_back(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0);
   const char* const data = text.data();
   for (const char* lf = static_cast<const char*>(std::memchr(data, '\n', text.size())); lf != nullptr;
        lf = static_cast<const char*>(std::memchr(lf + 1, '\n', text.size() - static_cast<std::size_t>(lf + 1 - data)))) {
@@ -281,7 +283,9 @@ SourceSpan InputPlaces::WordAt(std::string_view text, std::uint64_t line, std::s
 }
 
 std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) const {
-  return static_cast<std::uint64_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+  // An offset inside the byte order mark belongs to the first line.
+  return std::max<std::uint64_t>(
+      1, static_cast<std::uint64_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()));
 }
 
 const Statement* Analysis::StatementOn(std::uint64_t line) const {

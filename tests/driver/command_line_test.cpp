@@ -155,9 +155,9 @@ TEST(CommandLine, WarningsMapAndStats) {
       {{"--map=a", "--map=b"}, "", false, {}, false, "b"},
       // Refused.
       {{"--warn=no-such"}, "'--warn=no-such': no warning is called such; the warnings are unreplaced, in-string, "
-                           "in-name, unused-label, label-is-keyword"},
+                           "in-name, in-remark, go-to, unused-label, label-is-keyword"},
       {{"--warn=Unreplaced"}, "'--warn=Unreplaced': no warning is called Unreplaced; the warnings are unreplaced, "
-                              "in-string, in-name, unused-label, label-is-keyword"},
+                              "in-string, in-name, in-remark, go-to, unused-label, label-is-keyword"},
       {{"--warn="}, "'--warn=': --warn needs a value, as in --warn=WHAT"},
       {{"--map"}, "'--map': --map needs a value, as in --map=FILE"},
       {{"--map="}, "'--map=': --map needs a value, as in --map=FILE"},

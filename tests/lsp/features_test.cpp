@@ -297,6 +297,18 @@ TEST_F(Features, LinesAsVelprepCountsThem) {
   EXPECT_EQ(definition[0]["range"], RangeJson(0, 0, 1));
 }
 
+TEST_F(Features, ByteOrderMarkInFrontIsNoPartOfTheProgram) {
+  // An editor that saved the file with a mark hands it on; the first label is START all
+  // the same, and places on the first line stand behind the mark (one UTF-16 unit).
+  c.Open("\xEF\xBB\xBFSTART: IF A THEN START\n  GOTO START\n", "file:///bom.bas");
+  const Json diagnostics = c.Diagnostics("file:///bom.bas");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_EQ(diagnostics[0]["code"], "unreplaced");
+  EXPECT_EQ(diagnostics[0]["range"], RangeJson(0, 18, 23));
+  const Json definition = c.Result("textDocument/definition", Conversation::At(1, 8, "file:///bom.bas"));
+  EXPECT_EQ(definition[0]["range"], RangeJson(0, 1, 6));
+}
+
 TEST_F(Features, IncrementalChangesAreAnalysedAgain) {
   c.Open("GOTO DONE\n", "file:///e.bas");
   EXPECT_EQ(c.Diagnostics("file:///e.bas").size(), 1u);

@@ -47,6 +47,15 @@ bool NameEndsAt(std::string_view text, std::size_t at) {
   return false;
 }
 
+// True when the marker at `at` stands inside a name: a name runs into it from the front,
+// unless that word is a keyword whose target the marker hands on (THENXX TOP gives
+// THEN 110), or the marker runs into what follows it, no white space between (FOR XX=1).
+bool MarkerInsideName(std::string_view text, std::size_t at) {
+  const std::size_t behind = at + 2;
+  if (behind < text.size() && !IsWhiteSpace(text[behind])) return true;
+  return NameEndsAt(text, at) && !TargetKeywordEndsAt(text, at);
+}
+
 // The white-space separated piece of `text` around `at`.
 std::string_view WordAround(std::string_view text, std::size_t at, std::size_t length) {
   std::size_t begin = at;
@@ -91,7 +100,8 @@ void WarningCheck::FindUnreplacedTargets() {
   };
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
-      AddWarning(WarningKind::kUnreplaced, line->inputLineNumber, 0, target.offset, UnreplacedText(target));
+      AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber, 0,
+                 target.offset, UnreplacedText(target));
     }
   }
 }
@@ -99,6 +109,7 @@ void WarningCheck::FindUnreplacedTargets() {
 const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
   if (statement != current_) {
     current_ = statement;
+    remarkKnown_ = false;
     for (std::vector<Edit>& edits : edits_) edits.clear();
   }
   return readTexts_[statement];
@@ -127,10 +138,24 @@ std::size_t WarningCheck::ToReadText(std::size_t offset, int keyword) const {
   return offset;
 }
 
+std::size_t WarningCheck::RemarkOfCurrent() {
+  if (!remarkKnown_) {
+    remarkBegin_ = (document_.options & OptDropRem) != 0 ? std::string::npos : RemarkBegin(readTexts_[current_]);
+    remarkKnown_ = true;
+  }
+  return remarkBegin_;
+}
+
 void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
                                            std::uint64_t inputLine, std::string_view outcome) {
   const std::string_view name = kKeywords[keyword];
   const std::string_view text = readTexts_[current_];
+  // A remark kept by -R is text for people, but the replacements run through it as well.
+  if (offset >= RemarkOfCurrent() && offset != std::string::npos) {
+    AddWarning(WarningKind::kInRemark, inputLine, 0, offset,
+        std::string(name).append(" inside a remark: ").append(outcome));
+    return;
+  }
   // Inside a string the word is part of the text; the string warning says it all.
   if (insideString) {
     AddWarning(WarningKind::kInString, inputLine, 0, offset,
@@ -161,11 +186,9 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   const int keyword = static_cast<int>(replacement.keyword);
   referenced_.insert(Upper(replacement.label));
   const std::size_t at = ToReadText(replacement.keywordColumn, keyword);
-  // A marker runs into what follows it when that is no white space: FOR XX=1.
-  const bool fused = keyword == kMarker && at + 2 < text.size() && !IsWhiteSpace(text[at + 2]);
   // The passes count a digit in front as inside a word too; a number in front is none.
-  const bool insideWord = NameEndsAt(text, at) || fused;
-  if (replacement.insideString || insideWord) {
+  const bool insideWord = keyword == kMarker ? MarkerInsideName(text, at) : NameEndsAt(text, at);
+  if (replacement.insideString || insideWord || RemarkOfCurrent() != std::string::npos) {
     const std::string outcome = std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
                                     .append(replacement.label)
                                     .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
@@ -208,10 +231,10 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
       // by a letter (GOTOXY).
       const std::size_t behind = at + name.size();
-      const bool fused = behind < statementText.size() &&
-                         (keyword == kMarker ? !IsWhiteSpace(statementText[behind])
-                                             : IsLetter(statementText[behind]) || statementText[behind] == '_');
-      const bool insideWord = NameEndsAt(statementText, at) || fused;
+      const bool insideWord =
+          keyword == kMarker ? MarkerInsideName(statementText, at)
+                             : NameEndsAt(statementText, at) || (behind < statementText.size() &&
+                                                                 (IsLetter(statementText[behind]) || statementText[behind] == '_'));
       AddMisplacedReplacement(keyword, at, diagnostic.insideString, insideWord, diagnostic.inputLine,
                               keyword == kMarker ? "the marker was deleted, and no label after it was found"
                                                  : "no label after it was found");

@@ -91,7 +91,13 @@ class WarningCheck : public Reporter {
   std::vector<Pending> pending_;
   // The statements' texts as the read pass left them, by statement.
   std::unordered_map<const VelBasicLine*, std::string> readTexts_;
+  // Where the remark of the current statement begins (npos: none, or remarks dropped),
+  // found once per statement.
+  std::size_t RemarkOfCurrent();
+
   const VelBasicLine* current_ = nullptr;  // the statement whose replacements are running
+  bool remarkKnown_ = false;
+  std::size_t remarkBegin_ = std::string::npos;
   std::vector<Edit> edits_[3];  // in text order, as the replacements report them
   std::vector<Bound> bound_;
   // First definitions by label in upper case: the input line the label stands on.

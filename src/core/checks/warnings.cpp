@@ -11,8 +11,8 @@
 namespace velprep {
 namespace {
 
-constexpr std::array<std::string_view, kWarningKinds> kNames = {"unreplaced", "in-string", "in-name", "unused-label",
-                                                               "label-is-keyword"};
+constexpr std::array<std::string_view, kWarningKinds> kNames = {"unreplaced", "in-string", "in-name", "in-remark",
+                                                               "go-to", "unused-label", "label-is-keyword"};
 
 // The keywords of the BASICs that velprep's programs are written for, statements and
 // functions alike (without the $ of the string functions).
@@ -113,6 +113,9 @@ class TargetScanner {
         pos = StatementEnd(text_, pos);
       } else if (SameText(word, "ON")) {
         onStatement = true;
+      } else if (SameText(word, "GO")) {
+        pos = CheckGoTo(pos, onStatement);
+        onStatement = false;
       } else if (onStatement && (SameText(word, "GOTO") || SameText(word, "GOSUB"))) {
         onStatement = false;
         const std::string list = "ON ... " + std::string(word);
@@ -130,7 +133,7 @@ class TargetScanner {
 
  private:
   // Looks at what follows `pos` as a target of `after`.
-  void Check(std::size_t pos, const std::string& after) {
+  void Check(std::size_t pos, const std::string& after, bool twoWords = false) {
     pos = SkipBlanks(text_, pos);
     if (pos >= text_.size() || StartsWithText(text_.substr(pos), "XX")) return;
     const std::size_t end = LabelRunEnd(text_, pos);
@@ -141,11 +144,34 @@ class TargetScanner {
       if (!renumbered_ || (SameText(after, "RESUME") && target.find_first_not_of('0') == std::string_view::npos)) {
         return;
       }
-      found_.push_back({pos, std::string(target), after, true});
+      found_.push_back({pos, std::string(target), after, true, twoWords});
       return;
     }
     if (IsBasicKeyword(target) || !isLabel_(target)) return;  // a statement: THEN PRINT, RESUME NEXT
-    found_.push_back({pos, std::string(target), after, false});
+    found_.push_back({pos, std::string(target), after, false, twoWords});
+  }
+
+  // GO at `pos` (behind the word): with TO or SUB as the next word it is BASIC's GOTO or
+  // GOSUB in two words, whose targets velprep does not replace; in an ON statement every
+  // target of the list. Answers where the scan goes on.
+  std::size_t CheckGoTo(std::size_t pos, bool onStatement) {
+    const std::size_t begin = SkipBlanks(text_, pos);
+    if (begin == pos || begin >= text_.size() || !IsLetter(text_[begin])) return pos;
+    const std::size_t end = LetterRunEnd(text_, begin);
+    const std::string_view second = text_.substr(begin, end - begin);
+    if (!SameText(second, "TO") && !SameText(second, "SUB")) return pos;
+    const std::string after = std::string(onStatement ? "ON ... GO " : "GO ").append(SameText(second, "TO") ? "TO" : "SUB");
+    if (!onStatement) {
+      Check(end, after, true);
+      return end;
+    }
+    pos = end;
+    for (;;) {
+      Check(pos, after, true);
+      pos = ItemEnd(text_, pos);
+      if (pos >= text_.size() || text_[pos] != ',') return pos;
+      ++pos;
+    }
   }
 
   std::string_view text_;
@@ -189,7 +215,31 @@ std::string UnreplacedText(const UnreplacedTarget& target) {
   text.append(target.target).append(" after ").append(target.after);
   text.append(target.number ? " keeps its written number while the statements are numbered anew"
                             : " is not replaced by a line number");
+  if (target.twoWords) {
+    return text.append("; write ").append(target.after.substr(target.after.size() - 2) == "TO" ? "GOTO" : "GOSUB")
+        .append(" in one word, or XX in front of it");
+  }
   return text.append("; write XX in front of it");
+}
+
+bool TargetKeywordEndsAt(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  std::size_t begin = at;
+  while (begin > 0 && IsLetter(text[begin - 1])) --begin;
+  const std::string_view word = text.substr(begin, at - begin);
+  return SameText(word, "THEN") || SameText(word, "ELSE") || SameText(word, "RESTORE") || SameText(word, "RUN") ||
+         SameText(word, "RESUME");
+}
+
+std::size_t RemarkBegin(std::string_view statement) {
+  // The same tokens as the read pass's REM rule: REMARK or a quoted REM is none.
+  if (statement.size() < 3) return std::string_view::npos;
+  for (std::size_t pos = 0;;) {
+    const TokenSpan token = ScanToken(statement, pos);
+    if (SameText(statement.substr(token.begin, token.end - token.begin), "REM")) return token.begin;
+    if (token.reachedEnd) return std::string_view::npos;
+    pos = token.end;
+  }
 }
 
 bool IsBasicKeyword(std::string_view word) {

@@ -19,13 +19,15 @@ enum class WarningKind : std::uint8_t {
   kUnreplaced,      // a line-number target that was not replaced
   kInString,        // a replacement inside a string literal
   kInName,          // a replacement inside a longer word
+  kInRemark,        // a replacement inside a remark kept by -R
+  kGoTo,            // a target after GO TO or GO SUB written in two words
   kUnusedLabel,     // a label that nothing refers to
   kLabelIsKeyword,  // a label spelled like a keyword, or beginning with GOTO, GOSUB or XX
 };
-inline constexpr std::size_t kWarningKinds = 5;
+inline constexpr std::size_t kWarningKinds = 7;
 
-// The name a warning is switched by: "unreplaced", "in-string", "in-name",
-// "unused-label", "label-is-keyword".
+// The name a warning is switched by: "unreplaced", "in-string", "in-name", "in-remark",
+// "go-to", "unused-label", "label-is-keyword".
 std::string_view WarningName(WarningKind kind);
 // The warning of that name (exact, lower case), or nothing.
 std::optional<WarningKind> WarningNamed(std::string_view name);
@@ -51,13 +53,15 @@ std::string FormatLocated(std::string_view file, std::uint64_t line, std::size_t
 struct UnreplacedTarget {
   std::size_t offset;    // where it begins in the statement text
   std::string target;    // as written
-  std::string after;     // the word it follows: THEN, ELSE, GOTO, GOSUB, RESTORE, RUN, RESUME
+  std::string after;     // what it follows: THEN, ELSE, ON ... GOTO, RESTORE, RUN, RESUME, GO TO
   bool number;           // a written line number, not a name
+  bool twoWords = false;  // after GO TO or GO SUB, which velprep does not read as GOTO or GOSUB
 };
 
 // The unreplaced targets of one statement text as the read pass leaves it (compacted,
 // nothing replaced yet): the targets after THEN and ELSE, every target after the first of
-// an ON ... GOTO or ON ... GOSUB list, and those of RESTORE, RUN and RESUME. A name there
+// an ON ... GOTO or ON ... GOSUB list, those of RESTORE, RUN and RESUME, and every target
+// of GO TO and GO SUB written in two words (marked `twoWords`). A name there
 // is reported when `isLabel` says it is one (a statement of a BASIC whose keywords the
 // check does not know, THEN HGR, is not); a written number when `numbersAreRenumbered`
 // (the statements get new numbers, so the written one names nothing). Quoted text, DATA
@@ -75,6 +79,15 @@ std::optional<std::string> KeywordLabelText(std::string_view label);
 
 // True when `word` is a BASIC keyword, in any letter case.
 bool IsBasicKeyword(std::string_view word);
+
+// True when the letters of `text` right in front of `at` are a keyword that a line number
+// follows (THEN, ELSE, RESTORE, RUN, RESUME) and no letter stands before it: a marker
+// written against it, THENXX TOP, gives THEN 110 and stands inside no name.
+bool TargetKeywordEndsAt(std::string_view text, std::size_t at);
+
+// Where the remark of a statement text begins: at its first REM token, the one the read
+// pass drops without -R; npos when there is none.
+std::size_t RemarkBegin(std::string_view statement);
 
 // Leads places in the statement text made from one input line back to 1-based columns of
 // that line: the label at the front is passed over, and with `compacted` the tokens of the

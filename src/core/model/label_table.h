@@ -27,7 +27,7 @@ class BlockedNumbers {
   std::uint64_t operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
   std::size_t size() const { return size_; }
   void push_back(std::uint64_t value) {
-    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kBlock));
+    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(NewBlock());
     (*this)[size_++] = value;
   }
   // Keeps the first `count` numbers (count <= size()), handing back the blocks behind them.
@@ -40,6 +40,16 @@ class BlockedNumbers {
   static constexpr std::size_t kShift = 12;
   static constexpr std::size_t kBlock = std::size_t{1} << kShift;
   static constexpr std::size_t kMask = kBlock - 1;
+  // A block left uninitialised: every number in it is written before it is read. A
+  // standard library without make_unique_for_overwrite (Emscripten's) gets the same from
+  // a plain new.
+  static std::unique_ptr<std::uint64_t[]> NewBlock() {
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
+    return std::make_unique_for_overwrite<std::uint64_t[]>(kBlock);
+#else
+    return std::unique_ptr<std::uint64_t[]>(new std::uint64_t[kBlock]);
+#endif
+  }
   std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
   std::size_t size_ = 0;
 };

@@ -1,12 +1,15 @@
 // DOS text input over a byte stream.
 #include "text/dos_text_input.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace velprep {
 namespace {
 
 constexpr char kEndOfText = 26;  // control-Z
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8
 
 // Appends [from, to) to `line` less every carriage return.
 void AppendWithoutCarriageReturns(std::string& line, const char* from, const char* to) {
@@ -21,11 +24,13 @@ void AppendWithoutCarriageReturns(std::string& line, const char* from, const cha
 }  // namespace
 
 DosTextInput::DosTextInput(std::istream& in, std::size_t blockSize)
-    : in_(in), block_(new char[blockSize]), blockSize_(blockSize) {}
+    : in_(in), block_(new char[std::max<std::size_t>(blockSize, kByteOrderMark.size())]), blockSize_(blockSize) {}
 
 bool DosTextInput::Fill() {
   if (sawEndByte_) return false;
-  in_.read(block_.get(), static_cast<std::streamsize>(blockSize_));
+  // The first block holds the whole byte order mark whatever the block size.
+  const std::size_t want = atStart_ ? std::max(blockSize_, kByteOrderMark.size()) : blockSize_;
+  in_.read(block_.get(), static_cast<std::streamsize>(want));
   len_ = static_cast<std::size_t>(in_.gcount());
   pos_ = 0;
   if (in_.bad()) {
@@ -36,6 +41,12 @@ bool DosTextInput::Fill() {
     return false;
   }
   if (len_ == 0) return false;
+  if (atStart_) {
+    atStart_ = false;
+    if (std::string_view(block_.get(), len_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      pos_ = kByteOrderMark.size();
+    }
+  }
   // Whatever follows a control-Z is never handed out.
   if (const void* end = std::memchr(block_.get(), kEndOfText, len_)) {
     len_ = static_cast<std::size_t>(static_cast<const char*>(end) - block_.get());

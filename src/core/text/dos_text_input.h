@@ -1,7 +1,9 @@
 // Reads a file as DOS text, the same on every platform: every carriage-return byte is
 // dropped wherever it stands, and a byte 26 (control-Z) ends the input as if the file
 // ended there. Lines end at a line feed. The input is read in blocks as lines are asked
-// for, so nothing behind the last line asked for needs to be read.
+// for, so nothing behind the last line asked for needs to be read. A UTF-8 byte order
+// mark (EF BB BF) as the first three bytes of the input is not part of the text: editors
+// save it in front of the first line, and it is passed over.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,7 @@ class DosTextInput {
   std::size_t len_ = 0;
   bool atEnd_ = false;
   bool sawEndByte_ = false;
+  bool atStart_ = true;  // no block read yet: a byte order mark may come
   bool failed_ = false;
 };
 

@@ -85,6 +85,12 @@ TEST(WarningCheck, EachWarningOnItsExample) {
       {"a number in front is no word", "S: RETURN\n  IF A=1GOSUB S\n", ""},
       {"GOSUB at the end of a longer word", "S: RETURN\n  XGOSUB S\n",
        "p.bas:2:4: warning: GOSUB inside the word XGOSUB: the label S after it was replaced by 100 [-Win-name]\n"},
+      {"GO TO in two words", "TOP: INPUT A\n  IF A THEN GO TO TOP\n  GOTO TOP\n",
+       "p.bas:2:19: warning: label TOP after GO TO is not replaced by a line number; write GOTO in one word, or XX "
+       "in front of it [-Wgo-to]\n"},
+      {"GO SUB in two words", "S: RETURN\n  GO SUB S: GOSUB S\n",
+       "p.bas:2:10: warning: label S after GO SUB is not replaced by a line number; write GOSUB in one word, or XX "
+       "in front of it [-Wgo-to]\n"},
       {"a label nothing refers to", "START: PRINT 1\n  END\n",
        "p.bas:1:1: warning: label START is defined but nothing refers to it [-Wunused-label]\n"},
       {"a statement taken for a label", "  CLS:PRINT 1\n  GOTO CLS\n",
@@ -118,8 +124,27 @@ TEST(WarningCheck, SilentOnProgramsThatAreRight) {
       "DONE: END\n",
       "LOOP: PRINT \"TEXT WITH X AND GO TO\"\n  IF A THEN GOTO LOOP ELSE GOSUB SUB\nSUB: RETURN\n",
       "  RESTORE XX TABLE\nTABLE: DATA 1, 2\n  RESUME NEXT\n",
+      // The marker written against the keyword whose target it hands on.
+      "TOP: INPUT A\n  IF A THENXX TOP ELSEXX TOP\n  IF A=1THENXX TOP\n  RESTOREXX TOP: GOTO TOP\n",
+      // Remarks are dropped without -R, and what stands in them with them.
+      "TOP: PRINT 1: REM GOTO TOP\n  GOTO TOP\n",
+      "TOP: PRINT 1: REMARK GOTO TOP\n  GOTO TOP\n",
   };
   for (const std::string_view source : kClean) EXPECT_EQ("", Check(std::string(source)).located) << source;
+}
+
+TEST(WarningCheck, ReplacementsInsideRemarksKeptByR) {
+  const std::uint16_t keepRemarks = kDefaultOptions & ~OptDropRem;
+  EXPECT_EQ(
+      "p.bas:2:19: warning: GOTO inside a remark: the label TOP after it was replaced by 100 [-Win-remark]\n"
+      "p.bas:2:33: warning: XX inside a remark: the marker was deleted and the label TOP after it replaced by 100 "
+      "[-Win-remark]\n"
+      "p.bas:3:8: warning: GOSUB inside a remark: no label after it was found [-Win-remark]\n"
+      "p.bas:3:14: error: Label Not Found: LATER\n",
+      Check("TOP: INPUT A\n  PRINT : REM SEE GOTO TOP, AND XX TOP\n  REM \"GOSUB LATER\"\n  GOTO TOP\n", keepRemarks)
+          .located);
+  // Before the remark, and in a word that only begins like one, nothing is said.
+  EXPECT_EQ("", Check("TOP: GOTO TOP: REMARK = 1: PRINT \"REM\"; TOP\n  GOSUB TOP: REM\n", keepRemarks).located);
 }
 
 TEST(WarningCheck, PlacesEveryDiagnostic) {

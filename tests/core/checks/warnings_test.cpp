@@ -19,7 +19,7 @@ std::string Targets(std::string_view statement, bool renumbered) {
   };
   for (const UnreplacedTarget& t : FindUnreplacedTargets(statement, renumbered, isLabel)) {
     if (!found.empty()) found += ' ';
-    found += std::to_string(t.offset) + ":" + t.target + ":" + t.after + (t.number ? "#" : "");
+    found += std::to_string(t.offset) + ":" + t.target + ":" + t.after + (t.twoWords ? "~" : "") + (t.number ? "#" : "");
   }
   return found;
 }
@@ -64,6 +64,15 @@ TEST(UnreplacedTargets, FindsTargetsThatNoKeywordHandsOn) {
       {"PRINT X REM IF A THEN DONE", false, ""},
       {"LET THENX = 1", false, ""},
       {"ON K GOTO 30, 50", false, ""},
+      // GO TO and GO SUB in two words: no target of theirs is replaced (marked ~).
+      {"GO TO DONE", false, "6:DONE:GO TO~"},
+      {"IF K THEN GO SUB DONE ELSE GO  TO ONE", false, "17:DONE:GO SUB~ 34:ONE:GO TO~"},
+      {"ON K GO TO ONE, XX TWO,DONE", false, "11:ONE:ON ... GO TO~ 23:DONE:ON ... GO TO~"},
+      {"GO TO 60", true, "6:60:GO TO~#"},
+      {"GO TO 60", false, ""},
+      {"GO TO XX DONE", false, ""},
+      {"GOTO DONE: GO HOME: LET GO = TO", false, ""},
+      {"PRINT \"GO TO DONE\"", false, ""},
       // A name that is no label is a statement of some BASIC.
       {"IF K THEN HGR", false, ""},
       {"IF K THEN HGR ELSE DONE", false, "19:DONE:ELSE"},

@@ -1,5 +1,6 @@
 // DOS text input: carriage returns dropped wherever they stand, a control-Z ends the
-// input, lines end at a line feed; the same lines whatever the block size.
+// input, lines end at a line feed, a byte order mark in front is passed over; the same
+// lines whatever the block size.
 #include "text/dos_text_input.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,14 @@ const Case kCases[] = {
     // Other bytes pass unchanged, a zero byte and bytes 128 to 255 among them.
     {"A\0B\n"s, "[A\0B][]"s},
     {"\t \xFF\x80\n", "[\t \xFF\x80][]"},
+    // A UTF-8 byte order mark as the first three bytes is passed over; anywhere else, or
+    // cut short, it is text.
+    {"\xEF\xBB\xBF" "A\r\nB\n", "[A][B][]"},
+    {"\xEF\xBB\xBF", "[]"},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF" "A", "[\xEF\xBB\xBF" "A]"},
+    {"A\n\xEF\xBB\xBF" "B", "[A][\xEF\xBB\xBF" "B]"},
+    {"\xEF\xBB" "A\n", "[\xEF\xBB" "A][]"},
+    {"\r\xEF\xBB\xBF" "A", "[\xEF\xBB\xBF" "A]"},
 };
 
 TEST(DosTextInput, LinesForEveryBlockSize) {
