@@ -695,6 +695,12 @@ const Case kWarnCases[] = {
      "Labels defined             0\n"
      "Labels referenced          0\n",
      {File("in.bas", SourceOf(kLongTexts)), File("out.bas", LongTextsOutput())}},
+    // Warnings at one place keep the order in which they were found.
+    {"two warnings at one place", {File("in.bas", "END: PRINT 1\n")}, {"in.bas", "out.bas", "--warn"}, 0,
+     kCleanConsole, {File("in.bas", "END: PRINT 1\n"), File("out.bas", "100 PRINT 1\r\n")},
+     "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"},
     {"more than 64 KiB of warnings, each once", {File("in.bas", UnusedLabelsSource())},
      {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
      {File("in.bas", UnusedLabelsSource()), File("out.bas", UnusedLabelsOutput())}, UnusedLabelsWarnings()},
