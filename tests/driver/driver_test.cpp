@@ -286,11 +286,12 @@ TEST(Driver, HelpAndVersion) {
   // program builds it.
   TempDir dir;
   const BinaryRun help = RunVelprepBinary({"--help"}, dir.path());
-  EXPECT_NE(std::string::npos,
-            help.console.find("\n--map=FILE      write the source map: the input line of each output line number\n"
-                              "                (velprep-where reads it)\n"
-                              "--stats         after the total, how much of each limit of the target the program "
-                              "uses\n"));
+  for (const char* description :
+       {"\n--map=FILE      write the source map: the input line of each output line number\n"
+        "                (velprep-where reads it)\n",
+        "\n--stats         after the total, how much of each limit of the target the program uses\n"}) {
+    EXPECT_NE(std::string::npos, help.console.find(description)) << description;
+  }
 }
 
 TEST(Driver, UnscrambleHelpAndVersion) {
