@@ -157,8 +157,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
       return kExitFailed;
     }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
-    const std::streamoff position = output.tellp();
-    written = position > 0 ? static_cast<std::uint64_t>(position) : 0;
+    // Counted by the file itself: the stream no longer tells its position once a write
+    // failed, and the figures are of the program, whether or not its file could be written.
+    written = outputFile.Size();
     if (extras.stats) {
       out << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
     }
@@ -174,11 +175,21 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
-  if (const int error = outputFile.Commit(); error != 0) {
+  // The output and its map belong together: a signal that comes while the one is put in
+  // place waits until the other is too. The output's last bytes go out before that, so
+  // that a slow device never holds a signal back.
+  outputFile.Finish();
+  int error = 0;
+  bool mapWritten = true;
+  {
+    const EndingSignalsHeld held;
+    error = outputFile.Commit();
+    if (error == 0) mapWritten = !mapFile || mapFile->Commit();
+  }
+  if (error != 0) {
     ReportNotCommitted(console, outputPath, error);
     return kExitFailed;
   }
-  const bool mapWritten = !mapFile || mapFile->Commit();
   // Bytes of a scrambled file that the target will not see are an error of the run,
   // though the console and the file stay as they are.
   bool lost = false;
