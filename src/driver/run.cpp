@@ -85,14 +85,8 @@ class MapFile {
 
 // Writes the warnings that are switched on and every diagnostic, in the editors' form,
 // ordered by their place, on standard error. Answers how many warnings it wrote.
-std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
+std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
                          std::ostream& err) {
-  // The places inside statements become columns from the input read once more.
-  InputFile again;
-  if (again.Open(inputPath) == 0) {
-    std::istream input(&again);
-    check.PlaceColumns(input);
-  }
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
   const std::size_t written = PutLocatedLines(check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -43,11 +42,6 @@ class WarningCheck : public Reporter {
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
 
-  // Turns the places inside statements into columns of their input lines, from the input
-  // read again (the same bytes, read by the same rules). Call it after the write pass;
-  // without it those columns stay 0.
-  void PlaceColumns(std::istream& input);
-
   // The warnings and the located diagnostics, each ordered by line and column.
   std::vector<Warning> Warnings() const;
   std::vector<LocatedDiagnostic> Diagnostics() const;
@@ -55,21 +49,12 @@ class WarningCheck : public Reporter {
   std::size_t LabelsReferenced() const { return referenced_.size(); }
 
  private:
-  // A finding whose column is known only as an offset in its statement's text as the
-  // read pass left it, until PlaceColumns.
+  // A finding placed in the input.
   struct Pending {
     std::uint64_t inputLine;
-    std::size_t column;                      // 1-based; 0 until placed
-    std::size_t offset = std::string::npos;  // in the read pass's text; npos: column given
-    std::optional<WarningKind> kind;         // none: a diagnostic
+    std::size_t column;               // 1-based; 0: the line as a whole
+    std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
-  };
-  // A label replaced by a number in one of the three replacements of a statement.
-  struct Edit {
-    std::size_t at;  // where the label stood in the text as that replacement found it
-    std::size_t oldLength;
-    std::size_t newLength;
-    std::int64_t movedBefore;  // how far the edits before it moved the text behind them
   };
   struct Bound {
     std::uint64_t line;
@@ -77,14 +62,13 @@ class WarningCheck : public Reporter {
     std::string label;
   };
 
-  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
-  void AddError(std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
+  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text);
+  void AddError(std::uint64_t inputLine, std::size_t column, std::string text);
   void FindUnreplacedTargets();
-  // The statement's text as the read pass left it, and its replacements so far.
+  // The statement's text as the read pass left it; it becomes the current one.
   const std::string& TextOf(const VelBasicLine* statement);
-  std::size_t ToReadText(std::size_t offset, int keyword) const;
-  void AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
-                               std::uint64_t inputLine, std::string_view outcome);
+  void AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
+                               bool insideWord, std::uint64_t inputLine, std::string_view outcome);
 
   Reporter& next_;
   const VelBasicDocument& document_;
@@ -98,7 +82,6 @@ class WarningCheck : public Reporter {
   const VelBasicLine* current_ = nullptr;  // the statement whose replacements are running
   bool remarkKnown_ = false;
   std::size_t remarkBegin_ = std::string::npos;
-  std::vector<Edit> edits_[4];  // by replacement, in text order, as the replacements report them
   std::vector<Bound> bound_;
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;
