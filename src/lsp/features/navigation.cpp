@@ -68,6 +68,11 @@ std::optional<std::string> NewNameRefusal(const Analysis& analysis, const LabelA
   if (!IsLabelName(newName)) {
     return "\"" + name + "\" is no label name: letters, digits and underscores, not starting with a digit";
   }
+  // The rule of the label-is-keyword warning: a name velprep would misread where it is
+  // defined or referenced. Its reason is given without the warning's advice.
+  if (const std::optional<std::string> misread = KeywordLabelText(newName)) {
+    return name + " is no name to rename " + label.text + " to: " + misread->substr(0, misread->find(';'));
+  }
   if (SameLabel(newName, label.text)) return std::nullopt;
   for (const LabelDefinition& d : analysis.definitions) {
     if (SameLabel(d.text, newName)) {
