@@ -156,10 +156,21 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
 
+  // Bytes of a scrambled file that the target will not see are an error of the run,
+  // though the console and the file stay as they are.
+  bool lost = false;
+  if (settings.options & OptScramble) {
+    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
+      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
+      lost = true;
+    }
+  }
+  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
+
   // The new output replaces the old one only after a run whose every part arrived, the
-  // console text included.
+  // console text on both standard output and standard error included.
   out.flush();
-  if (console.OutError() != 0) {
+  if (console.OutError() != 0 || console.ErrError() != 0) {
     outputFile.Abandon();  // the frame reports the reason
     return kExitFailed;
   }
@@ -169,8 +180,8 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
   // The output and its map belong together: a signal that comes while the one is put in
-  // place waits until the other is too. The output's last bytes go out before that, so
-  // that a slow device never holds a signal back.
+  // place waits until the other is too. The output is closed before that, so that a slow
+  // device never holds a signal back.
   outputFile.Finish();
   int error = 0;
   bool mapWritten = true;
@@ -183,22 +194,12 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     ReportNotCommitted(console, outputPath, error);
     return kExitFailed;
   }
-  // Bytes of a scrambled file that the target will not see are an error of the run,
-  // though the console and the file stay as they are.
-  bool lost = false;
-  if (settings.options & OptScramble) {
-    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
-      lost = true;
-    }
-  }
   // The output stays written when its map fails: it is whole, and the status says that
   // the map is not.
   if (!mapWritten) {
     mapFile->ReportFailure(console);
     return kExitFailed;
   }
-  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 
