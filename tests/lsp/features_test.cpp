@@ -172,6 +172,13 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
 
 const std::string kLong(160, 'y');
 
+// `count` statements that name no label.
+std::string Prints(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "PRINT " + std::to_string(i) + "\n";
+  return text;
+}
+
 const FeatureRow kRows[] = {
     // Definition: from each kind of reference, and from the definition itself.
     {"definition from GOTO", Ask::kDefinition, "[A]: PRINT 1\nGOTO |A\n", ""},
@@ -186,6 +193,19 @@ const FeatureRow kRows[] = {
     {"references without the definition", Ask::kReferences, "L|OOP: PRINT 1\nGOTO [loop]\nGOSUB [Loop]\nGOTO LOOPX\n", ""},
     {"references with the definition", Ask::kReferencesAll, "[L|OOP]: PRINT 1\nGOTO [loop]\nGOSUB [Loop]\nGOTO LOOPX\n",
      ""},
+
+    // Every reference of the text, whatever the limits leave of the output.
+    {"references past the 600th statement", Ask::kReferencesAll,
+     "[|L]: PRINT 0\n" + Prints(300) + "GOTO [L]\n" + Prints(340) + "GOSUB [l]\n[L]: XX [L]\nM: GOTO M\n", ""},
+    {"references past the largest line number", Ask::kReferencesAll,
+     "[L]: PRINT 1\nGOTO [L]\nPRINT 2\nPRINT 3\nGOTO [L|]\n", "", "-N29990"},
+    {"rename past the 600th statement", Ask::kRename, "|L: PRINT 0\n" + Prints(640) + "GOSUB L:GOTO L\nX: GOTO X\n",
+     "NAMED: PRINT 0\n" + Prints(640) + "GOSUB NAMED:GOTO NAMED\nX: GOTO X\n"},
+    {"rename from past the limit", Ask::kRename, "L: PRINT 1\nPRINT 2\nPRINT 3\nGOTO |L\nGOSUB L\n",
+     "NAMED: PRINT 1\nPRINT 2\nPRINT 3\nGOTO NAMED\nGOSUB NAMED\n", "-N29990"},
+    {"a clash with a label past the limit", Ask::kRename, "|L: PRINT 1\nPRINT 2\nPRINT 3\nNAMED: GOTO L\n",
+     "refused: a label NAMED exists already (input line 4); letter case does not tell labels apart, so L is not renamed",
+     "-N29990"},
 
     // Rename: every place, whatever its case and its neighbours.
     {"prepare rename", Ask::kPrepareRename, "Show: PRINT 1\nGOSUB [SH|OW]\n", "SHOW"},
