@@ -89,7 +89,7 @@ std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, con
                          std::ostream& err) {
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
-  const std::size_t written = PutLocatedLines(check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
+  const std::size_t written = PutLocatedLines(check, extras.warningOff, inputPath,
                                               [&](const std::string& line) {
                                                 block.append(line).append("\n");
                                                 if (block.size() >= (std::size_t{1} << 16)) {

@@ -97,6 +97,8 @@ void SourcePlaces::Start(bool compacted) {
   text_.clear();
   starts_.assign(1, 0);
   editsOf_ = nullptr;
+  keptOf_ = nullptr;
+  kept_.clear();
   columnsLine_ = 0;
   columns_.reset();
 }
@@ -110,6 +112,16 @@ void SourcePlaces::AddLine(std::string_view line) {
 std::string_view SourcePlaces::Line(std::uint64_t line) const {
   if (line == 0 || line > LineCount()) return {};
   return std::string_view(text_).substr(starts_[line - 1], starts_[line] - starts_[line - 1]);
+}
+
+void SourcePlaces::BeforeChange(const VelBasicLine& statement) {
+  if (!on_ || keptOf_ == &statement) return;
+  keptOf_ = &statement;
+  kept_.assign(statement.view());
+}
+
+std::string_view SourcePlaces::ReadText(const VelBasicLine& statement) const {
+  return keptOf_ == &statement ? std::string_view(kept_) : statement.view();
 }
 
 void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyword, std::size_t at,
