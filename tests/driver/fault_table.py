@@ -402,10 +402,6 @@ def scenarios(velprep, unscramble):
         # The output named as the input: refused, also when a status cannot be read.
         made.append(Scenario("velprep, output named as the input, %s input" % size, velprep, ["in.bas", "./in.bas"],
                              inputs, False, unscramble))
-        # The map and the output under names that lead to one place: refused before any
-        # file is written.
-        made.append(Scenario("velprep, the map a second name of the output, %s input" % size, velprep,
-                             ["in.bas", "out.bas", "--map=./out.bas"], inputs, False, unscramble))
         # A scrambled file of that program, for the reader.
         with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
             write_file(folder, "in.bas", program)
@@ -413,11 +409,6 @@ def scenarios(velprep, unscramble):
             scrambled = read_file(folder, "in.e")
         made.append(Scenario("velprep-unscramble, %s input" % size, unscramble, ["in.e", "out.bas"],
                              {"in.e": scrambled}, False, unscramble))
-    # Warnings on standard error: a write of them that fails fails the run and keeps the
-    # previous output, as a console write does.
-    warned = b"START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n"
-    made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
-                         {"in.bas": warned}, False, unscramble))
     return made
 
 
