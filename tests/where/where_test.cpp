@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 
+#include "model/document.h"
 #include "support/test_support.h"
 
 namespace velprep::where {
@@ -243,6 +246,45 @@ TEST_F(WhereProgramTest, CheckOfTheSourceAgainstMapsOfEveryOption) {
       EXPECT_NE("", CheckSource(source_, *map, {}).problem) << edit.to;
     }
     WriteFileBytes(source_, program);
+  }
+}
+
+// No false alarm: the map of any program, under any options, fits the source it was
+// written from. Programs are drawn from lines that touch every rule of the read pass.
+TEST_F(WhereProgramTest, MapsOfRandomProgramsFitTheirSource) {
+  const std::string_view pieces[] = {
+      "START:", "LOOP:", "A1:", "_X:", "  PRINT 1", "X=1 REM hi", "REM only", "  REM only2", "L2: REM x",
+      "", "   ", "\t", "N: \t ", "20 PRINT 2", "30", "40 ", "GOTO START", "B: GOSUB LOOP", "C:D: PRINT",
+      "E :PRINT", "rem lower", "F: REMARK", "\"Q\": PRINT", "G:", "G: PRINT \"dup\"", "\x1a", "X\rY",
+  };
+  struct Options {
+    std::uint16_t bits;
+    std::int16_t start;
+    std::int16_t step;
+  };
+  // Plain, -R, -W, -R -W, -N1000 -I3, -W -N7.
+  const Options optionSets[] = {
+      {kDefaultOptions, 100, 10},
+      {OptCompactSpace, 100, 10},
+      {OptDropRem, 100, 10},
+      {0, 100, 10},
+      {kDefaultOptions | OptAutoNumber, 1000, 3},
+      {OptDropRem | OptAutoNumber, 7, 10},
+  };
+  std::mt19937 random(20261231);
+  for (int program = 0; program < 300; ++program) {
+    std::string text;
+    const std::string_view lineEnd = random() % 2 == 0 ? "\n" : "\r\n";
+    for (std::size_t n = random() % 25; n > 0; --n) text.append(pieces[random() % std::size(pieces)]).append(lineEnd);
+    WriteFileBytes(source_, text);
+    const Options& options = optionSets[random() % std::size(optionSets)];
+    VelBasicDocument document(options.bits, options.start, options.step);
+    std::istringstream in(text);
+    std::ostringstream out;
+    Reporter quiet;
+    RunPasses(document, in, out, quiet);
+    EXPECT_EQ("", CheckSource(source_, BuildSourceMap(document, source_), {}).problem)
+        << "options " << options.bits << ", source:\n" << text;
   }
 }
 
