@@ -94,26 +94,42 @@ class MapFile {
   int error_ = 0;
 };
 
-// Writes the warnings that are switched on and every diagnostic, in the editors' form,
-// ordered by their place, on standard error. Answers how many warnings it wrote.
-std::size_t WriteLocated(WarningCheck& check, const RunExtras& extras, const std::string& inputPath) {
+// The warnings and located diagnostics of a run, placed and in order.
+struct Located {
+  std::vector<Warning> warnings;
+  std::vector<LocatedDiagnostic> diagnostics;
+};
+
+// Places what the check found. It runs before the new output takes the old one's place,
+// so that running out of memory here keeps the previous output.
+Located PlaceLocated(WarningCheck& check, const std::string& inputPath, const struct stat& input) {
   // The places inside statements become columns from the input read once more.
   InputFile again;
-  if (again.Open(inputPath) == 0) {
-    std::istream input(&again);
-    check.PlaceColumns(input);
+  // Only a file gives its bytes twice: a FIFO or a pipe would wait or give other bytes.
+  if (S_ISREG(input.st_mode) && again.Open(inputPath) == 0) {
+    std::istream in(&again);
+    check.PlaceColumns(in);
   }
+  return {check.Warnings(), check.Diagnostics()};
+}
+
+// Writes the warnings that are switched on and, with --warn, every diagnostic, in the
+// editors' form, ordered by their place, on standard error. Answers how many warnings it
+// wrote.
+std::size_t WriteLocated(const Located& located, const RunExtras& extras, const std::string& inputPath) {
   std::cout.flush();
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
-  const std::size_t written = PutLocatedLines(check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
-                                              [&](const std::string& line) {
-                                                block.append(line).append("\n");
-                                                if (block.size() >= (std::size_t{1} << 16)) {
-                                                  std::cerr << block;
-                                                  block.clear();
-                                                }
-                                              });
+  const std::size_t written = PutLocatedLines(
+      located.warnings, located.diagnostics, extras.warningOff, inputPath,
+      [&](const std::string& line) {
+        block.append(line).append("\n");
+        if (block.size() >= (std::size_t{1} << 16)) {
+          std::cerr << block;
+          block.clear();
+        }
+      },
+      {extras.warn, extras.warningsAreErrors});
   std::cerr << block;
   std::cerr.flush();
   return written;
@@ -162,7 +178,11 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
   ConsoleReporter consoleReporter(std::cout);
   // The check only looks on while the passes report: what reaches the console stays.
   std::optional<WarningCheck> check;
-  if (extras.warn || extras.stats) check.emplace(consoleReporter, document);
+  // Warnings are on by default; the check runs unless every one is off and nothing else
+  // needs it.
+  const bool anyWarning =
+      std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
+  if (anyWarning || extras.warn || extras.stats) check.emplace(consoleReporter, document);
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
@@ -188,6 +208,8 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     outputFile.Abandon();  // the reason is reported where the console is
     return kExitNotWritten;
   }
+  std::optional<Located> located;
+  if (anyWarning || extras.warn) located = PlaceLocated(*check, inputPath, inputFile.Status());
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
   if (const int error = outputFile.Commit(); error != 0) {
@@ -215,7 +237,7 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     mapFile->ReportFailure();
     return kExitNotWritten;
   }
-  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath) : 0;
+  const std::size_t warnings = located ? WriteLocated(*located, extras, inputPath) : 0;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 

@@ -41,7 +41,8 @@ RunOptions DefaultRunOptions() { return {kDefaultOptions, kDefaultStartNumber, k
 
 ParsedOptions ParseRunOptions(const nlohmann::json& options) {
   ParsedOptions parsed{DefaultRunOptions(), {}};
-  std::vector<std::string> args = {"in", "out"};
+  // The editor shows every warning unless the options leave some out.
+  std::vector<std::string> args = {"in", "out", "--warn"};
   for (std::string& option : OptionStrings(options, parsed.refused)) {
     if (ParseCommandLine({"in", "out", option})) {
       args.push_back(std::move(option));

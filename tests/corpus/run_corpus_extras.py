@@ -2,6 +2,7 @@
 """The corpus through velprep's additions: --map, velprep-where and --warn.
 
 For every program of the corpus that the converter puts into labelled form:
+  * a plain run writes nothing on standard error (no warning is on by default for it);
   * velprep with --warn --map=FILE --stats prints the same console lines as a plain run
     (the table follows the total), writes the same output file, exits 0, and gives no
     unreplaced, in-string or in-name warning;
@@ -12,7 +13,8 @@ For every program of the corpus that the converter puts into labelled form:
     holds that statement.
 For every line-numbered program of the corpus as it stands, velprep -N1000 -I5 --warn gives
 an unreplaced warning for every target after THEN, ELSE or RESTORE and every later target of
-an ON list, each pointing at the target's digits, and no other unreplaced warning.
+an ON list, each pointing at the target's digits, and no other unreplaced warning; and a
+plain run gives exactly the warnings that default_warnings.txt lists for it, with a reason.
 
 Usage: run_corpus_extras.py --velprep PATH --where PATH --corpus DIR [--bwbasic PATH] [NAME ...]
 Without bwbasic the transcripts are left out and the rest runs.
@@ -120,7 +122,9 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
         f.write(conversion.labelled_text.encode("latin-1"))
     labelled_lines = conversion.labelled_text.split("\n")
 
-    plain_console, _, plain_status = run([velprep, labelled_name, "plain.out"], cwd=base)
+    plain_console, plain_errors, plain_status = run([velprep, labelled_name, "plain.out"], cwd=base)
+    if plain_errors:
+        return "fail", f"a plain run writes on standard error: {plain_errors.splitlines()[0]}"
     console, errors, status = run([velprep, labelled_name, "extras.out", "--warn", "--map=labelled.map", "--stats"],
                                   cwd=base)
     if status != plain_status or not console.startswith(plain_console):
@@ -194,6 +198,37 @@ def check_renumbered(name, corpus, velprep, scratch):
     return "pass", f"{len(expected)} targets keep their old numbers, each warned"
 
 
+def listed_default_warnings(path):
+    """{(program, warning): count} of the programs that tests/corpus lists, with a reason."""
+    listed = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            program, warning, count, reason = line.rstrip("\n").split(" ", 3)
+            if not reason.strip():
+                raise ValueError(f"{path}: {program} {warning} gives no reason")
+            listed[(program, warning)] = int(count)
+    return listed
+
+
+def check_as_it_stands(name, corpus, velprep, scratch, listed):
+    """A plain run of the numbered program: only the warnings listed, each as often."""
+    base = os.path.join(scratch, "plain-" + name)
+    os.makedirs(base)
+    shutil.copy(os.path.join(corpus, name), os.path.join(base, "numbered.bas"))
+    _, errors, _ = run([velprep, "numbered.bas", "out.bas"], cwd=base)
+    got = {}
+    for line in errors.splitlines():
+        found = WARNING.match(line)
+        if found:
+            got[found.group("name")] = got.get(found.group("name"), 0) + 1
+    expected = {warning: count for (program, warning), count in listed.items() if program == name}
+    if got != expected:
+        return "fail", f"default warnings {got}, tests/corpus/default_warnings.txt lists {expected}"
+    return "pass", f"default warnings as listed: {expected or 'none'}"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velprep", required=True)
@@ -213,10 +248,12 @@ def main():
     names = args.names or sorted(n for n in os.listdir(args.corpus) if n.lower().endswith(".bas"))
     failed = 0
     converted = 0
+    listed = listed_default_warnings(os.path.join(os.path.dirname(os.path.abspath(__file__)), "default_warnings.txt"))
     with tempfile.TemporaryDirectory() as scratch:
         for name in names:
             checks = (("labelled", lambda: check_labelled(name, args.corpus, velprep, where, bwbasic, scratch)),
-                      ("-N1000 -I5", lambda: check_renumbered(name, args.corpus, velprep, scratch)))
+                      ("-N1000 -I5", lambda: check_renumbered(name, args.corpus, velprep, scratch)),
+                      ("as it stands", lambda: check_as_it_stands(name, args.corpus, velprep, scratch, listed)))
             for title, check in checks:
                 status, detail = check()
                 if title == "labelled" and status == "pass":
