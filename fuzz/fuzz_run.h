@@ -541,6 +541,13 @@ inline std::string CheckFuzzInput(std::string_view data) {
   const std::vector<Block> blocks = CheckPlainRun(plain, c.input, plainSettings, check);
   CheckAgainstModel(plain, plainSettings, c.input, check);
   CheckWarningRun(plain, plainSettings, c.input, check);
+  // The same input under --all-targets, which replaces more labels and nothing else.
+  RunSettings allTargets = plainSettings;
+  allTargets.options = static_cast<std::uint16_t>(allTargets.options | OptAllTargets);
+  const MemoryRun everyTarget = RunDocument(allTargets, c.input);
+  CheckPlainRun(everyTarget, c.input, allTargets, check);
+  CheckAgainstModel(everyTarget, allTargets, c.input, check);
+  CheckWarningRun(everyTarget, allTargets, c.input, check);
   if (check.problems().empty() && (settings->options & OptScramble)) {
     const MemoryRun scrambled = RunDocument(*settings, c.input);
     CheckScrambledRun(scrambled, plain, blocks, check);

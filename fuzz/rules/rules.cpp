@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "checks/warnings.h"
 #include "model/document.h"
 #include "scramble/scrambler.h"
 
@@ -104,6 +105,88 @@ std::string Compact(std::string_view text) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+// Under --all-targets: the spans of the words that stand alone where a line number is
+// expected without GOTO or GOSUB in front (after THEN, ELSE, RESTORE, RUN, RESUME, GO TO,
+// GO SUB, and the list entries of ON ... GOTO and ON ... GOSUB behind the first), in text
+// order. Worked out character by character with a quote flag.
+std::vector<std::pair<std::size_t, std::size_t>> TargetSpans(std::string_view t) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  const auto blanks = [&](std::size_t i) {
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    return i;
+  };
+  const auto wordAt = [&](std::size_t i) {
+    std::size_t e = i;
+    while (e < t.size() && IsLetter(static_cast<unsigned char>(t[e]))) ++e;
+    return Upper(t.substr(i, e - i));
+  };
+  const auto take = [&](std::size_t i, bool resume) {
+    i = blanks(i);
+    std::size_t e = i;
+    while (e < t.size() && IsLabelChar(static_cast<unsigned char>(t[e]))) ++e;
+    if (e == i) return;
+    const std::size_t after = blanks(e);
+    if (!(after == t.size() || t[after] == ':' || t[after] == ',' || wordAt(after) == "ELSE")) return;
+    const std::string word = Upper(t.substr(i, e - i));
+    if (word.rfind("XX", 0) == 0) return;
+    if (resume && word.find_first_not_of('0') == std::string::npos) return;
+    if (!IsDigit(static_cast<unsigned char>(word[0])) && IsBasicKeyword(word)) return;
+    spans.emplace_back(i, e);
+  };
+  // The list behind i: its entries up to a colon or the end, quotes kept together.
+  const auto list = [&](std::size_t i, bool first) {
+    if (first) take(i, false);
+    bool quoted = false;
+    for (; i < t.size(); ++i) {
+      if (t[i] == '"') quoted = !quoted;
+      if (quoted) continue;
+      if (t[i] == ':') break;
+      if (t[i] == ',') take(i + 1, false);
+    }
+    return i;
+  };
+  bool quoted = false;
+  bool on = false;
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] == '"') quoted = !quoted;
+    if (quoted || !IsLetter(static_cast<unsigned char>(t[i])) || (i > 0 && IsLetter(static_cast<unsigned char>(t[i - 1])))) {
+      if (!quoted && t[i] == ':') on = false;
+      ++i;
+      continue;
+    }
+    const std::string word = wordAt(i);
+    i += word.size();
+    if (word == "REM") break;
+    if (word == "DATA") {
+      bool q = false;
+      while (i < t.size() && (q || t[i] != ':')) {
+        if (t[i] == '"') q = !q;
+        ++i;
+      }
+    } else if (word == "ON") {
+      on = true;
+    } else if (word == "GOTO" || word == "GOSUB") {
+      if (on) i = list(i, false);
+      on = false;
+    } else if (word == "GO") {
+      const std::size_t j = blanks(i);
+      const std::string second = j > i ? wordAt(j) : "";
+      if (second == "TO" || second == "SUB") {
+        i = j + second.size();
+        if (on) {
+          i = list(i, true);
+        } else {
+          take(i, false);
+        }
+        on = false;
+      }
+    } else if (word == "THEN" || word == "ELSE" || word == "RESTORE" || word == "RUN" || word == "RESUME") {
+      take(i, word == "RESUME");
+    }
+  }
+  return spans;
 }
 
 struct Record {
@@ -243,7 +326,17 @@ Run PlainRun(const RunSettings& settings, std::string_view input) {
   }
 
   run.console.append("Writing Output File...\n");
+  const bool allTargets = (settings.options & OptAllTargets) != 0;
   for (Record& record : records) {
+    if (allTargets) {
+      const auto spans = TargetSpans(record.text);
+      for (auto s = spans.rbegin(); s != spans.rend(); ++s) {
+        const auto found = labels.find(Upper(record.text.substr(s->first, s->second - s->first)));
+        if (found != labels.end()) {
+          record.text.replace(s->first, s->second - s->first, std::to_string(records[found->second].number));
+        }
+      }
+    }
     for (const std::string_view keyword : {std::string_view("GOTO"), std::string_view("GOSUB"), std::string_view("XX")}) {
       const bool marker = keyword == "XX";
       std::string& t = record.text;

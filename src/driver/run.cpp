@@ -4,30 +4,24 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
 #include <optional>
 #include <string>
 
 #include "checks/budget.h"
-#include "command_line.h"
-#include "console_buffer.h"
-#include "console_reporter.h"
-#include "model/document.h"
-#include "files.h"
-#include "located.h"
 #include "checks/scramble_losses.h"
 #include "checks/source_map.h"
-#include "usage.h"
-#include "version.h"
 #include "checks/warning_check.h"
+#include "command_line.h"
+#include "console_reporter.h"
+#include "exit_status.h"
+#include "file_messages.h"
+#include "files.h"
+#include "located.h"
+#include "model/document.h"
+#include "usage.h"
 
 namespace velprep {
 namespace {
-
-void ReportReason(const std::string& name, int error) {
-  std::cout.flush();
-  ReportSystemError("velprep", name, error);
-}
 
 std::string MapInPlaceOf(const std::string& mapPath, const std::string& file) {
   return "--map=" + mapPath + ": the map would take the place of " + file;
@@ -76,15 +70,14 @@ class MapFile {
   }
 
   // Reports on standard error why the map was not written.
-  void ReportFailure() const {
-    std::cout.flush();
+  void ReportFailure(Console& console) const {
     // The name came to mean the input since the start of the run.
     if (sameAsInput_ || error_ == EEXIST) {
-      std::cerr << "velprep: " << MapInPlaceOf(path_, "the input file") << "\n";
+      console.Problem(MapInPlaceOf(path_, "the input file"));
       return;
     }
-    std::cerr << "velprep: " << path_ << ": Could not be written!\n";
-    ReportSystemError("velprep", path_, error_);
+    console.Problem(path_ + ": Could not be written!");
+    console.SystemError(path_, error_);
   }
 
  private:
@@ -114,10 +107,9 @@ Located PlaceLocated(WarningCheck& check, const std::string& inputPath, const st
 }
 
 // Writes the warnings that are switched on and, with --warn, every diagnostic, in the
-// editors' form, ordered by their place, on standard error. Answers how many warnings it
-// wrote.
-std::size_t WriteLocated(const Located& located, const RunExtras& extras, const std::string& inputPath) {
-  std::cout.flush();
+// editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
+std::size_t WriteLocated(const Located& located, const RunExtras& extras, const std::string& inputPath,
+                         std::ostream& err) {
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
   const std::size_t written = PutLocatedLines(
@@ -125,57 +117,49 @@ std::size_t WriteLocated(const Located& located, const RunExtras& extras, const 
       [&](const std::string& line) {
         block.append(line).append("\n");
         if (block.size() >= (std::size_t{1} << 16)) {
-          std::cerr << block;
+          err << block;
           block.clear();
         }
       },
       {extras.warn, extras.warningsAreErrors});
-  std::cerr << block;
-  std::cerr.flush();
+  err << block;
+  err.flush();
   return written;
 }
 
 }  // namespace
 
-int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* console) {
+int RunVelprep(const std::vector<std::string>& args, Console& console) {
+  std::ostream& out = console.Out();
   const CommandLine commandLine = ReadCommandLine(args);
-  switch (commandLine.request) {
-    case Request::kRun:
-      break;
-    case Request::kHelp:
-      DisplayHelp(std::cout);
-      std::cout << "\n\n" << LongOptionsHelp();
-      std::cout.flush();
-      return kExitClean;
-    case Request::kVersion:
-      std::cout << "velprep " << kVersion << "\n";
-      std::cout.flush();
-      return kExitClean;
-    case Request::kUsage:
-      // The reason goes first: the usage text ends without a line end.
-      if (!commandLine.problem.empty()) std::cerr << "velprep: " << commandLine.problem << "\n";
-      DisplayHelp(std::cout);
-      return kExitNotWritten;
+  if (commandLine.request == Request::kUsage) {
+    // The reason goes first: the usage text ends without a line end.
+    if (!commandLine.problem.empty()) console.Problem(commandLine.problem);
+    out << UsageText();
+    out.flush();
+    return kExitFailed;
   }
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
 
   if (const std::string problem = MapProblem(settings); !problem.empty()) {
-    std::cerr << "velprep: " << problem << "\n";
-    return kExitNotWritten;
+    console.Problem(problem);
+    return kExitFailed;
   }
 
   InputFile inputFile;
   OutputFile outputFile;
-  if (!OpenBothFiles("velprep", inputPath, outputPath, inputFile, outputFile)) return kExitNotWritten;
+  if (!ReportOpened(console, OpenBothFiles(inputPath, outputPath, inputFile, outputFile), inputPath, outputPath)) {
+    return kExitFailed;
+  }
 
   const RunExtras& extras = settings.extras;
   bool reported = false;
   std::uint64_t written = 0;  // bytes of the output file
   std::optional<SourceMap> map;
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(std::cout);
+  ConsoleReporter consoleReporter(out);
   // The check only looks on while the passes report: what reaches the console stays.
   std::optional<WarningCheck> check;
   // Warnings are on by default; the check runs unless every one is off and nothing else
@@ -188,38 +172,32 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
     std::ostream output(&outputFile);
     if (!RunPasses(document, input, output, check ? static_cast<Reporter&>(*check) : consoleReporter)) {
       outputFile.Abandon();
-      std::cout << inputPath << ": Could not be read!\n";
-      ReportReason(inputPath, inputFile.ReadError());
-      return kExitNotWritten;
+      ReportNotRead(console, inputPath, inputFile.ReadError());
+      return kExitFailed;
     }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
     const std::streamoff position = output.tellp();
     written = position > 0 ? static_cast<std::uint64_t>(position) : 0;
     if (extras.stats) {
-      std::cout << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
+      out << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
     }
     if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
 
   // The new output replaces the old one only after a run whose every part arrived, the
   // console text included.
-  std::cout.flush();
-  if (console != nullptr && console->Error() != 0) {
-    outputFile.Abandon();  // the reason is reported where the console is
-    return kExitNotWritten;
+  out.flush();
+  if (console.OutError() != 0) {
+    outputFile.Abandon();  // the frame reports the reason
+    return kExitFailed;
   }
   std::optional<Located> located;
   if (anyWarning || extras.warn) located = PlaceLocated(*check, inputPath, inputFile.Status());
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
   if (const int error = outputFile.Commit(); error != 0) {
-    if (error == EEXIST) {
-      std::cout << outputPath << ": Could not be created! It is the input file.\n";
-      return kExitNotWritten;
-    }
-    std::cout << outputPath << ": Could not be written!\n";
-    ReportReason(outputPath, error);
-    return kExitNotWritten;
+    ReportNotCommitted(console, outputPath, error);
+    return kExitFailed;
   }
   const bool mapWritten = !mapFile || mapFile->Commit();
   // Bytes of a scrambled file that the target will not see are an error of the run,
@@ -227,17 +205,17 @@ int RunVelprep(const std::vector<std::string>& args, const ConsoleBuffer* consol
   bool lost = false;
   if (settings.options & OptScramble) {
     for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      std::cerr << ScrambleLossLine(inputPath, loss) << "\n";
+      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
       lost = true;
     }
   }
   // The output stays written when its map fails: it is whole, and the status says that
   // the map is not.
   if (!mapWritten) {
-    mapFile->ReportFailure();
-    return kExitNotWritten;
+    mapFile->ReportFailure(console);
+    return kExitFailed;
   }
-  const std::size_t warnings = located ? WriteLocated(*located, extras, inputPath) : 0;
+  const std::size_t warnings = located ? WriteLocated(*located, extras, inputPath, console.Err()) : 0;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 

@@ -1,25 +1,26 @@
 // velprep-unscramble: undoes a file that velprep wrote with -E, as the reader on the
 // target does, and writes the plain program bytes. A file of 1024 or 1025 bytes ends at
 // its end marker (byte 3); a longer file has none, so every byte of it is program text.
-#include <iostream>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "exit_status.h"
+#include "file_messages.h"
 #include "files.h"
 #include "program.h"
 #include "scramble/scrambler.h"
-#include "version.h"
 
 namespace {
 
-// Exit statuses: the plain program written, or nothing written (usage shown, or a file
-// refused, or one that failed).
-constexpr int kExitWritten = 0;
-constexpr int kExitNotWritten = 2;
+using velprep::kExitClean;
+using velprep::kExitFailed;
 
-void Usage() {
-  std::cout << "Command Line Format:\n"
+std::string Usage() {
+  return "Command Line Format:\n"
                "velprep-unscramble infile outfile\n"
                "Undoes a file written by velprep -E and writes the plain program. A file of\n"
                "1024 or 1025 bytes ends at its end marker (byte 3); a longer file has no end\n"
@@ -32,20 +33,19 @@ std::size_t ReadBlock(std::istream& in, char* to, std::size_t count) {
   return static_cast<std::size_t>(in.gcount());
 }
 
-int Unscramble(const std::string& inputPath, const std::string& outputPath) {
+int Unscramble(const std::string& inputPath, const std::string& outputPath, velprep::Console& console) {
   velprep::InputFile inputFile;
   velprep::OutputFile outputFile;
-  if (!velprep::OpenBothFiles("velprep-unscramble", inputPath, outputPath, inputFile, outputFile)) {
-    return kExitNotWritten;
+  if (!velprep::ReportOpened(console, velprep::OpenBothFiles(inputPath, outputPath, inputFile, outputFile), inputPath,
+                             outputPath)) {
+    return kExitFailed;
   }
   std::istream input(&inputFile);
   std::ostream output(&outputFile);
   auto readFailed = [&] {
     outputFile.Abandon();
-    std::cout << inputPath << ": Could not be read!\n";
-    std::cout.flush();
-    velprep::ReportSystemError("velprep-unscramble", inputPath, inputFile.ReadError());
-    return kExitNotWritten;
+    velprep::ReportNotRead(console, inputPath, inputFile.ReadError());
+    return kExitFailed;
   };
 
   // The head tells the kind of file: shorter than 1024 bytes is no scrambled file (or one
@@ -57,9 +57,9 @@ int Unscramble(const std::string& inputPath, const std::string& outputPath) {
   if (input.bad()) return readFailed();
   if (size < velprep::kScrambledFileSize) {
     outputFile.Abandon();
-    std::cout << inputPath << ": Not a scrambled file, or cut short (" << size
+    console.Out() << inputPath << ": Not a scrambled file, or cut short (" << size
               << " bytes; a scrambled file has at least " << velprep::kScrambledFileSize << ")!\n";
-    return kExitNotWritten;
+    return kExitFailed;
   }
   const bool endsAtMarker = size < kHeadSize;
 
@@ -77,37 +77,22 @@ int Unscramble(const std::string& inputPath, const std::string& outputPath) {
   }
 
   if (const int error = outputFile.Commit(); error != 0) {
-    if (error == EEXIST) {
-      std::cout << outputPath << ": Could not be created! It is the input file.\n";
-    } else {
-      std::cout << outputPath << ": Could not be written!\n";
-      std::cout.flush();
-      velprep::ReportSystemError("velprep-unscramble", outputPath, error);
-    }
-    return kExitNotWritten;
+    velprep::ReportNotCommitted(console, outputPath, error);
+    return kExitFailed;
   }
-  return kExitWritten;
+  return kExitClean;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return velprep::RunProgram("velprep-unscramble", [&](const velprep::ConsoleBuffer&) {
-    for (int i = 1; i < argc; ++i) {
-      const std::string arg = argv[i];
-      if (arg == "--help") {
-        Usage();
-        return kExitWritten;
-      }
-      if (arg == "--version") {
-        std::cout << "velprep " << velprep::kVersion << "\n";
-        return kExitWritten;
-      }
+  static constexpr velprep::ProgramInfo kProgram{"velprep-unscramble", Usage};
+  return velprep::RunProgram(kProgram, argc, argv, [](const std::vector<std::string>& args, velprep::Console& console) -> int {
+    velprep::InstallSignalHandlers();
+    if (args.size() != 2) {
+      console.Out() << Usage();
+      return kExitFailed;
     }
-    if (argc != 3) {
-      Usage();
-      return kExitNotWritten;
-    }
-    return Unscramble(argv[1], argv[2]);
+    return Unscramble(args[0], args[1], console);
   });
 }

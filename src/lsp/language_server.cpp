@@ -12,6 +12,7 @@
 
 #include "text/char_class.h"
 #include "model/token.h"
+#include "version.h"
 
 namespace velprep::lsp {
 namespace {
@@ -273,7 +274,7 @@ LanguageServer::Json LanguageServer::Initialize(const Json& params) {
            {"hoverProvider", true},
            {"completionProvider", {{"triggerCharacters", Json::array({" "})}}},
        }},
-      {"serverInfo", {{"name", "velprep-lsp"}, {"version", VELPREP_LSP_VERSION}}},
+      {"serverInfo", {{"name", "velprep-lsp"}, {"version", kVersion}}},
   };
 }
 

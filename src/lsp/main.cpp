@@ -7,32 +7,20 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "language_server.h"
 #include "message_reader.h"
+#include "program.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: velprep-lsp\n"
-    "The velprep language server: speaks the Language Server Protocol on standard input and\n"
-    "output. An editor starts it; see man velprep-lsp.\n";
-
-bool WriteAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+std::string Usage() {
+  return "Usage: velprep-lsp\n"
+         "The velprep language server: speaks the Language Server Protocol on standard input and\n"
+         "output. An editor starts it; see man velprep-lsp.\n";
 }
 
 // True when bytes wait on standard input (or it is closed), without waiting.
@@ -41,22 +29,13 @@ bool InputWaiting() {
   return ::poll(&fd, 1, 0) > 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--version") {
-      std::cout << "velprep-lsp " << VELPREP_LSP_VERSION << "\n";
-      return 0;
-    }
-    if (arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
+// Serves one client until it exits or goes away; answers the exit status.
+int Serve(const std::vector<std::string>& args, velprep::Console& console) {
+  for (const std::string& arg : args) {
     // Clients often pass --stdio; standard input and output is all this server speaks.
     if (arg != "--stdio") {
-      std::cerr << "velprep-lsp: unknown argument " << arg << "\n" << kUsage;
+      console.Problem("unknown argument " + arg);
+      console.Err() << Usage();
       return 2;
     }
   }
@@ -65,7 +44,7 @@ int main(int argc, char** argv) {
 
   bool outputBroken = false;
   velprep::lsp::LanguageServer server([&](const std::string& body) {
-    if (!outputBroken) outputBroken = !WriteAll(velprep::lsp::FrameMessage(body));
+    if (!outputBroken) outputBroken = !console.WriteOutNow(velprep::lsp::FrameMessage(body));
   });
   velprep::lsp::MessageReader reader;
   std::string chunk(1 << 16, '\0');
@@ -88,4 +67,12 @@ int main(int argc, char** argv) {
     }
   }
   return server.Exited() ? server.ExitCode() : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Standard output carries the protocol: nothing for people may go there.
+  static constexpr velprep::ProgramInfo kProgram{"velprep-lsp", Usage, false};
+  return velprep::RunProgram(kProgram, argc, argv, Serve);
 }

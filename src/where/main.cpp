@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "program.h"
 #include "where.h"
 
 int main(int argc, char** argv) {
-  return velprep::where::RunWhere(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr);
+  static constexpr velprep::ProgramInfo kProgram{"velprep-where", velprep::where::WhereHelp};
+  return velprep::RunProgram(kProgram, argc, argv, [](const std::vector<std::string>& args, velprep::Console& console) {
+    return velprep::where::RunWhere(args, std::cin, console.Out(), console.Err());
+  });
 }

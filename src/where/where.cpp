@@ -11,7 +11,6 @@
 #include "text/dos_text_input.h"
 #include "files.h"
 #include "text/vel_string.h"
-#include "version.h"
 
 namespace velprep::where {
 namespace {
@@ -144,11 +143,7 @@ std::optional<WhereSettings> ParseWhereArguments(const std::vector<std::string>&
   bool optionsEnded = false;
   for (const std::string& arg : args) {
     if (!optionsEnded && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (arg == "--help") {
-        settings.help = true;
-      } else if (arg == "--version") {
-        settings.version = true;
-      } else if (arg.compare(0, 8, "--words=") == 0) {
+      if (arg.compare(0, 8, "--words=") == 0) {
         settings.words = SplitWords(std::string_view(arg).substr(8));
         for (const std::string& word : settings.words) {
           if (std::any_of(word.begin(), word.end(), [](char c) { return !IsLetter(c); })) {
@@ -179,7 +174,7 @@ std::optional<WhereSettings> ParseWhereArguments(const std::vector<std::string>&
     }
     settings.numbers.push_back(arg);
   }
-  if (!mapSeen && !settings.help && !settings.version) {
+  if (!mapSeen) {
     error = "no map given";
     return std::nullopt;
   }
@@ -233,15 +228,6 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
     err << "velprep-where: " << error << "\n" << WhereHelp();
     return 2;
   }
-  if (settings->help) {
-    out << WhereHelp();
-    return 0;
-  }
-  if (settings->version) {
-    out << "velprep-where " << kVersion << "\n";
-    return 0;
-  }
-
   InputFile mapFile;
   if (mapFile.Open(settings->mapPath) != 0) {
     err << "velprep-where: " << settings->mapPath << ": Could not be opened!\n";

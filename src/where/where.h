@@ -23,8 +23,6 @@ struct WhereSettings {
   std::vector<std::string> numbers;  // empty: annotate the log on standard input
   std::vector<std::string> words = kDefaultWords;
   bool lineStart = true;  // a number at the start of a log line counts too
-  bool help = false;
-  bool version = false;
 };
 
 // Answers the settings, or nothing and a reason in `error` when the arguments are not
@@ -52,7 +50,7 @@ class StatementIndex {
 void AnnotateLog(std::istream& log, std::ostream& out, const StatementIndex& index,
                  const std::vector<std::string>& words, bool lineStart);
 
-// The help text of --help.
+// The help text of --help (the frame answers --help and --version, program.h).
 std::string WhereHelp();
 
 // The whole program; answers the exit status: 0 done, 1 a number names no statement or

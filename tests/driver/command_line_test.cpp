@@ -102,12 +102,10 @@ TEST(CommandLine, Problems) {
       {{"in.bas", "out.bas", "--rem"}, Request::kUsage, "unknown option '--rem'"},
       {{"in.bas", "out.bas", "--"}, Request::kUsage, "unknown option '--'"},
       {{"in.bas", "out.bas", "--version=2"}, Request::kUsage, "'--version=2': --version takes no value"},
-      // --help and --version anywhere, before anything else is looked at.
-      {{"--help"}, Request::kHelp, ""},
-      {{"--version"}, Request::kVersion, ""},
-      {{"in.bas", "out.bas", "-Q", "--help"}, Request::kHelp, ""},
-      {{"--version", "--help"}, Request::kVersion, ""},
-      {{"in.bas", "--version"}, Request::kVersion, ""},
+      // --help and --version are answered by the program's frame before the command line
+      // is read; among a run's options (the language server's) they are refused.
+      {{"in.bas", "out.bas", "--help"}, Request::kUsage,
+       "--help and --version stand for themselves, not among the options of a run"},
       // A valid command line.
       {{"in.bas", "out.bas", "-R"}, Request::kRun, ""},
   };

@@ -288,7 +288,7 @@ TEST(Driver, UnscrambleHelpAndVersion) {
   TempDir dir;
   const BinaryRun version = testing::RunBinary(VELPREP_UNSCRAMBLE_BINARY, {"--version"}, dir.path());
   EXPECT_EQ(0, version.exitStatus);
-  EXPECT_EQ(kVersionLine, version.console);
+  EXPECT_EQ(std::string("velprep-unscramble ").append(kVersion).append("\n"), version.console);
   const BinaryRun help = testing::RunBinary(VELPREP_UNSCRAMBLE_BINARY, {"a.e", "a.bas", "--help"}, dir.path());
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_EQ(0u, help.console.find("Command Line Format:\nvelprep-unscramble infile outfile\n"));

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "run.h"
 
 namespace velprep::testing {
 

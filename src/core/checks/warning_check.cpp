@@ -15,8 +15,25 @@
 namespace velprep {
 namespace {
 
-constexpr std::string_view kKeywords[] = {"GOTO", "GOSUB", "XX"};
-constexpr int kMarker = 2;
+// The replacements of a statement in the order they run: under --all-targets the places
+// that take a line number first, then GOTO, GOSUB and the marker.
+constexpr std::string_view kKeywords[] = {"", "GOTO", "GOSUB", "XX"};
+constexpr int kPlaces = 0;
+constexpr int kMarker = 3;
+
+int PassOf(ReferenceKeyword keyword) {
+  switch (keyword) {
+    case ReferenceKeyword::kLineNumberPlace:
+      return kPlaces;
+    case ReferenceKeyword::kGoto:
+      return 1;
+    case ReferenceKeyword::kGosub:
+      return 2;
+    case ReferenceKeyword::kMarker:
+      break;
+  }
+  return kMarker;
+}
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -95,11 +112,14 @@ void WarningCheck::PassFinished(Pass pass) {
 
 void WarningCheck::FindUnreplacedTargets() {
   const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  // Under --all-targets a target that is a label is replaced like the one after GOTO.
+  const bool allTargets = (document_.options & OptAllTargets) != 0;
   const std::function<bool(std::string_view)> isLabel = [&](std::string_view name) {
     return document_.labels.FindLine(name) != nullptr;
   };
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
+      if (allTargets && isLabel(target.target)) continue;
       AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber, 0,
                  target.offset, UnreplacedText(target));
     }
@@ -183,12 +203,12 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
 
 void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   const std::string& text = TextOf(replacement.statement);
-  const int keyword = static_cast<int>(replacement.keyword);
+  const int keyword = PassOf(replacement.keyword);
   referenced_.insert(Upper(replacement.label));
   const std::size_t at = ToReadText(replacement.keywordColumn, keyword);
   // The passes count a digit in front as inside a word too; a number in front is none.
   const bool insideWord = keyword == kMarker ? MarkerInsideName(text, at) : NameEndsAt(text, at);
-  if (replacement.insideString || insideWord || RemarkOfCurrent() != std::string::npos) {
+  if (keyword != kPlaces && (replacement.insideString || insideWord || RemarkOfCurrent() != std::string::npos)) {
     const std::string outcome = std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
                                     .append(replacement.label)
                                     .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
@@ -215,7 +235,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
     case DiagnosticKind::kLabelNotFound:
     case DiagnosticKind::kNoLabel: {
       const std::string& statementText = TextOf(diagnostic.statement);
-      const int keyword = static_cast<int>(diagnostic.keyword);
+      const int keyword = PassOf(diagnostic.keyword);
       const std::string_view name = kKeywords[keyword];
       if (diagnostic.kind == DiagnosticKind::kNoLabel) {
         text.append(" after ").append(name);

@@ -98,7 +98,7 @@ class WarningCheck : public Reporter {
   const VelBasicLine* current_ = nullptr;  // the statement whose replacements are running
   bool remarkKnown_ = false;
   std::size_t remarkBegin_ = std::string::npos;
-  std::vector<Edit> edits_[3];  // in text order, as the replacements report them
+  std::vector<Edit> edits_[4];  // by replacement, in text order, as the replacements report them
   std::vector<Bound> bound_;
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;

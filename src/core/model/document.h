@@ -33,6 +33,7 @@ enum : std::uint16_t {
   OptCompactSpace = 2,  // statement text is compacted, empty lines dropped (cleared by -W)
   OptAutoNumber = 4,    // every statement gets an automatic number (-N, -I)
   OptScramble = 8,      // the output file is scrambled (-E)
+  OptAllTargets = 16,   // every place that takes a line number is replaced (--all-targets)
 };
 inline constexpr std::uint16_t kDefaultOptions = OptDropRem | OptCompactSpace;
 inline constexpr std::int16_t kDefaultStartNumber = 100;
@@ -75,6 +76,9 @@ class VelBasicDocument {
   // marker "XX", which is deleted) by the number of the line it names, and reports each
   // replacement. Raises NoLabel and LabelNotFound on the line.
   void ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter);
+  // Under OptAllTargets, before the keywords: replaces each defined label that stands
+  // alone where BASIC expects a line number (FindLineNumberPlaces) and reports it.
+  void ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& reporter);
 
   // Seeds the generator from the clock and draws the scrambler's 8 key bytes.
   void DrawKey();

@@ -38,6 +38,9 @@ enum class ReferenceKeyword : std::uint8_t {
   kGoto,
   kGosub,
   kMarker,  // "XX", which is deleted together with the character after it
+  // Under --all-targets, a place that takes a line number (after THEN, in an ON list),
+  // replaced before the three keywords.
+  kLineNumberPlace,
 };
 
 // One diagnostic as it is raised. Views are valid during the call only; the statements

@@ -51,7 +51,9 @@ void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
   std::ostream scrambledStream(&scrambled);
   std::ostream& sink = scrambling ? scrambledStream : out;
 
+  const bool allTargets = (options & OptAllTargets) != 0;
   for (const std::unique_ptr<VelBasicLine>& line : lines) {
+    if (allTargets) ReplaceLineNumberPlaces(*line, reporter);
     ReplaceReferences(gotoKeyword, *line, reporter);
     ReplaceReferences(gosubKeyword, *line, reporter);
     ReplaceReferences(marker, *line, reporter);

@@ -23,6 +23,8 @@ const char* KeywordName(ReferenceKeyword keyword) {
       return "GOSUB";
     case ReferenceKeyword::kMarker:
       return "XX";
+    case ReferenceKeyword::kLineNumberPlace:
+      return "place";
   }
   return "?";
 }

@@ -1,8 +1,7 @@
-// The console: standard output written in large blocks. A run may print a million
-// diagnostics, and the system takes a few large writes far faster than many small ones.
-// All console text goes through std::cout, so the order of the text is kept; the
-// buffer is emptied wherever std::cout is flushed. A write the system refuses is
-// remembered, so that the run can report it.
+// A buffer in front of one of the standard descriptors, written out in large blocks. A run
+// may print a million diagnostics, and the system takes a few large writes far faster than
+// many small ones. A write the system refuses is remembered, so that the program can
+// report it.
 #pragma once
 
 #include <unistd.h>
@@ -16,15 +15,22 @@ namespace velprep {
 
 class ConsoleBuffer : public std::streambuf {
  public:
-  static constexpr std::size_t kSize = std::size_t{1} << 20;
-
-  explicit ConsoleBuffer(int fd) : fd_(fd), buffer_(new char[kSize]) { setp(buffer_.get(), buffer_.get() + kSize); }
+  ConsoleBuffer(int fd, std::size_t size) : fd_(fd), size_(size), buffer_(new char[size]) {
+    setp(buffer_.get(), buffer_.get() + size_);
+  }
   ~ConsoleBuffer() override { Drain(); }
   ConsoleBuffer(const ConsoleBuffer&) = delete;
   ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
 
   // The errno of the first write the system refused, or 0.
   int Error() const { return error_; }
+  // Remembers a failed write made past the buffer.
+  void Failed(int error) {
+    if (error_ == 0) error_ = error;  // 0 leaves it as it is
+  }
+  // The descriptor was closed when the program started (and now leads nowhere): whatever
+  // is written to it from now on counts as refused.
+  void MarkClosed() { closed_ = true; }
 
  protected:
   int_type overflow(int_type c) override {
@@ -42,6 +48,7 @@ class ConsoleBuffer : public std::streambuf {
   bool Drain() {
     const char* from = pbase();
     std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+    if (left > 0 && closed_ && error_ == 0) error_ = EBADF;
     while (left > 0 && error_ == 0) {
       const ssize_t n = ::write(fd_, from, left);
       if (n < 0 && errno == EINTR) continue;
@@ -52,12 +59,14 @@ class ConsoleBuffer : public std::streambuf {
       from += n;
       left -= static_cast<std::size_t>(n);
     }
-    setp(buffer_.get(), buffer_.get() + kSize);
+    setp(buffer_.get(), buffer_.get() + size_);
     return error_ == 0;
   }
 
   int fd_;
+  std::size_t size_;
   int error_ = 0;
+  bool closed_ = false;
   std::unique_ptr<char[]> buffer_;
 };
 

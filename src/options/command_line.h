@@ -1,5 +1,5 @@
-// Turns the command line "velprep infile outfile <options>" into what the run does: the
-// settings of a run, the usage text with the reason it is shown, the help or the version.
+// Turns the command line "velprep infile outfile <options>" into the settings of a run, or
+// the reason the usage text is shown. --help and --version are the frame's (program.h).
 #pragma once
 
 #include <array>
@@ -39,8 +39,6 @@ struct RunSettings {
 enum class Request {
   kRun,      // run with the settings
   kUsage,    // show the usage text (a command line that is not valid), exit 2
-  kHelp,     // --help: show the usage text, exit 0
-  kVersion,  // --version: show the version, exit 0
 };
 
 struct CommandLine {
@@ -54,13 +52,15 @@ struct CommandLine {
 // Reads `args` (the program name excluded). The first two arguments are the file names,
 // every later one an option, examined left to right: the short options, whose first
 // character is not looked at and whose letter counts in either case (the numbers of -N
-// and -I saturate at 32767), and the long options `--name` and `--name=value`. --help and
-// --version may stand anywhere and win over everything else. The first invalid option
-// ends the reading with its problem.
+// and -I saturate at 32767), and the long options `--name` and `--name=value`. The first
+// invalid option ends the reading with its problem.
 CommandLine ReadCommandLine(const std::vector<std::string>& args);
 
 // The long options and what each does, for --help.
 std::string LongOptionsHelp();
+
+// The text of velprep --help: the usage text, a blank line and the long options.
+std::string VelprepHelp();
 
 // The settings of a valid command line that asks for a run, or nothing.
 std::optional<RunSettings> ParseCommandLine(const std::vector<std::string>& args);

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <ios>
-#include <iostream>
 
 namespace velprep {
 
@@ -81,35 +80,6 @@ mode_t CurrentUmask() {
 }
 
 }  // namespace
-
-void OpenClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-}
-
-void WriteToStandardError(const std::string& text) {
-  const char* from = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(2, from, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    from += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
-void ReportSystemError(const char* program, const std::string& name, int error) {
-  std::string line = program;
-  line.append(": ").append(name).append(": ").append(std::strerror(error)).append("\n");
-  WriteToStandardError(line);
-}
 
 PathStatus StatusOf(const std::string& path) {
   PathStatus result;
@@ -407,60 +377,34 @@ void OutputFile::Abandon() {
 // --- both files of a run ------------------------------------------------------------------
 
 namespace velprep {
-namespace {
 
-void Reason(const char* program, const std::string& name, int error) {
-  std::cout.flush();
-  ReportSystemError(program, name, error);
-}
-
-bool RefuseSameFile(const std::string& outputPath) {
-  std::cout << outputPath << ": Could not be created! It is the input file.\n";
-  std::cout.flush();
-  return false;
-}
-
-bool ReportNotCreated(const char* program, const std::string& outputPath, int error) {
-  std::cout << outputPath << ": Could not be created!\n";
-  Reason(program, outputPath, error);
-  return false;
-}
-
-}  // namespace
-
-bool OpenBothFiles(const char* program, const std::string& inputPath, const std::string& outputPath,
-                   InputFile& input, OutputFile& output) {
+OpenedFiles OpenBothFiles(const std::string& inputPath, const std::string& outputPath, InputFile& input,
+                          OutputFile& output) {
+  using Outcome = OpenedFiles::Outcome;
   // Writing the output must never empty the source. The names are compared before the
   // input is opened (the same FIFO under both names would wait forever), and again on
   // the open input.
   const PathStatus outputStatus = StatusOf(outputPath);
   const PathStatus inputStatus = StatusOf(inputPath);
   if (inputStatus.ok && outputStatus.ok && SameFile(inputStatus.status, outputStatus.status)) {
-    return RefuseSameFile(outputPath);
+    return {Outcome::kSameAsInput};
   }
 
   if (const int error = input.Open(inputPath); error != 0) {
-    // Nothing is read, so the output is left as it is; it is only said whether it could
-    // have been created.
-    std::cout << inputPath << ": Could not be opened!\n";
-    Reason(program, inputPath, error);
-    if (const int outputError = WhyNotCreatable(outputPath); outputError != 0) {
-      ReportNotCreated(program, outputPath, outputError);
-    }
-    std::cout.flush();
-    return false;
+    // Nothing is read, so the output is left as it is.
+    return {Outcome::kInputNotOpened, error, WhyNotCreatable(outputPath)};
   }
   // An output whose status cannot be read might be the input: the run stops.
-  if (!outputStatus.ok && outputStatus.error != ENOENT) return ReportNotCreated(program, outputPath, outputStatus.error);
-  if (outputStatus.ok && SameFile(input.Status(), outputStatus.status)) return RefuseSameFile(outputPath);
+  if (!outputStatus.ok && outputStatus.error != ENOENT) return {Outcome::kOutputNotCreated, 0, outputStatus.error};
+  if (outputStatus.ok && SameFile(input.Status(), outputStatus.status)) return {Outcome::kSameAsInput};
 
   bool sameAsInput = false;
   const int error =
       output.Open(outputPath, outputStatus.ok ? std::optional<struct stat>(outputStatus.status) : std::nullopt,
                   input.Status(), sameAsInput);
-  if (sameAsInput) return RefuseSameFile(outputPath);
-  if (error != 0) return ReportNotCreated(program, outputPath, error);
-  return true;
+  if (sameAsInput) return {Outcome::kSameAsInput};
+  if (error != 0) return {Outcome::kOutputNotCreated, 0, error};
+  return {};
 }
 
 }  // namespace velprep

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "text/char_class.h"
 #include "model/document.h"
+#include "text/char_class.h"
+#include "usage.h"
 
 namespace velprep {
 namespace {
@@ -138,12 +139,15 @@ std::string ApplyWarn(CommandLine& line, std::string_view value) {
   return "";
 }
 
+std::string AnsweredByTheFrame(CommandLine&, std::string_view) {
+  return "--help and --version stand for themselves, not among the options of a run";
+}
+
 constexpr LongOption kLongOptions[] = {
-    {"help", "", false, [](CommandLine& line, std::string_view) { line.request = Request::kHelp; return std::string(); },
-     "this text"},
-    {"version", "", false,
-     [](CommandLine& line, std::string_view) { line.request = Request::kVersion; return std::string(); },
-     "the version"},
+    // The frame answers these two before the command line is read; they stand here for
+    // the help text.
+    {"help", "", false, AnsweredByTheFrame, "this text"},
+    {"version", "", false, AnsweredByTheFrame, "the version"},
     {"warn", "WHAT", true, ApplyWarn,
      "every warning on standard error, as FILE:LINE:COLUMN: warning: TEXT\n"
      "[-WNAME], and every error in that form too. WHAT: NAME turns one warning\n"
@@ -157,6 +161,14 @@ constexpr LongOption kLongOptions[] = {
      },
      "write the source map: the input line of each output line number\n"
      "(velprep-where reads it)"},
+    {"all-targets", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.options |= OptAllTargets;
+       return std::string();
+     },
+     "replace a label (or a written line number) wherever BASIC expects a line\n"
+     "number, without XX: after THEN, ELSE, RESTORE, RUN, RESUME, GO TO and\n"
+     "GO SUB, and every entry of ON ... GOTO and ON ... GOSUB lists"},
     {"stats", "", false,
      [](CommandLine& line, std::string_view) {
        line.settings.extras.stats = true;
@@ -195,13 +207,6 @@ bool IsLongOption(const std::string& arg) { return arg.size() >= 2 && arg[0] == 
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  // --help and --version are answered wherever they stand, as users type them first.
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "--version") {
-      line.request = arg == "--help" ? Request::kHelp : Request::kVersion;
-      return line;
-    }
-  }
   if (args.empty()) return line;
   if (args.size() < 2) {
     line.problem = "missing the output file name behind " + Quoted(args[0]);
@@ -239,6 +244,8 @@ std::string LongOptionsHelp() {
   }
   return help;
 }
+
+std::string VelprepHelp() { return UsageText() + "\n\n" + LongOptionsHelp(); }
 
 std::optional<RunSettings> ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line = ReadCommandLine(args);

@@ -1,7 +1,8 @@
 // The files of a run, on the system's descriptors: the input read in blocks, the output
 // written to a temporary file beside it and renamed over it once it is whole, the
 // same-file check on device and inode, and the removal of the temporary file when a
-// signal ends the run.
+// signal ends the run. Nothing here prints: what happened is answered as values (errno
+// values, outcomes) for the program's console to report.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,15 +15,6 @@
 #include <string>
 
 namespace velprep {
-
-// Opens descriptors 0, 1 and 2 on /dev/null where they are closed, so that no file the
-// run opens takes their place.
-void OpenClosedStandardDescriptors();
-
-// Writes `text` to standard error as it is; a failure there is not reported anywhere.
-void WriteToStandardError(const std::string& text);
-// Writes "<program>: <name>: <reason of errno `error`>" and a line end to standard error.
-void ReportSystemError(const char* program, const std::string& name, int error);
 
 // The status of `path` following links: the status, or the errno of the failure.
 struct PathStatus {
@@ -127,11 +119,25 @@ class OutputFile : public std::streambuf {
   std::unique_ptr<char[]> buffer_;
 };
 
-// Opens the input and prepares the output of a run, printing on the console what failed
-// ("Could not be opened!", "Could not be created!", "It is the input file.") and the
-// system's reason on standard error under `program`. Answers false when the run stops.
-// An input that cannot be opened leaves the output alone.
-bool OpenBothFiles(const char* program, const std::string& inputPath, const std::string& outputPath,
-                   InputFile& input, OutputFile& output);
+// What opening both files of a run came to.
+struct OpenedFiles {
+  enum class Outcome {
+    kOpened,            // both are ready
+    kInputNotOpened,    // the input could not be opened; the output is left alone
+    kSameAsInput,       // the output names the input file; neither is touched
+    kOutputNotCreated,  // the output could not be created
+  };
+  Outcome outcome = Outcome::kOpened;
+  // kInputNotOpened: why the input could not be opened.
+  int inputError = 0;
+  // kInputNotOpened: why the output could not have been created, or 0 when it could;
+  // kOutputNotCreated: why it could not be created.
+  int outputError = 0;
+};
+
+// Opens the input and prepares the output of a run. An input that cannot be opened leaves
+// the output alone; it is only found out whether the output could have been created.
+OpenedFiles OpenBothFiles(const std::string& inputPath, const std::string& outputPath, InputFile& input,
+                          OutputFile& output);
 
 }  // namespace velprep

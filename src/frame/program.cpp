@@ -1,0 +1,101 @@
+// The frame of every program: see program.h.
+#include "program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "exit_status.h"
+#include "version.h"
+
+namespace velprep {
+namespace {
+
+// Opens descriptors 0, 1 and 2 on /dev/null where they are closed, so that no file the
+// program opens takes their place. Answers whether standard error was closed.
+bool OpenClosedStandardDescriptors() {
+  bool errorClosed = false;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDERR_FILENO) errorClosed = true;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  return errorClosed;
+}
+
+}  // namespace
+
+FrameRequest FindFrameRequest(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help") return FrameRequest::kHelp;
+    if (arg == "--version") return FrameRequest::kVersion;
+  }
+  return FrameRequest::kRun;
+}
+
+std::string VersionLine(std::string_view name) { return std::string(name).append(" ").append(kVersion).append("\n"); }
+
+int RunProgram(const ProgramInfo& program, int argc, char** argv,
+               const std::function<int(const std::vector<std::string>& args, Console& console)>& run) {
+  const bool errorClosed = OpenClosedStandardDescriptors();
+  std::unique_ptr<Console> console;
+  int status = kExitFailed;
+  bool outOfMemory = false;
+  try {
+    console = std::make_unique<Console>(program.name, errorClosed);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    switch (FindFrameRequest(args)) {
+      case FrameRequest::kHelp:
+        console->Out() << program.help();
+        status = kExitClean;
+        break;
+      case FrameRequest::kVersion:
+        console->Out() << VersionLine(program.name);
+        status = kExitClean;
+        break;
+      case FrameRequest::kRun:
+        status = run(args, *console);
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (const std::length_error&) {
+    outOfMemory = true;  // a text that would pass the largest size a string can have
+  }
+  if (!console) {
+    Console::WriteWithoutConsole(program.name, "out of memory");
+    return kExitFailed;
+  }
+  // What was printed so far comes first.
+  console->Out().flush();
+  if (outOfMemory) {
+    console->Problem("out of memory");
+    status = kExitFailed;
+  }
+  if (const int error = console->OutError(); error != 0) {
+    console->SystemError("standard output", error);
+    status = kExitFailed;
+  }
+  if (const int error = console->ErrError(); error != 0) {
+    // Standard error lost what it was given; where standard output is for people, the
+    // reason goes there.
+    if (program.outputIsForPeople && console->OutError() == 0) {
+      console->Out() << program.name << ": standard error: " << std::strerror(error) << "\n";
+      console->Out().flush();
+    }
+    status = kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace velprep
