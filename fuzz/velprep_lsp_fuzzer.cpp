@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "language_server.h"
-#include "message_reader.h"
+#include "protocol/message_reader.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "language_server.h"
-#include "message_reader.h"
+#include "protocol/message_reader.h"
 #include "program.h"
 
 namespace {

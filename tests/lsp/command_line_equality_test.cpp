@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "analysis.h"
+#include "features/analysis.h"
 #include "conversation.h"
 
 namespace velprep::lsp::testing {

@@ -1,12 +1,14 @@
-// Conversations for each request kind on labelled programs: diagnostics, definition,
-// references, rename, symbols, hover, completion, and the options of the run.
+// What the server answers on labelled programs: one row for each case of each request
+// (diagnostics, definition, references, rename, symbols, hover, completion), then the
+// conversations that take more than one request (edits, options from the client).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <tuple>
 
 #include "conversation.h"
-#include "text_document.h"
+#include "feature_table.h"
+#include "protocol/text_document.h"
 
 namespace velprep::lsp::testing {
 namespace {
@@ -21,19 +23,6 @@ const std::string kProgram =
     "  PRINT X\n"
     "  RETURN\n"
     "FINISH: END\n";
-
-class Features : public ::testing::Test {
- protected:
-  void SetUp() override {
-    c.Initialize({{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}});
-    c.Open(kProgram);
-  }
-  std::string HoverText(std::uint64_t line, std::uint64_t character) {
-    const Json hover = c.Result("textDocument/hover", Conversation::At(line, character));
-    return hover.is_null() ? std::string() : hover["contents"]["value"].get<std::string>();
-  }
-  Conversation c;
-};
 
 // Applies a WorkspaceEdit's edits for one document, last first.
 std::string ApplyEdits(std::string text, const Json& edits) {
@@ -54,139 +43,266 @@ std::string ApplyEdits(std::string text, const Json& edits) {
   return document.text();
 }
 
-TEST_F(Features, DefinitionFromEachKindOfReference) {
-  c.Open("A: PRINT 1\nGOTO A\nGOSUB a\nON K GOTO A,XX A\nIF X THEN XX A\n", "file:///refs.bas");
-  struct Case {
-    std::uint64_t line, character;
-  };
-  for (const Case at : {Case{1, 5}, Case{2, 6}, Case{2, 7}, Case{3, 10}, Case{3, 15}, Case{4, 13}, Case{0, 0}}) {
-    const Json result = c.Result("textDocument/definition", Conversation::At(at.line, at.character, "file:///refs.bas"));
-    ASSERT_TRUE(result.is_array() && result.size() == 1) << at.line << ":" << at.character << " " << result.dump();
-    EXPECT_EQ(result[0]["range"], RangeJson(0, 0, 1)) << at.line << ":" << at.character;
+// A row's program without its marks, and the byte offset of its `|`.
+struct Plain {
+  std::string text;
+  std::size_t at = 0;
+};
+Plain WithoutMarks(const std::string& annotated) {
+  Plain plain;
+  for (const char c : annotated) {
+    if (c == '|') {
+      plain.at = plain.text.size();
+    } else if (c != '[' && c != ']') {
+      plain.text += c;
+    }
   }
-  // Not on a label: nothing.
-  EXPECT_TRUE(c.Result("textDocument/definition", Conversation::At(0, 5, "file:///refs.bas")).is_null());
+  return plain;
 }
 
-TEST_F(Features, ReferencesWithAndWithoutTheDefinition) {
-  c.Open("LOOP: PRINT 1\nGOTO loop\nGOSUB Loop\nGOTO LOOPX\n", "file:///r.bas");
-  Json params = Conversation::At(0, 2, "file:///r.bas");
-  params["context"] = {{"includeDeclaration", true}};
-  Json with = c.Result("textDocument/references", params);
-  ASSERT_EQ(with.size(), 3u) << with.dump();
-  EXPECT_EQ(with[0]["range"], RangeJson(0, 0, 4));
-  EXPECT_EQ(with[1]["range"], RangeJson(1, 5, 9));
-  EXPECT_EQ(with[2]["range"], RangeJson(2, 6, 10));
-  params["context"]["includeDeclaration"] = false;
-  EXPECT_EQ(c.Result("textDocument/references", params).size(), 2u);
-}
-
-TEST_F(Features, RenameEditsEveryPlaceWhateverItsCase) {
-  c.Open("Show: PRINT 1\nGOSUB SHOW\nGOSUB show:GOTO SHOW\n", "file:///n.bas");
-  Json params = Conversation::At(1, 8, "file:///n.bas");
-  const Json prepared = c.Result("textDocument/prepareRename", params);
-  EXPECT_EQ(prepared["range"], RangeJson(1, 6, 10));
-  EXPECT_EQ(prepared["placeholder"], "SHOW");
-  params["newName"] = "Display";
-  const Json edit = c.Result("textDocument/rename", params);
-  EXPECT_EQ(ApplyEdits("Show: PRINT 1\nGOSUB SHOW\nGOSUB show:GOTO SHOW\n", edit["changes"]["file:///n.bas"]),
-            "Display: PRINT 1\nGOSUB Display\nGOSUB Display:GOTO Display\n");
-}
-
-TEST(Rename, FindsEveryReferenceOnCrowdedLines) {
-  struct Case {
-    const char* name;
-    std::string program;
-    std::string renamed;
-    const char* options;
-  };
-  const std::vector<Case> cases = {
-      {"a list of targets", "L: PRINT 1\nON K GOTO L,XX L,XX L:GOSUB L\n", "NEW: PRINT 1\nON K GOTO NEW,XX NEW,XX NEW:GOSUB NEW\n", ""},
-      {"runs of white space", "L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
-       "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n", ""},
-      {"white space kept", "L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
-       "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n", "-W"},
-      {"behind a label of the line", "L: PRINT 1\nM: GOTO L:GOSUB l:XX L\nGOTO M\n", "NEW: PRINT 1\nM: GOTO NEW:GOSUB NEW:XX NEW\nGOTO M\n", ""},
-      {"behind references that are not found", "L: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX L:GOTO L\n",
-       "NEW: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX NEW:GOTO NEW\n", ""},
-      {"longer numbers in front", "L: PRINT 1\nGOTO L:GOTO L:GOSUB L:GOSUB L:XX L:XX L\n",
-       "NEW: PRINT 1\nGOTO NEW:GOTO NEW:GOSUB NEW:GOSUB NEW:XX NEW:XX NEW\n", "-N10000"},
-      {"in a string, as velprep replaces it", "L: PRINT \"GOTO L\"\n", "NEW: PRINT \"GOTO NEW\"\n", ""},
-      {"a line with a carriage return inside", "L: PRINT 1\nGOTO L:\rGOTO L\n", "NEW: PRINT 1\nGOTO NEW:\rGOTO NEW\n", ""},
-  };
-  for (const Case& t : cases) {
-    Conversation c;
-    c.Initialize(Json::object(), {{"options", t.options}});
-    c.Open(t.program);
-    Json params = Conversation::At(0, 0);
-    params["newName"] = "NEW";
-    const Json edit = c.Result("textDocument/rename", params);
-    ASSERT_TRUE(edit.contains("changes")) << t.name << ": " << edit.dump();
-    EXPECT_EQ(ApplyEdits(t.program, edit["changes"]["file:///prog.bas"]), t.renamed) << t.name;
+// The program with `[` and `]` put in at the byte offsets of the ranges given.
+std::string Bracketed(const std::string& text, const std::vector<Json>& ranges) {
+  const TextDocument document(text, 1, PositionEncoding::kUtf16);
+  // At one offset a range that ends there closes before one that begins there opens, and
+  // an empty range opens before it closes.
+  std::vector<std::pair<std::size_t, int>> marks;  // offset, 0 `]`, 1 `[`, 2 `]` of an empty range
+  for (const Json& r : ranges) {
+    const auto offset = [&](const char* end) {
+      return document.OffsetAt({r[end]["line"].get<std::uint64_t>(), r[end]["character"].get<std::uint64_t>()});
+    };
+    marks.emplace_back(offset("start"), 1);
+    marks.emplace_back(offset("end"), offset("end") == offset("start") ? 2 : 0);
   }
-}
-
-TEST_F(Features, RenameRefusals) {
-  struct Case {
-    const char* name;
-    std::uint64_t line, character;
-    const char* newName;
-    const char* inMessage;
-  };
-  const std::vector<Case> cases = {
-      {"a clash with a label in another letter case", 1, 9, "start", "START"},
-      {"not a label name", 1, 9, "TWO WORDS", "no label name"},
-      {"starts with a digit", 1, 9, "9LIVES", "no label name"},
-      {"empty", 1, 9, "", "no label name"},
-      {"nothing to rename here", 4, 3, "X", "no label here"},
-  };
-  for (const Case& r : cases) {
-    Json params = Conversation::At(r.line, r.character);
-    params["newName"] = r.newName;
-    const Json response = c.Request("textDocument/rename", params);
-    ASSERT_TRUE(response.contains("error")) << r.name;
-    EXPECT_EQ(response["error"]["code"], kRequestFailed) << r.name;
-    EXPECT_NE(response["error"]["message"].get<std::string>().find(r.inMessage), std::string::npos)
-        << r.name << ": " << response["error"]["message"];
+  std::sort(marks.begin(), marks.end());
+  std::string out;
+  std::size_t from = 0;
+  for (const auto& [offset, open] : marks) {
+    out.append(text, from, offset - from);
+    out += open == 1 ? '[' : ']';
+    from = offset;
   }
-  // Renaming to the same label in another case is no clash.
-  Json params = Conversation::At(1, 9);
-  params["newName"] = "Show";
-  EXPECT_TRUE(c.Request("textDocument/rename", params).contains("result"));
-  // A line number written in the source is no name to rename.
-  c.Open("100 PRINT 1\nGOTO 100\n", "file:///num.bas");
-  EXPECT_TRUE(c.Request("textDocument/prepareRename", Conversation::At(1, 6, "file:///num.bas")).contains("error"));
-  // Not on a label: prepareRename answers null.
-  EXPECT_TRUE(c.Result("textDocument/prepareRename", Conversation::At(4, 3)).is_null());
+  out.append(text, from);
+  return out;
 }
 
-TEST_F(Features, DocumentSymbolsAreTheLabels) {
-  const Json symbols = c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///prog.bas"}}}});
-  ASSERT_EQ(symbols.size(), 3u);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"START", "line 100"}, {"SHOW", "line 130"}, {"FINISH", "line 150"}};
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(symbols[i]["name"], expected[i].first);
-    EXPECT_EQ(symbols[i]["detail"], expected[i].second);
+std::string RangeText(const Json& r) {
+  return r["start"]["line"].dump() + ":" + r["start"]["character"].dump() + "-" + r["end"]["line"].dump() + ":" +
+         r["end"]["character"].dump();
+}
+
+// Runs a row: the answer as the program with its ranges, and the text beside them.
+std::pair<std::string, std::string> Answer(const FeatureRow& row) {
+  const Plain plain = WithoutMarks(row.program);
+  Conversation c;
+  c.Initialize({{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}, {{"options", row.options}});
+  c.Open(plain.text);
+  const TextDocument document(plain.text, 1, PositionEncoding::kUtf16);
+  const Position position = document.PositionAt(plain.at);
+  Json params = Conversation::At(position.line, position.character);
+  std::vector<Json> ranges;
+  std::string text;
+  const auto refused = [&](const Json& response) {
+    text = "refused: " + response["error"]["message"].get<std::string>();
+  };
+  switch (row.ask) {
+    case Ask::kDiagnostics:
+      for (const Json& d : c.Diagnostics()) {
+        ranges.push_back(d["range"]);
+        const int severity = d["severity"];
+        text += severity == 1 ? "error: " : severity == 2 ? "warning[" + d.value("code", "") + "]: " : "note: ";
+        text += d["message"].get<std::string>();
+        text += '\n';
+      }
+      break;
+    case Ask::kDefinition:
+      for (const Json& l : c.Result("textDocument/definition", params)) ranges.push_back(l["range"]);
+      break;
+    case Ask::kReferences:
+    case Ask::kReferencesAll: {
+      params["context"] = {{"includeDeclaration", row.ask == Ask::kReferencesAll}};
+      for (const Json& l : c.Result("textDocument/references", params)) ranges.push_back(l["range"]);
+      break;
+    }
+    case Ask::kPrepareRename: {
+      const Json response = c.Request("textDocument/prepareRename", params);
+      if (response.contains("error")) {
+        refused(response);
+      } else if (!response["result"].is_null()) {
+        ranges.push_back(response["result"]["range"]);
+        text = response["result"]["placeholder"];
+      }
+      break;
+    }
+    case Ask::kRename: {
+      params["newName"] = row.newName;
+      const Json response = c.Request("textDocument/rename", params);
+      if (response.contains("error")) {
+        refused(response);
+      } else {
+        text = ApplyEdits(plain.text, response["result"]["changes"]["file:///prog.bas"]);
+      }
+      break;
+    }
+    case Ask::kHover: {
+      const Json hover = c.Result("textDocument/hover", params);
+      if (!hover.is_null()) {
+        if (hover.contains("range")) ranges.push_back(hover["range"]);
+        text = hover["contents"]["value"];
+      }
+      break;
+    }
+    case Ask::kCompletion: {
+      for (const Json& item : c.Result("textDocument/completion", params)) {
+        if (ranges.empty()) ranges.push_back(item["textEdit"]["range"]);
+        EXPECT_EQ(item["textEdit"]["range"], ranges.front()) << row.name;
+        if (!text.empty()) text += ' ';
+        text += item["label"].get<std::string>();
+      }
+      break;
+    }
+    case Ask::kSymbols:
+      for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///prog.bas"}}}})) {
+        ranges.push_back(s["selectionRange"]);
+        text += s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
+      }
+      break;
   }
-  EXPECT_EQ(symbols[1]["selectionRange"], RangeJson(3, 0, 4));
-  // SHOW heads its part of the program, up to the line before FINISH.
-  EXPECT_EQ(symbols[1]["range"]["start"]["line"], 3);
-  EXPECT_EQ(symbols[1]["range"]["end"]["line"], 5);
+  return {Bracketed(plain.text, ranges), text};
 }
 
-TEST_F(Features, HoverShowsLineNumbersAndLengths) {
-  EXPECT_EQ(HoverText(1, 9), "SHOW: line 130\n\n130 PRINT X");
-  EXPECT_EQ(HoverText(6, 2), "FINISH: line 150\n\n150 END");
-  EXPECT_EQ(HoverText(2, 3), "line 120: 12 of 160 characters\n\n120 GOTO 150");
-  EXPECT_EQ(HoverText(3, 5), "");  // a label alone on its line, past its end: no statement
-  c.Open("GOTO NOWHERE\n", "file:///h.bas");
-  const Json hover = c.Result("textDocument/hover", Conversation::At(0, 7, "file:///h.bas"));
-  EXPECT_EQ(hover["contents"]["value"], "NOWHERE: no label of this name is defined");
-  EXPECT_EQ(hover["range"], RangeJson(0, 5, 12));
+const std::string kLong(160, 'y');
+
+const FeatureRow kRows[] = {
+    // Definition: from each kind of reference, and from the definition itself.
+    {"definition from GOTO", Ask::kDefinition, "[A]: PRINT 1\nGOTO |A\n", ""},
+    {"definition from GOSUB in another case", Ask::kDefinition, "[A]: PRINT 1\nGOSUB a|\n", ""},
+    {"definition from an ON GOTO list", Ask::kDefinition, "[A]: PRINT 1\nON K GOTO A,XX |A\n", ""},
+    {"definition from XX after THEN", Ask::kDefinition, "[A]: PRINT 1\nIF X THEN XX |A\n", ""},
+    {"definition from the definition", Ask::kDefinition, "[|A]: PRINT 1\nGOTO A\n", ""},
+    {"no definition off a label", Ask::kDefinition, "A: PR|INT 1\nGOTO A\n", ""},
+    {"a lone CR breaks the client's line only", Ask::kDefinition, "[A]: PRINT 1\r\nB: PRINT 2\rGOTO X\nGOTO |A\n", ""},
+
+    // References.
+    {"references without the definition", Ask::kReferences, "L|OOP: PRINT 1\nGOTO [loop]\nGOSUB [Loop]\nGOTO LOOPX\n", ""},
+    {"references with the definition", Ask::kReferencesAll, "[L|OOP]: PRINT 1\nGOTO [loop]\nGOSUB [Loop]\nGOTO LOOPX\n",
+     ""},
+
+    // Rename: every place, whatever its case and its neighbours.
+    {"prepare rename", Ask::kPrepareRename, "Show: PRINT 1\nGOSUB [SH|OW]\n", "SHOW"},
+    {"rename in every case", Ask::kRename, "|Show: PRINT 1\nGOSUB SHOW\nGOSUB show:GOTO SHOW\n",
+     "NEW: PRINT 1\nGOSUB NEW\nGOSUB NEW:GOTO NEW\n"},
+    {"rename a list of targets", Ask::kRename, "|L: PRINT 1\nON K GOTO L,XX L,XX L:GOSUB L\n",
+     "NEW: PRINT 1\nON K GOTO NEW,XX NEW,XX NEW:GOSUB NEW\n"},
+    {"rename among runs of white space", Ask::kRename, "|L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
+     "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n"},
+    {"rename with white space kept", Ask::kRename, "|L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
+     "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n", "-W"},
+    {"rename behind a label of the line", Ask::kRename, "|L: PRINT 1\nM: GOTO L:GOSUB l:XX L\nGOTO M\n",
+     "NEW: PRINT 1\nM: GOTO NEW:GOSUB NEW:XX NEW\nGOTO M\n"},
+    {"rename behind references not found", Ask::kRename, "|L: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX L:GOTO L\n",
+     "NEW: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX NEW:GOTO NEW\n"},
+    {"rename behind longer numbers", Ask::kRename, "|L: PRINT 1\nGOTO L:GOTO L:GOSUB L:GOSUB L:XX L:XX L\n",
+     "NEW: PRINT 1\nGOTO NEW:GOTO NEW:GOSUB NEW:GOSUB NEW:XX NEW:XX NEW\n", "-N10000"},
+    {"rename in a string, as velprep replaces it", Ask::kRename, "|L: PRINT \"GOTO L\"\n", "NEW: PRINT \"GOTO NEW\"\n"},
+    {"rename on a line with a CR inside", Ask::kRename, "|L: PRINT 1\nGOTO L:\rGOTO L\n",
+     "NEW: PRINT 1\nGOTO NEW:\rGOTO NEW\n"},
+    {"rename to the same label in another case", Ask::kRename, "|Show: GOSUB SHOW\n", "Show: GOSUB Show\n", "",
+     "Show"},
+
+    // Rename refusals.
+    {"rename clashes with a label in another case", Ask::kRename, "START: PRINT \"HI\"\n  GOSUB SH|OW\nSHOW: RETURN\n",
+     "refused: a label START exists already (input line 1); letter case does not tell labels apart, so SHOW is not "
+     "renamed",
+     "", "start"},
+    {"rename to two words", Ask::kRename, "|L: GOTO L\n",
+     "refused: \"TWO WORDS\" is no label name: letters, digits and underscores, not starting with a digit", "",
+     "TWO WORDS"},
+    {"rename to a name that starts with a digit", Ask::kRename, "|L: GOTO L\n",
+     "refused: \"9LIVES\" is no label name: letters, digits and underscores, not starting with a digit", "", "9LIVES"},
+    {"rename to nothing", Ask::kRename, "|L: GOTO L\n",
+     "refused: \"\" is no label name: letters, digits and underscores, not starting with a digit", "", ""},
+    {"rename off a label", Ask::kRename, "L: PR|INT\n", "refused: there is no label here to rename"},
+    {"prepare rename of a written line number", Ask::kPrepareRename, "100 PRINT 1\nGOTO 1|00\n",
+     "refused: 100 is a line number written in the source, not a label name; it is not renamed"},
+    {"prepare rename off a label", Ask::kPrepareRename, "L: PR|INT\n", ""},
+
+    // Symbols: each label heads its part of the program.
+    {"symbols", Ask::kSymbols, "[START]: PRINT \"HI\"\n  GOSUB SHOW\n[SHOW]:\n  RETURN\n[FINISH]: END\n",
+     "START line 100 0:0-1:12\nSHOW line 120 2:0-3:8\nFINISH line 130 4:0-5:0\n"},
+
+    // Hover.
+    {"hover on a reference", Ask::kHover, "START: PRINT \"HI\"\n  GOSUB [SH|OW]\n  GOTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nFINISH: END\n",
+     "SHOW: line 130\n\n130 PRINT X"},
+    {"hover on a definition", Ask::kHover, "START: PRINT \"HI\"\n  GOSUB SHOW\n  GOTO FINISH\nSHOW:\n  PRINT X\n  RETURN\n[FI|NISH]: END\n",
+     "FINISH: line 150\n\n150 END"},
+    {"hover on a statement", Ask::kHover, "START: PRINT \"HI\"\n  GOSUB SHOW\n  G|OTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nFINISH: END\n",
+     "line 120: 12 of 160 characters\n\n120 GOTO 150"},
+    {"hover past a label alone on its line", Ask::kHover, "SHOW:|\n  PRINT X\n", ""},
+    {"hover on a label not defined", Ask::kHover, "GOTO [NOW|HERE]\n", "NOWHERE: no label of this name is defined"},
+
+    // Completion: only where a label is read.
+    {"completion after GOTO", Ask::kCompletion, "LOOP: PRINT 1\nDONE: END\nGOTO [|]\n", "LOOP DONE"},
+    {"completion of a label begun", Ask::kCompletion, "LOOP: PRINT 1\nDONE: END\nGOSUB [LO|]\n", "LOOP DONE"},
+    {"completion after XX in a list", Ask::kCompletion, "LOOP: PRINT 1\nON K GOTO LOOP,XX [|]\n", "LOOP"},
+    {"no completion after PRINT", Ask::kCompletion, "LOOP: PRINT 1\nPRINT |\n", ""},
+    {"no completion inside XXGOTO", Ask::kCompletion, "LOOP: PRINT 1\nXX|GOTO\n", ""},
+
+    // Diagnostics, each on what it concerns.
+    {"a label not found", Ask::kDiagnostics, "A: GOTO A\n  GOTO [NOWHERE]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\n"},
+    {"a duplicate label alone on its line runs to its statement", Ask::kDiagnostics,
+     "A: PRINT 1\n[A:\n  PRINT 2]\nGOTO A\n", "error: **Error**  Duplicate Label Found!  Input File Line # 3\n"},
+    {"a keyword without a label", Ask::kDiagnostics, "  [GOSUB]\n", "error: **Error**  No Label!  Input File Line # 1\n"},
+    {"a line too long", Ask::kDiagnostics, "[  PRINT \"" + kLong + "\"]\n",
+     "error: **Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"},
+    {"a GOSUB label where a GOTO one stood", Ask::kDiagnostics,
+     "LONGLABELNAM: PRINT 1\nGOTO LONGLABELNAM:GOTO [NF]:GOSUB [NF]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\nerror: **Error**  Label Not Found!  Input File Line # 2\n"},
+    {"no label after GOSUB where a GOTO stood", Ask::kDiagnostics, "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO [X]:[GOSUB]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\nerror: **Error**  No Label!  Input File Line # 2\n"},
+    {"no label after XX where a GOTO stood", Ask::kDiagnostics, "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO [X]:[XX]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\nerror: **Error**  No Label!  Input File Line # 2\n"},
+    {"a GOSUB label that begins with GOTO", Ask::kDiagnostics, "A: PRINT 1\nGOSUB [[GOTO[X]]]:GOTO A\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\nerror: **Error**  Label Not Found!  Input File Line # 2\n"
+     "warning[in-name]: GOTO inside the word GOTOX:GOTO: no label after it was found\n"},
+    {"input lines as velprep counts them", Ask::kDiagnostics, "A: PRINT 1\r\nB: PRINT 2\rGOTO [NOWHERE]\nGOTO A:GOTO B\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\n"},
+    {"warnings", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\n[SPARE]: END\n",
+     "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n"
+     "warning[unused-label]: label SPARE is defined but nothing refers to it\n"},
+    {"a byte order mark in front is no part of the program", Ask::kDiagnostics,
+     "\xEF\xBB\xBFSTART: IF A THEN [START]\n  GOTO START\n",
+     "warning[unreplaced]: label START after THEN is not replaced by a line number; write XX in front of it\n"},
+    {"places on the first line stand behind a byte order mark", Ask::kDefinition,
+     "\xEF\xBB\xBF[START]: IF A THEN START\n  GOTO ST|ART\n", ""},
+    {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
+     "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
+     "--warn=no-unused-label"},
+};
+
+class FeatureTable : public ::testing::TestWithParam<FeatureRow> {};
+
+TEST_P(FeatureTable, Answers) {
+  const FeatureRow& row = GetParam();
+  const auto [ranges, text] = Answer(row);
+  std::string expected = row.program;
+  expected.erase(std::remove(expected.begin(), expected.end(), '|'), expected.end());
+  EXPECT_EQ(ranges, expected) << row.name;
+  EXPECT_EQ(text, row.text) << row.name;
 }
 
-TEST_F(Features, HoverInMarkdownWhenTheClientTakesIt) {
+std::string RowName(const ::testing::TestParamInfo<FeatureRow>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FeatureTable, ::testing::ValuesIn(kRows), RowName);
+
+// ---------------------------------------------------------------------------------------
+// Conversations of more than one request.
+
+TEST(Features, HoverInMarkdownWhenTheClientTakesIt) {
   Conversation m;
   m.Initialize({{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}}});
   m.Open(kProgram);
@@ -195,121 +311,24 @@ TEST_F(Features, HoverInMarkdownWhenTheClientTakesIt) {
   EXPECT_EQ(hover["contents"]["value"], "SHOW: line 130\n\n```\n130 PRINT X\n```");
 }
 
-TEST_F(Features, CompletionOfLabelsAfterTheKeywords) {
-  c.Open("LOOP: PRINT 1\nDONE: END\nGOTO \nGOSUB LO\nON K GOTO LOOP,XX \nPRINT \nXXGOTO\n", "file:///c.bas");
-  struct Case {
-    std::uint64_t line, character;
-    bool offered;
-  };
-  for (const Case at : {Case{2, 5, true}, Case{3, 8, true}, Case{4, 18, true}, Case{5, 6, false}, Case{6, 2, false}}) {
-    const Json items = c.Result("textDocument/completion", Conversation::At(at.line, at.character, "file:///c.bas"));
-    std::vector<std::string> labels;
-    for (const Json& item : items) labels.push_back(item["label"]);
-    const std::vector<std::string> expected = at.offered ? std::vector<std::string>{"LOOP", "DONE"} : std::vector<std::string>();
-    EXPECT_EQ(labels, expected) << at.line << ":" << at.character;
-  }
-  const Json items = c.Result("textDocument/completion", Conversation::At(3, 8, "file:///c.bas"));
-  EXPECT_EQ(items[0]["textEdit"]["range"], RangeJson(3, 6, 8));  // replaces what is typed of the label
-}
-
-TEST_F(Features, DiagnosticsWithTheirRanges) {
-  const std::string program =
-      "A: PRINT 1\n"                       // 1
-      "  GOTO NOWHERE\n"                   // 2
-      "A:\n"                               // 3: duplicate, alone on its line
-      "  GOSUB\n"                          // 4
-      "  PRINT \"" + std::string(160, 'y') + "\"\n"  // 5
-      "B: GOTO  a :GOTO B\n";              // 6
-  c.Open(program, "file:///d.bas");
-  const Json diagnostics = c.Diagnostics("file:///d.bas");
-  ASSERT_EQ(diagnostics.size(), 4u) << diagnostics.dump(1);
-  const auto find = [&](const std::string& message) {
-    for (const Json& d : diagnostics) {
-      if (d["message"] == message) return d;
-    }
-    ADD_FAILURE() << "no diagnostic " << message;
-    return Json::object();
-  };
-  const Json missing = find("**Error**  Label Not Found!  Input File Line # 2");
-  EXPECT_EQ(missing["range"], RangeJson(1, 7, 14));
-  EXPECT_EQ(missing["severity"], 1);
-  EXPECT_EQ(missing["source"], "velprep");
-  const Json duplicate = find("**Error**  Duplicate Label Found!  Input File Line # 4");
-  EXPECT_EQ(duplicate["range"]["start"], RangeJson(2, 0, 1)["start"]);
-  EXPECT_EQ(duplicate["range"]["end"]["line"], 3);
-  EXPECT_EQ(duplicate["relatedInformation"][0]["location"]["range"], RangeJson(0, 0, 1));
-  EXPECT_EQ(duplicate["relatedInformation"][0]["location"]["uri"], "file:///d.bas");
-  EXPECT_EQ(find("**Error**  No Label!  Input File Line # 4")["range"], RangeJson(3, 2, 7));
-  EXPECT_EQ(find("**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 5")["range"], RangeJson(4, 0, 170));
-}
-
 // The output file the server never writes still counts for the size rule: a program
 // whose output passes it gets the message, which names no line, on the first line.
-TEST_F(Features, OutputTooLargeThoughNothingIsWritten) {
+TEST(Features, OutputTooLargeThoughNothingIsWritten) {
+  Conversation c;
+  c.Initialize();
   std::string program;
   for (int i = 0; i < 400; ++i) program += "PRINT \"" + std::string(100, 'z') + "\"\n";
-  c.Open(program, "file:///big.bas");
-  const Json diagnostics = c.Diagnostics("file:///big.bas");
+  c.Open(program);
+  const Json diagnostics = c.Diagnostics();
   ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump(1);
   EXPECT_EQ(diagnostics[0]["message"], "**Error** Maximum Output File Size Reached(30000 Bytes)!");
   EXPECT_EQ(diagnostics[0]["severity"], 1);
   EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 0);
 }
 
-// A refused reference's range is its own label (or, without one, its keyword), also where
-// the text at that place before the earlier keywords' replacements reads as an earlier
-// GOTO's reference.
-TEST_F(Features, RefusedReferencesAtTheirOwnKeyword) {
-  struct Case {
-    std::string what;
-    std::string program;
-    std::vector<Json> ranges;  // of the errors, in the order published
-  };
-  const Case kCases[] = {
-      {"a GOSUB label where a GOTO one stood", "LONGLABELNAM: PRINT 1\nGOTO LONGLABELNAM:GOTO NF:GOSUB NF\n",
-       {RangeJson(1, 23, 25), RangeJson(1, 32, 34)}},
-      {"no label after GOSUB where a GOTO stood", "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO X:GOSUB\n",
-       {RangeJson(1, 21, 22), RangeJson(1, 23, 28)}},
-      {"no label after XX where a GOTO stood", "LONGLABELN: PRINT 1\nGOTO LONGLABELN:GOTO X:XX\n",
-       {RangeJson(1, 21, 22), RangeJson(1, 23, 25)}},
-      {"a GOSUB label that begins with GOTO", "A: PRINT 1\nGOSUB GOTOX:GOTO A\n",
-       {RangeJson(1, 10, 11), RangeJson(1, 6, 11)}},
-  };
-  for (const Case& k : kCases) {
-    SCOPED_TRACE(k.what);
-    c.Open(k.program, "file:///k.bas");
-    std::vector<Json> ranges;
-    for (const Json& d : c.Diagnostics("file:///k.bas")) {
-      if (d["severity"] == 1) ranges.push_back(d["range"]);
-    }
-    EXPECT_EQ(k.ranges, ranges);
-  }
-}
-
-TEST_F(Features, LinesAsVelprepCountsThem) {
-  // velprep drops carriage returns: a lone one is a line break for the client only.
-  c.Open("A: PRINT 1\r\nB: PRINT 2\rGOTO NOWHERE\nGOTO A:GOTO B\n", "file:///cr.bas");
-  const Json diagnostics = c.Diagnostics("file:///cr.bas");
-  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
-  EXPECT_EQ(diagnostics[0]["message"], "**Error**  Label Not Found!  Input File Line # 2");
-  EXPECT_EQ(diagnostics[0]["range"], RangeJson(2, 5, 12));
-  const Json definition = c.Result("textDocument/definition", Conversation::At(3, 5, "file:///cr.bas"));
-  EXPECT_EQ(definition[0]["range"], RangeJson(0, 0, 1));
-}
-
-TEST_F(Features, ByteOrderMarkInFrontIsNoPartOfTheProgram) {
-  // An editor that saved the file with a mark hands it on; the first label is START all
-  // the same, and places on the first line stand behind the mark (one UTF-16 unit).
-  c.Open("\xEF\xBB\xBFSTART: IF A THEN START\n  GOTO START\n", "file:///bom.bas");
-  const Json diagnostics = c.Diagnostics("file:///bom.bas");
-  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
-  EXPECT_EQ(diagnostics[0]["code"], "unreplaced");
-  EXPECT_EQ(diagnostics[0]["range"], RangeJson(0, 18, 23));
-  const Json definition = c.Result("textDocument/definition", Conversation::At(1, 8, "file:///bom.bas"));
-  EXPECT_EQ(definition[0]["range"], RangeJson(0, 1, 6));
-}
-
-TEST_F(Features, IncrementalChangesAreAnalysedAgain) {
+TEST(Features, IncrementalChangesAreAnalysedAgain) {
+  Conversation c;
+  c.Initialize();
   c.Open("GOTO DONE\n", "file:///e.bas");
   EXPECT_EQ(c.Diagnostics("file:///e.bas").size(), 1u);
   c.Notify("textDocument/didChange",
@@ -333,32 +352,6 @@ TEST_F(Features, IncrementalChangesAreAnalysedAgain) {
   EXPECT_EQ(c.Request("textDocument/hover", Conversation::At(0, 0, "file:///e.bas"))["error"]["code"], kInvalidParams);
 }
 
-TEST_F(Features, WarningsAsWarnings) {
-  const std::string program =
-      "LOOP: PRINT 1\n"
-      "IF A THEN LOOP\n"
-      "GOTO LOOP\n"
-      "SPARE: END\n";
-  c.Open(program, "file:///w.bas");
-  const Json diagnostics = c.Diagnostics("file:///w.bas");
-  std::vector<std::tuple<std::string, int, Json>> got;
-  for (const Json& d : diagnostics) got.emplace_back(d.value("code", ""), d["severity"].get<int>(), d["range"]);
-  const std::vector<std::tuple<std::string, int, Json>> expected = {
-      {"unreplaced", 2, RangeJson(1, 10, 14)},
-      {"unused-label", 2, RangeJson(3, 0, 5)},
-  };
-  EXPECT_EQ(got, expected) << diagnostics.dump(1);
-  EXPECT_EQ(diagnostics[1]["message"], "label SPARE is defined but nothing refers to it");
-
-  // Left out as on the command line.
-  Conversation quiet;
-  quiet.Initialize(Json::object(), {{"options", {"--warn=no-unused-label"}}});
-  quiet.Open(program);
-  const Json fewer = quiet.Diagnostics();
-  ASSERT_EQ(fewer.size(), 1u) << fewer.dump();
-  EXPECT_EQ(fewer[0]["code"], "unreplaced");
-}
-
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
   struct Case {
     const char* name;
@@ -380,7 +373,8 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
     for (const Json& m : c.sent()) warnings += m.value("method", "") == "window/showMessage";
     EXPECT_EQ(warnings, t.refused) << t.name;
     c.Open("PRINT 1\nA: GOTO A\n");
-    EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(1, 0))["contents"]["value"], t.hoverAtSecondStatement) << t.name;
+    EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(1, 0))["contents"]["value"], t.hoverAtSecondStatement)
+        << t.name;
   }
 }
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "conversation.h"
-#include "message_reader.h"
+#include "protocol/message_reader.h"
 
 namespace velprep::lsp::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation.h"
-#include "message_reader.h"
+#include "protocol/message_reader.h"
 
 namespace velprep::lsp::testing {
 namespace {

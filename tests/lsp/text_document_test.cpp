@@ -1,7 +1,7 @@
 // Open documents: edits by range, and positions counted in the client's code units.
 #include <gtest/gtest.h>
 
-#include "text_document.h"
+#include "protocol/text_document.h"
 
 namespace velprep::lsp {
 namespace {

@@ -1,10 +1,15 @@
-// The budget table: each figure beside its limit, marked above 90% of it.
+// The budget table: each figure beside its limit, marked above 90% of it, and the
+// figures of real runs measured on the output they wrote.
 #include "checks/budget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "checks/warning_check.h"
 #include "model/document.h"
 
 namespace velprep {
@@ -28,21 +33,60 @@ TEST(Budget, MarksRowsAboveNinetyPercent) {
       BudgetTable(budget));
 }
 
-TEST(Budget, FiguresOfARun) {
+// The statement lines of a written output (those that start with their number), without
+// their line ends: what the longest-line figure measures.
+std::vector<std::string> StatementLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(Budget, FiguresOfARunAreMeasuredOnWhatItWrote) {
+  struct Case {
+    std::string_view name;
+    std::string source;
+    Budget want;
+  };
   // The longest line counts the number, the blank and the text as written, references
-  // replaced; the highest number is the highest written, wherever it stands.
-  VelBasicDocument document(kDefaultOptions, 100, 10);
-  std::istringstream in("500 PRINT 1\n20 GOTO 500\n30 GOTO 20\n");
-  std::ostringstream out;
-  Reporter quiet;
-  RunPasses(document, in, out, quiet);
-  const Budget budget = BudgetOf(document, 33, 2);
-  EXPECT_EQ(3u, budget.statements);
-  EXPECT_EQ(500, budget.highestNumber);
-  EXPECT_EQ(11u, budget.longestLine);
-  EXPECT_EQ(33u, budget.outputBytes);
-  EXPECT_EQ(3u, budget.labelsDefined);
-  EXPECT_EQ(2u, budget.labelsReferenced);
+  // replaced (a deleted marker leaves its blanks); the output bytes count the diagnostic
+  // lines behind the statements too; the highest number is the highest written, wherever
+  // it stands; a label referenced again, in another letter case or by the marker counts
+  // once, and a label that is not found not at all.
+  const Case cases[] = {
+      {"written numbers", "500 PRINT 1\n20 GOTO 500\n30 GOTO 20\n", {3, 500, 11, 38, 3, 2}},
+      {"labels and references",
+       "START: PRINT \"HI\"\nLOOP: X = X + 1\nIF X < 3 THEN XX loop\nGOSUB SUB\nGOSUB Sub\nGOTO START\n"
+       "GOTO NOWHERE\nSUB: RETURN\nUNUSED: END\n",
+       {9, 180, 22, 187, 4, 3}},
+      {"a line of 160", "A: PRINT \"" + std::string(148, 'Y') + "\"\nGOTO A\n", {2, 110, 160, 176, 1, 1}},
+      {"empty", "", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    VelBasicDocument document(kDefaultOptions, 100, 10);
+    std::istringstream in(c.source);
+    std::ostringstream out;
+    Reporter quiet;
+    WarningCheck check(quiet, document);
+    RunPasses(document, in, out, check);
+    const std::string written = out.str();
+    const Budget budget = BudgetOf(document, written.size(), check.LabelsReferenced());
+
+    const std::vector<std::string> lines = StatementLines(written);
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    EXPECT_EQ(lines.size(), budget.statements) << c.name;
+    EXPECT_EQ(longest, budget.longestLine) << c.name;
+    EXPECT_EQ(c.want.statements, budget.statements) << c.name;
+    EXPECT_EQ(c.want.highestNumber, budget.highestNumber) << c.name;
+    EXPECT_EQ(c.want.longestLine, budget.longestLine) << c.name;
+    EXPECT_EQ(c.want.outputBytes, budget.outputBytes) << c.name;
+    EXPECT_EQ(c.want.labelsDefined, budget.labelsDefined) << c.name;
+    EXPECT_EQ(c.want.labelsReferenced, budget.labelsReferenced) << c.name;
+  }
 }
 
 }  // namespace

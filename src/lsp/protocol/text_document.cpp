@@ -1,7 +1,7 @@
 // Open documents: their text, edits by range, and positions in UTF-16, UTF-8 or UTF-32
 // code units. The text is UTF-8 as the client sent it; a byte that starts no valid
 // sequence counts as one character.
-#include "text_document.h"
+#include "protocol/text_document.h"
 
 #include <algorithm>
 #include <cstring>

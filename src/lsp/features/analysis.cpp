@@ -2,7 +2,7 @@
 // what the passes tell instead of printing it: the diagnostics with their texts, every
 // label as it is bound, every reference as it is replaced or refused. The output file
 // goes nowhere; the statements are read off the document afterwards.
-#include "analysis.h"
+#include "features/analysis.h"
 
 #include <algorithm>
 #include <array>

@@ -1,15 +1,14 @@
 // The run's options for the server, given by the client as the strings a user types on
 // the command line ("-N1000", "-I5", "-R", "-W", "--warn=no-unused-label"), read with the
-// command line's own rules. Long options that concern files (--map) are taken and have no
-// effect: the server writes no file.
+// command line's own rules. Options that concern what the command line writes (--map,
+// --stats, --warn=error) are taken by the parser and have no effect here: the server
+// writes no file and has no exit status; they are named so that the client can be told.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "checks/warnings.h"
 
@@ -29,11 +28,14 @@ RunOptions DefaultRunOptions();
 struct ParsedOptions {
   RunOptions run;
   std::vector<std::string> refused;  // strings the command line would not take, left out
+  std::vector<std::string> leftOut;  // taken by the command line, without effect in the server
 };
 
-// Reads the options from a JSON array of strings (or one string of options separated by
-// blanks, as typed); anything else gives the defaults. Later options override earlier
-// ones, as on the command line.
-ParsedOptions ParseRunOptions(const nlohmann::json& options);
+// Reads the options from the strings given, each one option as on the command line.
+// Later options override earlier ones, as on the command line.
+ParsedOptions ParseRunOptions(const std::vector<std::string>& options);
+
+// The options of one string typed as on a command line, separated by blanks and tabs.
+std::vector<std::string> SplitOptions(const std::string& typed);
 
 }  // namespace velprep::lsp

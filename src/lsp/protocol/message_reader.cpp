@@ -1,7 +1,7 @@
 // Header blocks and bodies of the base protocol. A header block is a run of lines, each
 // "Name: value" ended by CR LF (a bare LF is taken too), closed by an empty line; only
 // Content-Length is read, and its name matches in any letter case.
-#include "message_reader.h"
+#include "protocol/message_reader.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "server_options.h"
+#include "features/run_options.h"
 
 namespace velprep::lsp {
 

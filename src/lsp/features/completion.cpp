@@ -1,0 +1,29 @@
+#include "features/completion.h"
+
+#include "text/char_class.h"
+
+namespace velprep::lsp {
+
+Completions CompleteAt(const Analysis& analysis, std::string_view text, std::size_t offset) {
+  std::size_t lineStart = offset;
+  while (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') --lineStart;
+  std::size_t wordStart = offset;
+  while (wordStart > lineStart && IsLabelChar(text[wordStart - 1])) --wordStart;
+  std::size_t keywordEnd = wordStart;
+  while (keywordEnd > lineStart && (text[keywordEnd - 1] == ' ' || text[keywordEnd - 1] == '\t')) --keywordEnd;
+  const std::string_view before = text.substr(lineStart, keywordEnd - lineStart);
+  const auto endsWith = [&](std::string_view keyword) {
+    return before.size() >= keyword.size() && SameLabel(before.substr(before.size() - keyword.size()), keyword);
+  };
+  const bool afterMarker = endsWith("XX") && keywordEnd < wordStart;  // the marker takes the character after it
+  Completions completions{{wordStart, offset}, {}};
+  if (!endsWith("GOTO") && !endsWith("GOSUB") && !afterMarker) return completions;
+  for (const LabelDefinition& d : analysis.definitions) {
+    if (d.duplicate) continue;
+    const Statement& s = analysis.statements[d.statement];
+    completions.items.push_back({d.text, "line " + std::to_string(s.number) + ": " + s.output});
+  }
+  return completions;
+}
+
+}  // namespace velprep::lsp

@@ -1,0 +1,18 @@
+#include "features/hover.h"
+
+namespace velprep::lsp {
+
+std::optional<HoverText> HoverAt(const Analysis& analysis, std::string_view text, std::size_t offset) {
+  if (const std::optional<LabelAt> label = FindLabelAt(analysis, text, offset)) {
+    if (!label->definition) return HoverText{label->text + ": no label of this name is defined", "", label->at};
+    const Statement& s = analysis.statements[analysis.definitions[*label->definition].statement];
+    return HoverText{label->text + ": line " + std::to_string(s.number), s.output, label->at};
+  }
+  const Statement* s = analysis.StatementOn(analysis.places.InputLineOf(text, offset));
+  if (s == nullptr) return std::nullopt;
+  return HoverText{"line " + std::to_string(s->number) + ": " + std::to_string(s->output.size()) + " of " +
+                       std::to_string(kLongestOutputLine) + " characters",
+                   s->output, std::nullopt};
+}
+
+}  // namespace velprep::lsp
