@@ -28,17 +28,13 @@ std::string MapInPlaceOf(const std::string& mapPath, const std::string& file) {
 }
 
 // Why the map cannot go where --map names, or an empty string: it must not take the
-// place of the input or the output.
+// place of the input or the output. The names are compared by where they lead, so that
+// a file not written yet, or a link that names nothing yet, is found too.
 std::string MapProblem(const RunSettings& settings) {
   const std::string& mapPath = settings.extras.mapPath;
   if (mapPath.empty()) return "";
-  const PathStatus map = StatusOf(mapPath);
-  for (const std::string* other : {&settings.inputPath, &settings.outputPath}) {
-    const PathStatus status = StatusOf(*other);
-    if (mapPath == *other || (map.ok && status.ok && SameFile(map.status, status.status))) {
-      return MapInPlaceOf(mapPath, other == &settings.inputPath ? "the input file" : "the output file");
-    }
-  }
+  if (NamesOneFile(mapPath, settings.inputPath)) return MapInPlaceOf(mapPath, "the input file");
+  if (NamesOneFile(mapPath, settings.outputPath)) return MapInPlaceOf(mapPath, "the output file");
   return "";
 }
 
@@ -193,6 +189,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
   std::optional<Located> located;
   if (anyWarning || extras.warn) located = PlaceLocated(*check, inputPath, inputFile.Status());
+  // The output's bytes go to its file before the map's: on a disk that fills up the output
+  // gets the room first, and a map that finds none is reported under its own name.
+  outputFile.pubsync();
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
   if (const int error = outputFile.Commit(); error != 0) {

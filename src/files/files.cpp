@@ -96,7 +96,44 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::string WhereNameLeads(const std::string& path) {
+  // As the system follows links: at most 40 in a row.
+  constexpr int kMostLinks = 40;
+  std::string current = path;
+  for (int links = 0; links < kMostLinks; ++links) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
+  }
+  std::string base = BaseOf(current);
+  std::string folder = FolderOf(current);
+  if (base.empty() || base == "." || base == "..") {
+    folder = current;
+    base.clear();
+  }
+  char real[PATH_MAX];
+  if (::realpath(folder.c_str(), real) == nullptr) return "";
+  std::string leads = real;
+  if (!base.empty()) leads.append(leads == "/" ? "" : "/").append(base);
+  return leads;
+}
+
+bool NamesOneFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const PathStatus first = StatusOf(a);
+  const PathStatus second = StatusOf(b);
+  if ((first.ok && S_ISCHR(first.status.st_mode)) || (second.ok && S_ISCHR(second.status.st_mode))) return false;
+  if (first.ok && second.ok) return SameFile(first.status, second.status);
+  const std::string leads = WhereNameLeads(a);
+  return !leads.empty() && leads == WhereNameLeads(b);
+}
+
 int WhyNotCreatable(const std::string& path) {
+  if (path.empty()) return ENOENT;  // an empty name names no file, here or anywhere
   const PathStatus status = StatusOf(path);
   if (status.ok) {
     if (S_ISDIR(status.status.st_mode)) return EISDIR;
@@ -197,6 +234,8 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
                      bool& sameAsInput, WhenFolderRefuses whenRefused) {
   sameAsInput = false;
   input_ = input;
+  // An empty name names no file: there is nothing to rename the new file to.
+  if (path.empty()) return ENOENT;
   if (status && S_ISDIR(status->st_mode)) return EISDIR;
   // A file its owner made read-only is not replaced behind its back: it could not be
   // written in place either.

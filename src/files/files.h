@@ -27,6 +27,16 @@ PathStatus StatusOf(const std::string& path);
 // True when both are one file; character devices (/dev/null, a terminal) never count.
 bool SameFile(const struct stat& a, const struct stat& b);
 
+// Where the name `path` leads: the real path of its folder and its last component, with
+// symbolic links followed, a link that names nothing yet too (it leads to the name it
+// holds). Empty when its folder cannot be found.
+std::string WhereNameLeads(const std::string& path);
+
+// True when writing to the two names would write one file: the same name, or names that
+// lead to the same place (WhereNameLeads), whether the file is there yet or not, or one
+// file that exists (a hard link). Character devices under two names do not count.
+bool NamesOneFile(const std::string& a, const std::string& b);
+
 // Why a file could not be created at `path`, decided without creating or changing it:
 // 0 when it could, or the errno (its folder is missing or not writable, it is a folder,
 // it exists and is not writable, its status cannot be read).

@@ -11,7 +11,6 @@
 #include <stdexcept>
 
 #include "exit_status.h"
-#include "version.h"
 
 namespace velprep {
 namespace {
@@ -33,17 +32,6 @@ bool OpenClosedStandardDescriptors() {
 }
 
 }  // namespace
-
-FrameRequest FindFrameRequest(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help") return FrameRequest::kHelp;
-    if (arg == "--version") return FrameRequest::kVersion;
-  }
-  return FrameRequest::kRun;
-}
-
-std::string VersionLine(std::string_view name) { return std::string(name).append(" ").append(kVersion).append("\n"); }
 
 int RunProgram(const ProgramInfo& program, int argc, char** argv,
                const std::function<int(const std::vector<std::string>& args, Console& console)>& run) {

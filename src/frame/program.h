@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console.h"
+#include "frame_request.h"
 
 namespace velprep {
 
@@ -20,16 +21,6 @@ struct ProgramInfo {
   // reported there; a program whose standard output is a protocol leaves it alone.
   bool outputIsForPeople = true;
 };
-
-// What the arguments ask of the frame itself.
-enum class FrameRequest { kRun, kHelp, kVersion };
-
-// --help or --version, wherever it stands among the arguments before a lone "--" (the
-// first of the two wins), or kRun.
-FrameRequest FindFrameRequest(const std::vector<std::string>& args);
-
-// The line of --version: "<name> <version>" and a line end.
-std::string VersionLine(std::string_view name);
 
 // Runs `run` on the arguments (the program name excluded) with the program's console, and
 // answers its exit status. --help and --version are answered here, with status 0.

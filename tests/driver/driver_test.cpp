@@ -380,6 +380,11 @@ const Case kFileCases[] = {
      "nodir/out.bas: Could not be created!\n", {File("in.bas", kProgram)}, "velprep: nodir/out.bas" + kNoSuchFile},
     {"output a folder", {File("in.bas", kProgram), Dir("outdir")}, {"in.bas", "outdir"}, 2,
      "outdir: Could not be created!\n", {File("in.bas", kProgram), Dir("outdir")}, "velprep: outdir" + kIsFolder},
+    // An empty name names no file: it cannot be created, and nothing is read.
+    {"empty output name", {File("in.bas", kProgram)}, {"in.bas", ""}, 2, ": Could not be created!\n",
+     {File("in.bas", kProgram)}, "velprep: " + kNoSuchFile},
+    {"empty input and output names", {}, {"", ""}, 2, ": Could not be opened!\n: Could not be created!\n", {},
+     "velprep: " + kNoSuchFile + "velprep: " + kNoSuchFile},
     // The output names the input: the source survives byte for byte.
     {"same path", {File("in.bas", kProgram)}, {"in.bas", "in.bas"}, 2,
      "in.bas: Could not be created! It is the input file.\n", {File("in.bas", kProgram)}},
@@ -577,6 +582,21 @@ const Case kMapCases[] = {
     {"the map through a link to the input", {File("in.bas", kProgram), Symlink("link.map", "in.bas")},
      {"in.bas", "out.bas", "--map=link.map"}, 2, "", {File("in.bas", kProgram), Symlink("link.map", "in.bas")},
      "velprep: --map=link.map: the map would take the place of the input file\n"},
+    // Names are compared by where they lead, before anything is written: a file that is
+    // not there yet, a link that names nothing yet, a folder reached through a link.
+    {"the map as another spelling of a new output", {File("in.bas", kProgram)},
+     {"in.bas", "out.bas", "--map=./out.bas"}, 2, "", {File("in.bas", kProgram)},
+     "velprep: --map=./out.bas: the map would take the place of the output file\n"},
+    {"the map a link to the output that is not there yet", {File("in.bas", kProgram), Symlink("link.map", "out.bas")},
+     {"in.bas", "out.bas", "--map=link.map"}, 2, "", {File("in.bas", kProgram), Symlink("link.map", "out.bas")},
+     "velprep: --map=link.map: the map would take the place of the output file\n"},
+    {"the output a link to the map that is not there yet", {File("in.bas", kProgram), Symlink("out.bas", "out.map")},
+     {"in.bas", "out.bas", "--map=out.map"}, 2, "", {File("in.bas", kProgram), Symlink("out.bas", "out.map")},
+     "velprep: --map=out.map: the map would take the place of the output file\n"},
+    {"the map in the output's folder reached through a link",
+     {File("in.bas", kProgram), Dir("d"), Symlink("dl", "d")}, {"in.bas", "d/out.bas", "--map=dl/out.bas"}, 2, "",
+     {File("in.bas", kProgram), Dir("d"), Symlink("dl", "d")},
+     "velprep: --map=dl/out.bas: the map would take the place of the output file\n"},
     {"a map in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=nodir/out.map"}, 2,
      kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
      "velprep: nodir/out.map: Could not be written!\nvelprep: nodir/out.map: No such file or directory\n"},

@@ -94,8 +94,23 @@ TEST(Safety, Console) {
       {"standard input and output closed", "timeout 20 \"$VELPREP\" in.bas out.bas <&- >&-", 0, "", "", kOutput},
       {"all three closed", "timeout 20 \"$VELPREP\" in.bas out.bas <&- >&- 2>&-", 0, "", "", kOutput},
       {"standard error closed", "timeout 20 \"$VELPREP\" in.bas out.bas 2>&-", 0, kCleanConsole, "", kOutput},
+      {"standard error closed, --warn with nothing to say", "timeout 20 \"$VELPREP\" in.bas out.bas --warn 2>&-", 0,
+       kCleanConsole, "", kOutput},
   };
   for (const ShellCase& c : cases) CheckShell(c, kSource);
+
+  // Standard error is console too when --warn has something to say there: warnings that
+  // cannot be written fail the run, and the reason goes to standard output. The output is
+  // whole and written, as the warnings come after it.
+  const std::string warned = "START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n";
+  const std::string warnedOutput = "100 PRINT \"HI\"\r\n110 IF X THEN START\r\n120 GOTO 100\r\n";
+  const ShellCase warnCases[] = {
+      {"--warn, standard error on a full device", "timeout 20 \"$VELPREP\" in.bas out.bas --warn 2>/dev/full", 2,
+       kCleanConsole + "velprep: standard error: No space left on device\n", "", warnedOutput},
+      {"--warn, standard error closed", "timeout 20 \"$VELPREP\" in.bas out.bas --warn 2>&-", 2,
+       kCleanConsole + "velprep: standard error: Bad file descriptor\n", "", warnedOutput},
+  };
+  for (const ShellCase& c : warnCases) CheckShell(c, warned);
 }
 
 // The size rule counts the bytes velprep wrote, whatever takes them.
@@ -251,6 +266,36 @@ TEST(Safety, MapThatCannotBeWritten) {
     EXPECT_EQ(output, ReadFileBytes(dir.File("out.bas")));
     EXPECT_EQ(source, ReadFileBytes(dir.File("in.bas")));
   }
+}
+
+// A disk that fills up while the map is written: the output, written first, gets the room,
+// and the map that finds none is reported under its own name. The disk is a tmpfs of three
+// pages in a mount namespace of the test's own; one page is taken already, the output
+// needs two, so the map finds none.
+TEST(Safety, MapOnAFullDisk) {
+  TempDir dir;
+  if (RunShell("unshare -rm sh -c 'mkdir -p d && mount -t tmpfs -o size=12k tmpfs d'", dir.path()).exitStatus != 0) {
+    GTEST_SKIP() << "no mount namespace of one's own here (unshare -rm)";
+  }
+  std::string source;
+  for (int i = 0; i < 120; ++i) source.append("L").append(std::to_string(i)).append(": PRINT \"").append(20, 'a').append("\"\n");
+  WriteFileBytes(dir.File("in.bas"), source);
+  const BinaryRun plain = RunShell("\"$VELPREP\" in.bas plain.bas --map=plain.map", dir.path());
+  ASSERT_EQ(0, plain.exitStatus);
+  const std::string output = ReadFileBytes(dir.File("plain.bas"));
+  ASSERT_GT(output.size(), 4096u);
+  ASSERT_LE(output.size(), 8192u);
+  ASSERT_LE(ReadFileBytes(dir.File("plain.map")).size(), 4096u);
+
+  const BinaryRun run = RunShell(
+      "unshare -rm sh -c 'mount -t tmpfs -o size=12k tmpfs d && head -c 4096 /dev/zero > d/fill && "
+      "timeout 20 \"$VELPREP\" in.bas d/out.bas --map=d/out.map; s=$?; cp d/out.bas got 2>/dev/null; ls -A d; "
+      "exit $s'",
+      dir.path());
+  EXPECT_EQ(2, run.exitStatus);
+  EXPECT_EQ(kCleanConsole + "fill\nout.bas\n", run.console);
+  EXPECT_EQ("velprep: d/out.map: Could not be written!\nvelprep: d/out.map: No space left on device\n", run.errors);
+  EXPECT_EQ(output, ReadFileBytes(dir.File("got")));
 }
 
 // ---------------------------------------------------------------------------------------

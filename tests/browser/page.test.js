@@ -1,0 +1,245 @@
+// The page in a real browser: headless Chromium (CHROMIUM, default /usr/bin/chromium)
+// driven by puppeteer-core, with web/ served on 127.0.0.1. Each answer the page shows is
+// compared with what the native velprep gives for the same bytes and options, and no
+// request may leave the local server.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { spawnSync } = require("child_process");
+const puppeteer = require("puppeteer-core");
+const { root, velprep, unscramble } = require("./wasm_core.js");
+const { serve } = require("./serve.js");
+
+const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
+const web = path.join(root, "web");
+
+function native(name, input, options) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-page-"));
+  try {
+    fs.writeFileSync(path.join(dir, name), input);
+    const out = name.replace(/\.[^.]*$/, "") + ".out";
+    const ran = spawnSync(velprep, [name, out, ...options], { cwd: dir, encoding: "buffer" });
+    const file = path.join(dir, out);
+    return { status: ran.status, console: ran.stdout.toString(), errors: ran.stderr.toString(), output: fs.existsSync(file) ? fs.readFileSync(file) : null };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function decodeScrambled(bytes) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-page-"));
+  try {
+    fs.writeFileSync(path.join(dir, "in.bin"), bytes);
+    const ran = spawnSync(unscramble, [path.join(dir, "in.bin"), path.join(dir, "out.txt")]);
+    assert.strictEqual(ran.status, 0, `velprep-unscramble: ${ran.stderr}`);
+    return fs.readFileSync(path.join(dir, "out.txt"));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// What the page shows after its latest run.
+const shown = (page) =>
+  page.evaluate(() => ({
+    runs: Number(document.body.dataset.runs || 0),
+    args: commandLine(),
+    name: state.inputName,
+    output: Array.from(state.result.output),
+    console: document.getElementById("console").textContent,
+    errors: document.getElementById("errors").textContent,
+    status: state.result.status,
+    places: Array.from(document.querySelectorAll("#places li"), (li) => li.textContent),
+    marks: Array.from(document.querySelectorAll("#marks .mark"), (m) => ({ top: m.style.top, left: m.style.left, width: m.style.width, cls: m.className })),
+    message: document.getElementById("message").hidden ? "" : document.getElementById("message").textContent,
+    source: document.getElementById("source").value,
+  }));
+
+// Waits until the page has shown a run after `runs`, and no run is waiting.
+async function settled(page, runs) {
+  await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n && !state.busy && !state.again, { timeout: 20000 }, runs);
+  return shown(page);
+}
+
+async function runs(page) {
+  return page.evaluate(() => Number(document.body.dataset.runs || 0));
+}
+
+function sameAsNative(seen, input) {
+  const want = native(seen.name, input, seen.args.slice(2));
+  assert.strictEqual(seen.status, want.status, "exit status");
+  assert.strictEqual(seen.console, want.console, "console");
+  assert.strictEqual(seen.errors, want.errors, "standard error");
+  assert.ok(Buffer.from(seen.output).equals(want.output), `output bytes:\n${Buffer.from(seen.output)}\n---\n${want.output}`);
+}
+
+test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
+  assert.ok(fs.existsSync(chromium), `no Chromium at ${chromium}`);
+  assert.ok(fs.existsSync(path.join(web, "velprep-core.js")), "web/velprep-core.js is missing: build the preset wasm first");
+  const { server } = await serve(web);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: ["--no-sandbox", "--no-first-run"] });
+  const elsewhere = [];
+  const problems = [];
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1000 });
+    page.on("request", (request) => {
+      const url = request.url();
+      if (!url.startsWith(`${origin}/`) && !url.startsWith("blob:") && !url.startsWith("data:")) elsewhere.push(url);
+    });
+    page.on("pageerror", (error) => problems.push(error.message));
+    await page.goto(`${origin}/index.html`);
+    let seen = await settled(page, 0);
+    assert.strictEqual(seen.name, "hello.bas");
+
+    await t.test("a typed program with a missing label: its output, its diagnostic and the diagnostic's mark", async () => {
+      const program = '10 PRINT "HI"\nSTART: PRINT "AGAIN"\n  GOTO FINISH\n  GOTO START\n';
+      await page.click("#source", { clickCount: 3 });
+      await page.evaluate(() => document.getElementById("source").select());
+      await page.keyboard.press("Backspace");
+      await page.type("#source", program);
+      seen = await settled(page, await runs(page) - 1);
+      seen = await settled(page, seen.runs - 1);
+      assert.strictEqual(seen.source, program);
+      sameAsNative(seen, Buffer.from(program));
+      assert.match(Buffer.from(seen.output).toString(), /GOTO FINISH|\*\*Error\*\*|Label Not Found/);
+      const missing = seen.places.find((text) => text.includes("Label Not Found: FINISH"));
+      assert.ok(missing, `no diagnostic for FINISH in ${JSON.stringify(seen.places)}`);
+      assert.ok(missing.startsWith("3:8 error"), missing);
+      // The mark lies on line 3 over FINISH (columns 8 to 13 of the line).
+      const mark = seen.marks.find((m) => !m.cls.includes("warning"));
+      assert.ok(mark, `no mark in ${JSON.stringify(seen.marks)}`);
+      const geometry = await page.evaluate(() => ({ line: lineHeight, cell: charWidth }));
+      assert.strictEqual(parseFloat(mark.top), 2 * geometry.line);
+      assert.ok(Math.abs(parseFloat(mark.left) - (6 + 7 * geometry.cell)) < 0.5, `mark at ${mark.left}`);
+      assert.ok(Math.abs(parseFloat(mark.width) - 6 * geometry.cell) < 0.5, `mark ${mark.width} wide`);
+      // A click on the diagnostic selects its place in the editor.
+      const items = await page.$$("#places li");
+      await items[seen.places.indexOf(missing)].click();
+      const selected = await page.evaluate(() => {
+        const s = document.getElementById("source");
+        return s.value.slice(s.selectionStart, s.selectionEnd);
+      });
+      assert.strictEqual(selected, "FINISH");
+      assert.ok(await page.$("#marks .mark.current"), "the chosen diagnostic's mark is not shown as chosen");
+    });
+
+    await t.test("an option changed: the run follows it", async () => {
+      const before = await runs(page);
+      await page.click("#opt-n");
+      await page.click("#opt-n-value", { clickCount: 3 });
+      await page.type("#opt-n-value", "1000");
+      await page.click("#opt-w");
+      seen = await settled(page, before);
+      assert.ok(seen.args.includes("-N1000") && seen.args.includes("-W"), seen.args.join(" "));
+      sameAsNative(seen, Buffer.from(seen.source));
+      assert.match(Buffer.from(seen.output).toString(), /^1000 /);
+    });
+
+    await t.test("every example from the menu gives the command line's bytes", async () => {
+      for (const name of fs.readdirSync(path.join(root, "examples")).filter((n) => n.endsWith(".bas"))) {
+        const before = await runs(page);
+        await page.select("#example", name);
+        seen = await settled(page, before);
+        assert.strictEqual(seen.name, name);
+        sameAsNative(seen, fs.readFileSync(path.join(root, "examples", name)));
+      }
+    });
+
+    await t.test("-E: the scrambled file downloads, and decodes as the command line's does", async () => {
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-download-"));
+      const session = await page.createCDPSession();
+      await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+      const before = await runs(page);
+      await page.select("#example", "game.bas");
+      await page.click("#opt-e");
+      seen = await settled(page, before);
+      assert.ok(seen.args.includes("-E"));
+      await page.click("#download");
+      const file = path.join(downloads, "game.out");
+      for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+      assert.ok(fs.existsSync(file), "no download");
+      const downloaded = fs.readFileSync(file);
+      assert.ok(downloaded.equals(Buffer.from(seen.output)), "the download is not the output");
+      const want = native(seen.name, fs.readFileSync(path.join(root, "examples/game.bas")), seen.args.slice(2));
+      assert.strictEqual(downloaded.length, want.output.length);
+      assert.ok(decodeScrambled(downloaded).equals(decodeScrambled(want.output)));
+      await page.click("#opt-e");
+      fs.rmSync(downloads, { recursive: true, force: true });
+    });
+
+    await t.test("a link carries the program and its options", async () => {
+      await page.select("#example", "diagnostics.bas");
+      await settled(page, (await runs(page)) - 1);
+      await page.click("#opt-r");
+      const from = await settled(page, (await runs(page)) - 1);
+      await page.click("#share");
+      const link = await page.evaluate(() => location.href);
+      assert.match(link, /#program=/);
+      const other = await browser.newPage();
+      other.on("pageerror", (error) => problems.push(error.message));
+      await other.goto(link);
+      const opened = await settled(other, 0);
+      assert.strictEqual(opened.source, from.source);
+      assert.deepStrictEqual(opened.args, from.args);
+      assert.deepStrictEqual(opened.output, from.output);
+      assert.strictEqual(opened.message, "");
+      await other.close();
+    });
+
+    await t.test("bad input: a malformed link, binary bytes, a 10 MB paste", async () => {
+      for (const hash of ["#program=%%%", "#program=***", "#nothing", "#program=QUJD&options=-Z"]) {
+        const other = await browser.newPage();
+        other.on("pageerror", (error) => problems.push(error.message));
+        await other.goto(`${origin}/index.html${hash}`);
+        const opened = await settled(other, 0);
+        assert.match(opened.message, /link/, `${hash}: ${opened.message}`);
+        await other.close();
+      }
+      let before = await runs(page);
+      await page.evaluate(() => {
+        const s = document.getElementById("source");
+        s.value = 'PRINT "A\0B"\nGOTO X\u0001\n';
+        s.dispatchEvent(new Event("input"));
+      });
+      seen = await settled(page, before);
+      assert.match(seen.message, /binary byte/);
+      sameAsNative(seen, Buffer.from('PRINT "A\0B"\nGOTO X\u0001\n'));
+
+      before = await runs(page);
+      const started = Date.now();
+      await page.evaluate(() => {
+        const pasted = new DataTransfer();
+        pasted.setData("text/plain", 'LOOP: PRINT "SOME TEXT TO FILL THE LINE"\n  GOTO LOOP\n'.repeat(200000));
+        const s = document.getElementById("source");
+        s.select();
+        s.dispatchEvent(new ClipboardEvent("paste", { clipboardData: pasted, bubbles: true, cancelable: true }));
+      });
+      // The page answers while the worker converts.
+      const answer = await page.evaluate(() => 6 * 7);
+      assert.strictEqual(answer, 42);
+      seen = await settled(page, before);
+      // velprep got the whole program; the editor holds its front, read-only.
+      assert.match(seen.message, /10\.1 MB, too large to edit here/);
+      assert.strictEqual(seen.source.split("\n").length, 1000);
+      assert.ok(await page.evaluate(() => document.getElementById("source").readOnly));
+      sameAsNative(seen, Buffer.from('LOOP: PRINT "SOME TEXT TO FILL THE LINE"\n  GOTO LOOP\n'.repeat(200000)));
+      assert.ok(Date.now() - started < 20000);
+      // An example makes the editor editable again.
+      before = await runs(page);
+      await page.select("#example", "hello.bas");
+      seen = await settled(page, before);
+      assert.strictEqual(seen.message, "");
+      assert.ok(!(await page.evaluate(() => document.getElementById("source").readOnly)));
+    });
+
+    assert.deepStrictEqual(problems, [], "errors on the page");
+    assert.deepStrictEqual(elsewhere, [], "requests to other hosts");
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
