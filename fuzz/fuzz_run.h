@@ -497,8 +497,6 @@ inline void CheckWarningRun(const MemoryRun& plain, const RunSettings& settings,
   WarningCheck warnings(reporter, document);
   std::istringstream in(input);
   RunPasses(document, in, output, warnings);
-  std::istringstream again(input);
-  warnings.PlaceColumns(again);
   check.Check(console.str() == plain.console, "warnings: the console is not the one of a run without them");
   check.Check(output.str() == plain.output, "warnings: the output is not the one of a run without them");
 

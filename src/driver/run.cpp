@@ -83,24 +83,15 @@ class MapFile {
   int error_ = 0;
 };
 
-// The warnings and located diagnostics of a run, placed and in order.
+// The warnings and located diagnostics of a run, in order. They are taken before the new
+// output takes the old one's place, so that running out of memory here keeps the previous
+// output.
 struct Located {
   std::vector<Warning> warnings;
   std::vector<LocatedDiagnostic> diagnostics;
 };
 
-// Places what the check found. It runs before the new output takes the old one's place,
-// so that running out of memory here keeps the previous output.
-Located PlaceLocated(WarningCheck& check, const std::string& inputPath, const struct stat& input) {
-  // The places inside statements become columns from the input read once more.
-  InputFile again;
-  // Only a file gives its bytes twice: a FIFO or a pipe would wait or give other bytes.
-  if (S_ISREG(input.st_mode) && again.Open(inputPath) == 0) {
-    std::istream in(&again);
-    check.PlaceColumns(in);
-  }
-  return {check.Warnings(), check.Diagnostics()};
-}
+Located PlaceLocated(const WarningCheck& check) { return {check.Warnings(), check.Diagnostics()}; }
 
 // Writes the warnings that are switched on and, with --warn, every diagnostic, in the
 // editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
@@ -162,7 +153,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   // needs it.
   const bool anyWarning =
       std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
-  if (anyWarning || extras.warn || extras.stats) check.emplace(consoleReporter, document);
+  if (anyWarning || extras.warn || extras.stats) {
+    check.emplace(consoleReporter, document, WarningsShown{extras.warningOff, extras.warn});
+  }
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
@@ -188,7 +181,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     return kExitFailed;
   }
   std::optional<Located> located;
-  if (anyWarning || extras.warn) located = PlaceLocated(*check, inputPath, inputFile.Status());
+  if (anyWarning || extras.warn) located = PlaceLocated(*check);
   // The output's bytes go to its file before the map's: on a disk that fills up the output
   // gets the room first, and a map that finds none is reported under its own name.
   outputFile.pubsync();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exit_status.h"
 #include "language_server.h"
 #include "protocol/message_reader.h"
 #include "program.h"
@@ -36,7 +37,7 @@ int Serve(const std::vector<std::string>& args, velprep::Console& console) {
     if (arg != "--stdio") {
       console.Problem("unknown argument " + arg);
       console.Err() << Usage();
-      return 2;
+      return velprep::kExitFailed;
     }
   }
   // A client that goes away must not kill the server in the middle of a write.

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "exit_status.h"
 #include "text/char_class.h"
 #include "text/dos_text_input.h"
 #include "files.h"
@@ -226,28 +227,28 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
   const std::optional<WhereSettings> settings = ParseWhereArguments(args, error);
   if (!settings) {
     err << "velprep-where: " << error << "\n" << WhereHelp();
-    return 2;
+    return kExitFailed;
   }
   InputFile mapFile;
   if (mapFile.Open(settings->mapPath) != 0) {
     err << "velprep-where: " << settings->mapPath << ": Could not be opened!\n";
-    return 2;
+    return kExitFailed;
   }
   std::istream mapStream(&mapFile);
   const std::optional<SourceMap> map = ReadSourceMap(mapStream, error);
   if (!map) {
     err << "velprep-where: " << settings->mapPath << ": " << error << "\n";
-    return 2;
+    return kExitFailed;
   }
   const StatementIndex index(*map);
 
   if (settings->numbers.empty()) {
     AnnotateLog(in, out, index, settings->words, settings->lineStart);
     out.flush();
-    return out ? 0 : 2;
+    return out ? kExitClean : kExitFailed;
   }
 
-  int status = 0;
+  int status = kExitClean;
   std::vector<std::vector<std::uint64_t>> found;
   std::uint64_t highest = 0;
   for (const std::string& number : settings->numbers) {
@@ -257,7 +258,7 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
   const std::optional<std::vector<std::string>> source = SourceLines(map->inputFile, highest);
   if (!source) {
     err << "velprep-where: " << map->inputFile << ": Could not be opened!\n";
-    status = 1;
+    status = kExitReported;
   } else {
     WarnIfSourceIsNewer(map->inputFile, settings->mapPath, err);
   }
@@ -265,7 +266,7 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
     if (found[i].empty()) {
       err << "velprep-where: " << settings->numbers[i] << ": no statement has this number in "
           << settings->mapPath << "\n";
-      status = 1;
+      status = kExitReported;
       continue;
     }
     for (const std::uint64_t line : found[i]) {
@@ -275,13 +276,13 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
       } else if (source) {
         err << "velprep-where: " << map->inputFile << " has no line " << line
             << "; it was changed after the map was written\n";
-        status = 1;
+        status = kExitReported;
       }
       out << "\n";
     }
   }
   out.flush();
-  return out ? status : 2;
+  return out ? status : kExitFailed;
 }
 
 }  // namespace velprep::where

@@ -113,6 +113,31 @@ TEST(Safety, Console) {
   for (const ShellCase& c : warnCases) CheckShell(c, warned);
 }
 
+// The warnings' columns come from the text read once: an input that can be read only
+// once (a FIFO, a pipe, standard input) gives the same warnings at the same places as the
+// file, and the run ends. The file names are set aside by sed.
+TEST(Safety, WarningsFromAnInputReadOnce) {
+  const std::string source = "START: PRINT \"HI\"\n    IF   X  THEN   START\n  GOTO START : GOSUB   NOWHERE\n";
+  const std::string output = "100 PRINT \"HI\"\r\n110 IF X THEN START\r\n120 GOTO 100 : GOSUB NOWHERE\r\n"
+                             "**Error**  Label Not Found!  Input File Line # 3\n";
+  const std::string console = "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 3\n"
+                              "Total Errors:  1\n";
+  const std::string errors =
+      "F:2:20: warning: label START after THEN is not replaced by a line number; write XX in front of it "
+      "[-Wunreplaced]\nF:3:24: error: Label Not Found: NOWHERE\n";
+  const std::string names = "2>err; s=$?; sed 's|^[^:]*:|F:|' err >&2; exit $s";
+  const ShellCase cases[] = {
+      {"a file", "timeout 20 \"$VELPREP\" in.bas out.bas --warn " + names, 1, console, errors, output},
+      {"a FIFO", "mkfifo f && { cat in.bas >f & timeout 20 \"$VELPREP\" f out.bas --warn " + names + "; }", 1,
+       console, errors, output},
+      {"standard input", "timeout 20 \"$VELPREP\" /dev/stdin out.bas --warn <in.bas " + names, 1, console, errors,
+       output},
+      {"a pipe", "cat in.bas | timeout 20 \"$VELPREP\" /dev/stdin out.bas --warn " + names, 1, console, errors,
+       output},
+  };
+  for (const ShellCase& c : cases) CheckShell(c, source);
+}
+
 // The size rule counts the bytes velprep wrote, whatever takes them.
 TEST(Safety, SizeRuleOnEveryKindOfOutput) {
   const std::string console = std::string("Reading File...\nWriting Output File...\n") + kSizeError + "Total Errors:  1\n";

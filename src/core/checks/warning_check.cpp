@@ -1,6 +1,5 @@
-// The warning check between the passes and a front end's reporter. Offsets of the write
-// pass count in the text as each of the three replacements found it; the GOTO and GOSUB
-// replacements' changes are undone from their reports, so every place is led back to the
+// The warning check between the passes and a front end's reporter. Every place comes
+// from the document's SourcePlaces, which leads the write pass's offsets back to the
 // statement text as the read pass left it, and from there to the input line.
 #include "checks/warning_check.h"
 
@@ -83,27 +82,45 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
 }
 
 
-}  // namespace
-
-void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t offset,
-                              std::string text) {
-  pending_.push_back({inputLine, column, offset, kind, std::move(text)});
+// True when a statement text holds GOTO, GOSUB or XX in any letter case: the only texts
+// that a replacement or a refused reference can concern (GOSUB begins with GO as GOTO does).
+bool HoldsReference(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const char a = ToUpper(text[i]);
+    const char b = ToUpper(text[i + 1]);
+    if (a == 'X' && b == 'X') return true;
+    if (a == 'G' && b == 'O' && i + 3 < text.size()) {
+      const char c = ToUpper(text[i + 2]);
+      if (c == 'T' || c == 'S') return true;
+    }
+  }
+  return false;
 }
 
-void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text) {
-  pending_.push_back({inputLine, column, offset, std::nullopt, std::move(text)});
+}  // namespace
+
+void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text) {
+  pending_.push_back({inputLine, column, kind, std::move(text)});
+}
+
+void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::string text) {
+  pending_.push_back({inputLine, column, std::nullopt, std::move(text)});
 }
 
 void WarningCheck::PassFinished(Pass pass) {
   if (pass == Pass::kRead) {
-    for (const std::unique_ptr<VelBasicLine>& line : document_.lines) readTexts_[line.get()] = std::string(line->view());
-    FindUnreplacedTargets();
+    // Under --all-targets a replacement may stand in any statement.
+    const bool allTargets = (document_.options & OptAllTargets) != 0;
+    for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
+      if (allTargets || HoldsReference(line->view())) readTexts_[line.get()] = std::string(line->view());
+    }
+    if (IsOn(WarningKind::kUnreplaced) || IsOn(WarningKind::kGoTo)) FindUnreplacedTargets();
   } else {
     // Written line numbers are labels too, but a numbered program names only some of
     // its lines; only names are reported.
     for (const Bound& bound : bound_) {
       if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
-      AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column, std::string::npos,
+      AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column,
           "label " + bound.label + " is defined but nothing refers to it");
     }
   }
@@ -120,8 +137,8 @@ void WarningCheck::FindUnreplacedTargets() {
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
       if (allTargets && isLabel(target.target)) continue;
-      AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber, 0,
-                 target.offset, UnreplacedText(target));
+      AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber,
+                 document_.places.Locate(*line, target.offset).column, UnreplacedText(target));
     }
   }
 }
@@ -130,32 +147,8 @@ const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
   if (statement != current_) {
     current_ = statement;
     remarkKnown_ = false;
-    for (std::vector<Edit>& edits : edits_) edits.clear();
   }
   return readTexts_[statement];
-}
-
-std::size_t WarningCheck::ToReadText(std::size_t offset, int keyword) const {
-  for (int earlier = keyword - 1; earlier >= 0; --earlier) {
-    // The replacement `earlier` wrote numbers in place of labels: the text behind each
-    // moved by the difference of their lengths. The last edit that starts at or before
-    // the offset, in the text it left, tells how far.
-    const std::vector<Edit>& edits = edits_[earlier];
-    const auto at = static_cast<std::int64_t>(offset);
-    const auto after = std::upper_bound(edits.begin(), edits.end(), at, [](std::int64_t place, const Edit& edit) {
-      return place < static_cast<std::int64_t>(edit.at) + edit.movedBefore;
-    });
-    if (after == edits.begin()) continue;
-    const Edit& edit = *std::prev(after);
-    const std::int64_t start = static_cast<std::int64_t>(edit.at) + edit.movedBefore;
-    if (at < start + static_cast<std::int64_t>(edit.newLength)) {
-      offset = edit.at;  // inside a number: its label's place
-    } else {
-      offset = static_cast<std::size_t>(at - edit.movedBefore - static_cast<std::int64_t>(edit.newLength) +
-                                        static_cast<std::int64_t>(edit.oldLength));
-    }
-  }
-  return offset;
 }
 
 std::size_t WarningCheck::RemarkOfCurrent() {
@@ -166,22 +159,22 @@ std::size_t WarningCheck::RemarkOfCurrent() {
   return remarkBegin_;
 }
 
-void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
-                                           std::uint64_t inputLine, std::string_view outcome) {
+void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
+                                           bool insideWord, std::uint64_t inputLine, std::string_view outcome) {
   const std::string_view name = kKeywords[keyword];
   const std::string_view text = readTexts_[current_];
   // A remark kept by -R is text for people, but the replacements run through it as well.
   if (offset >= RemarkOfCurrent() && offset != std::string::npos) {
-    AddWarning(WarningKind::kInRemark, inputLine, 0, offset,
+    AddWarning(WarningKind::kInRemark, inputLine, column,
         std::string(name).append(" inside a remark: ").append(outcome));
     return;
   }
   // Inside a string the word is part of the text; the string warning says it all.
   if (insideString) {
-    AddWarning(WarningKind::kInString, inputLine, 0, offset,
+    AddWarning(WarningKind::kInString, inputLine, column,
         std::string(name).append(" inside a string literal: ").append(outcome));
   } else if (insideWord) {
-    AddWarning(WarningKind::kInName, inputLine, 0, offset,
+    AddWarning(WarningKind::kInName, inputLine, column,
         std::string(name)
             .append(" inside the word ")
             .append(WordAround(text, offset, name.size()))
@@ -192,10 +185,11 @@ void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, bool
 
 void WarningCheck::LabelBound(const LabelBinding& binding) {
   const std::string label(binding.label);
-  bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
-  definedOn_.emplace(Upper(label), binding.labelLine);
-  if (std::optional<std::string> text = KeywordLabelText(label)) {
-    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1, std::string::npos,
+  if (IsOn(WarningKind::kUnusedLabel)) bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
+  if (shown_.diagnostics) definedOn_.emplace(Upper(label), binding.labelLine);
+  if (!IsOn(WarningKind::kLabelIsKeyword)) {
+  } else if (std::optional<std::string> text = KeywordLabelText(label)) {
+    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1,
         std::move(*text));
   }
   next_.LabelBound(binding);
@@ -205,7 +199,7 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   const std::string& text = TextOf(replacement.statement);
   const int keyword = PassOf(replacement.keyword);
   referenced_.insert(Upper(replacement.label));
-  const std::size_t at = ToReadText(replacement.keywordColumn, keyword);
+  const std::size_t at = document_.places.ToReadText(*replacement.statement, replacement.keywordColumn, replacement.keyword);
   // The passes count a digit in front as inside a word too; a number in front is none.
   const bool insideWord = keyword == kMarker ? MarkerInsideName(text, at) : NameEndsAt(text, at);
   if (keyword != kPlaces && (replacement.insideString || insideWord || RemarkOfCurrent() != std::string::npos)) {
@@ -213,17 +207,8 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
                                     .append(replacement.label)
                                     .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
                                     .append(Decimal(replacement.number));
-    AddMisplacedReplacement(keyword, at, replacement.insideString, insideWord, replacement.inputLine, outcome);
-  }
-  char digits[8];
-  const std::size_t length =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, replacement.number).ptr - digits);
-  if (keyword < kMarker) {
-    std::vector<Edit>& edits = edits_[keyword];
-    const std::int64_t moved = edits.empty() ? 0
-                                             : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().newLength) -
-                                                   static_cast<std::int64_t>(edits.back().oldLength);
-    edits.push_back({replacement.labelColumn, replacement.label.size(), length, moved});
+    AddMisplacedReplacement(keyword, at, replacement.keywordAt.column, replacement.insideString, insideWord,
+                            replacement.inputLine, outcome);
   }
   next_.ReferenceReplaced(replacement);
 }
@@ -244,9 +229,10 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       } else {
         text.append(": ").append(diagnostic.label);
       }
-      AddError(diagnostic.inputLine, 0, ToReadText(diagnostic.statementColumn, keyword), text);
+      AddError(diagnostic.inputLine, diagnostic.range.begin.column, text);
       // The keyword was handled all the same, and a marker deleted: where did it stand?
-      const std::size_t at = ToReadText(diagnostic.keywordColumn, keyword);
+      const std::size_t at =
+          document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
       if (at >= statementText.size()) break;
       // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
       // by a letter (GOTOXY).
@@ -255,7 +241,8 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
           keyword == kMarker ? MarkerInsideName(statementText, at)
                              : NameEndsAt(statementText, at) || (behind < statementText.size() &&
                                                                  (IsLetter(statementText[behind]) || statementText[behind] == '_'));
-      AddMisplacedReplacement(keyword, at, diagnostic.insideString, insideWord, diagnostic.inputLine,
+      AddMisplacedReplacement(keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord,
+                              diagnostic.inputLine,
                               keyword == kMarker ? "the marker was deleted, and no label after it was found"
                                                  : "no label after it was found");
       break;
@@ -266,44 +253,18 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       text.append(": ").append(label);
       if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
       if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
-        AddError(diagnostic.labelLine, diagnostic.lineColumn + 1, std::string::npos, text);
+        AddError(diagnostic.labelLine, diagnostic.lineColumn + 1, text);
       } else {
-        AddError(diagnostic.inputLine, 1, std::string::npos, text);
+        AddError(diagnostic.inputLine, 1, text);
       }
       break;
     }
     case DiagnosticKind::kOutputTooLarge:
-      AddError(0, 0, std::string::npos, text);
+      AddError(0, 0, text);
       break;
     default:  // the limits: the statement as a whole
-      AddError(diagnostic.inputLine, 0, 0, text);
+      AddError(diagnostic.inputLine, diagnostic.range.begin.column, text);
       break;
-  }
-}
-
-void WarningCheck::PlaceColumns(std::istream& input) {
-  std::vector<Pending*> waiting;
-  for (Pending& p : pending_) {
-    if (p.offset != std::string::npos && p.inputLine > 0) waiting.push_back(&p);
-  }
-  // Line by line, each line's places in text order: one walk over each line.
-  std::sort(waiting.begin(), waiting.end(), [](const Pending* a, const Pending* b) {
-    return a->inputLine != b->inputLine ? a->inputLine < b->inputLine : a->offset < b->offset;
-  });
-  const bool compacted = (document_.options & OptCompactSpace) != 0;
-  DosTextInput source(input);
-  std::string line;
-  std::uint64_t number = 0;
-  std::optional<InputColumns> columns;
-  for (Pending* p : waiting) {
-    if (number < p->inputLine) {
-      while (number < p->inputLine && !source.AtEnd()) {
-        source.ReadLine(line);
-        ++number;
-      }
-      columns.emplace(line, compacted);
-    }
-    if (number == p->inputLine) p->column = columns->Column(p->offset);
   }
 }
 

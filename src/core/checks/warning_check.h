@@ -4,9 +4,9 @@
 // pass leaves them, at each label as it is bound and at each replacement as it is made.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -30,10 +30,19 @@ struct LocatedDiagnostic {
   friend bool operator==(const LocatedDiagnostic&, const LocatedDiagnostic&) = default;
 };
 
+// What a front end shows of the check: the warnings left out, and whether the located
+// diagnostics are shown. The check keeps nothing for what is not shown, so that a run
+// with the default warnings needs little more memory than a run without any.
+struct WarningsShown {
+  std::array<bool, kWarningKinds> warningOff{};
+  bool diagnostics = true;
+};
+
 class WarningCheck : public Reporter {
  public:
   // `next` gets every report; `document` is the one the passes run on.
-  WarningCheck(Reporter& next, const VelBasicDocument& document) : next_(next), document_(document) {}
+  WarningCheck(Reporter& next, const VelBasicDocument& document, WarningsShown shown = WarningsShown())
+      : next_(next), document_(document), shown_(shown) {}
 
   void PassStarted(Pass pass) override { next_.PassStarted(pass); }
   void PassFinished(Pass pass) override;
@@ -43,11 +52,6 @@ class WarningCheck : public Reporter {
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
 
-  // Turns the places inside statements into columns of their input lines, from the input
-  // read again (the same bytes, read by the same rules). Call it after the write pass;
-  // without it those columns stay 0.
-  void PlaceColumns(std::istream& input);
-
   // The warnings and the located diagnostics, each ordered by line and column.
   std::vector<Warning> Warnings() const;
   std::vector<LocatedDiagnostic> Diagnostics() const;
@@ -55,21 +59,12 @@ class WarningCheck : public Reporter {
   std::size_t LabelsReferenced() const { return referenced_.size(); }
 
  private:
-  // A finding whose column is known only as an offset in its statement's text as the
-  // read pass left it, until PlaceColumns.
+  // A finding placed in the input.
   struct Pending {
     std::uint64_t inputLine;
-    std::size_t column;                      // 1-based; 0 until placed
-    std::size_t offset = std::string::npos;  // in the read pass's text; npos: column given
-    std::optional<WarningKind> kind;         // none: a diagnostic
+    std::size_t column;               // 1-based; 0: the line as a whole
+    std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
-  };
-  // A label replaced by a number in one of the three replacements of a statement.
-  struct Edit {
-    std::size_t at;  // where the label stood in the text as that replacement found it
-    std::size_t oldLength;
-    std::size_t newLength;
-    std::int64_t movedBefore;  // how far the edits before it moved the text behind them
   };
   struct Bound {
     std::uint64_t line;
@@ -77,19 +72,22 @@ class WarningCheck : public Reporter {
     std::string label;
   };
 
-  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
-  void AddError(std::uint64_t inputLine, std::size_t column, std::size_t offset, std::string text);
+  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text);
+  void AddError(std::uint64_t inputLine, std::size_t column, std::string text);
   void FindUnreplacedTargets();
-  // The statement's text as the read pass left it, and its replacements so far.
+  // The statement's text as the read pass left it; it becomes the current one.
   const std::string& TextOf(const VelBasicLine* statement);
-  std::size_t ToReadText(std::size_t offset, int keyword) const;
-  void AddMisplacedReplacement(int keyword, std::size_t offset, bool insideString, bool insideWord,
-                               std::uint64_t inputLine, std::string_view outcome);
+  void AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
+                               bool insideWord, std::uint64_t inputLine, std::string_view outcome);
+
+  bool IsOn(WarningKind kind) const { return !shown_.warningOff[static_cast<std::size_t>(kind)]; }
 
   Reporter& next_;
   const VelBasicDocument& document_;
+  WarningsShown shown_;
   std::vector<Pending> pending_;
-  // The statements' texts as the read pass left them, by statement.
+  // The statements' texts as the read pass left them, by statement: only those that hold
+  // a GOTO, GOSUB or XX, where the replacements run.
   std::unordered_map<const VelBasicLine*, std::string> readTexts_;
   // Where the remark of the current statement begins (npos: none, or remarks dropped),
   // found once per statement.
@@ -98,7 +96,6 @@ class WarningCheck : public Reporter {
   const VelBasicLine* current_ = nullptr;  // the statement whose replacements are running
   bool remarkKnown_ = false;
   std::size_t remarkBegin_ = std::string::npos;
-  std::vector<Edit> edits_[4];  // by replacement, in text order, as the replacements report them
   std::vector<Bound> bound_;
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;

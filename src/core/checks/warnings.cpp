@@ -1,5 +1,5 @@
-// The warning checks that look at one statement or one label, their names and texts, and
-// the way back from a place in a statement to its column in the input line.
+// The warning checks that look at one statement or one label, and the names and texts of
+// the warnings.
 #include "checks/warnings.h"
 
 #include <algorithm>
@@ -263,59 +263,6 @@ std::optional<std::string> KeywordLabelText(std::string_view label) {
     return "label " + name + " begins with XX, which velprep takes for its marker and deletes; rename the label";
   }
   return std::nullopt;
-}
-
-std::size_t LabelColumn(std::string_view inputLine) {
-  const LabelSpan span = ScanLabel(inputLine, 0);
-  return span.begin == span.end ? 1 : span.begin + 1;
-}
-
-InputColumns::InputColumns(std::string_view inputLine, bool compacted) : compacted_(compacted) {
-  // The label, the blanks in front of it and the character behind it are not part of
-  // the statement.
-  const LabelSpan label = ScanLabel(inputLine, 0);
-  restBegin_ = label.begin == label.end ? 0 : std::min(label.end + 1, inputLine.size());
-  rest_ = inputLine.substr(restBegin_);
-  Restart();
-}
-
-void InputColumns::Restart() {
-  scanFrom_ = 0;
-  tokenOffset_ = 0;
-  lastEnd_ = 0;
-  lastToken_ = false;
-  NextToken();
-}
-
-void InputColumns::NextToken() {
-  haveToken_ = false;
-  if (lastToken_) return;
-  const TokenSpan token = ScanToken(rest_, scanFrom_);
-  lastToken_ = token.reachedEnd;
-  if (token.begin == token.end) return;
-  haveToken_ = true;
-  tokenBegin_ = token.begin;
-  tokenEnd_ = token.end;
-  scanFrom_ = token.end;
-}
-
-std::size_t InputColumns::Column(std::size_t offset) {
-  if (!compacted_) return restBegin_ + std::min(offset, rest_.size()) + 1;
-  if (offset < tokenOffset_) Restart();
-  // Compaction joins the tokens of the rest with single blanks.
-  while (haveToken_) {
-    const std::size_t length = tokenEnd_ - tokenBegin_;
-    if (offset < tokenOffset_ + length) return restBegin_ + tokenBegin_ + (offset - tokenOffset_) + 1;
-    lastEnd_ = tokenEnd_;
-    if (offset == tokenOffset_ + length) return restBegin_ + tokenEnd_ + 1;  // the blank behind it
-    tokenOffset_ += length + 1;
-    NextToken();
-  }
-  return restBegin_ + lastEnd_ + 1;
-}
-
-std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted) {
-  return InputColumns(inputLine, compacted).Column(offset);
 }
 
 }  // namespace velprep

@@ -104,37 +104,4 @@ bool TargetKeywordEndsAt(std::string_view text, std::size_t at);
 // pass drops without -R; npos when there is none.
 std::size_t RemarkBegin(std::string_view statement);
 
-// Leads places in the statement text made from one input line back to 1-based columns of
-// that line: the label at the front is passed over, and with `compacted` the tokens of the
-// text are found again among the tokens of the line. An offset behind the text gives the
-// column behind the line's statement. Offsets asked for in increasing order are found in
-// one walk over the line, however many there are.
-class InputColumns {
- public:
-  InputColumns(std::string_view inputLine, bool compacted);
-  std::size_t Column(std::size_t offset);
-
- private:
-  void Restart();
-  void NextToken();
-
-  std::string_view rest_;  // the line behind its label
-  std::size_t restBegin_;
-  bool compacted_;
-  std::size_t scanFrom_ = 0;      // in `rest_`
-  bool haveToken_ = false;        // [tokenBegin_, tokenEnd_) of `rest_` is the current token
-  std::size_t tokenBegin_ = 0;
-  std::size_t tokenEnd_ = 0;
-  bool lastToken_ = false;        // the scan ran into the end of the line
-  std::size_t tokenOffset_ = 0;   // where the current token begins in the statement text
-  std::size_t lastEnd_ = 0;       // behind the last token passed
-};
-
-// The column of one offset, as InputColumns gives it.
-std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted);
-
-// The 1-based column where the label at the front of `inputLine` begins (behind the
-// blanks in front of it); 1 when there is none.
-std::size_t LabelColumn(std::string_view inputLine);
-
 }  // namespace velprep

@@ -9,6 +9,7 @@
 
 #include "model/line.h"
 #include "model/reporter.h"
+#include "model/source_places.h"
 
 namespace velprep {
 namespace {
@@ -116,14 +117,15 @@ bool operator==(const DiagnosticList& a, const std::vector<std::string>& b) {
   return true;
 }
 
-void VelBasicLine::SetError(ErrorTypes type, Reporter& reporter) {
-  SetError(Diagnostic(static_cast<DiagnosticKind>(type)), reporter);
+void VelBasicLine::SetError(ErrorTypes type, Reporter& reporter, SourcePlaces* places) {
+  SetError(Diagnostic(static_cast<DiagnosticKind>(type)), reporter, places);
 }
 
-void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter) {
+void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePlaces* places) {
   errors.Add(static_cast<int>(diagnostic.kind), inputLineNumber);
   diagnostic.inputLine = inputLineNumber;
   diagnostic.statement = this;
+  if (places != nullptr) places->Place(*this, diagnostic);
   reporter.Report(diagnostic);
 }
 

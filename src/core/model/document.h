@@ -22,6 +22,7 @@
 #include "model/line.h"
 #include "scramble/random.h"
 #include "model/reporter.h"
+#include "model/source_places.h"
 #include "scramble/scrambler.h"
 #include "model/token.h"
 
@@ -86,6 +87,9 @@ class VelBasicDocument {
   // The scrambling of this run's output file.
   Scrambler scrambler;
   BasicLabelTable labels;
+  // The input lines as read and the way from a statement's offsets back to them, kept
+  // while the passes run for a reporter that wants events.
+  SourcePlaces places;
   std::vector<std::unique_ptr<VelBasicLine>> lines;
   // 1 once a statement number written in the source has been taken over.
   std::uint16_t explicitNumbers = 0;

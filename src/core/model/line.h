@@ -13,6 +13,8 @@
 
 namespace velprep {
 
+class SourcePlaces;
+
 // The limits that protect the target.
 inline constexpr std::int16_t kMaxLineNumber = 30000;
 inline constexpr std::size_t kMaxCharsPerLine = 160;
@@ -76,16 +78,17 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
 
   // Records a diagnostic of `type` on this line, naming its input line, and hands it to
   // `reporter`.
-  void SetError(ErrorTypes type, Reporter& reporter);
+  // With `places`, its place in the input is filled in first.
+  void SetError(ErrorTypes type, Reporter& reporter, SourcePlaces* places = nullptr);
   // The same for a diagnostic whose kind is one of the five line diagnostics and that
   // carries more (the label, the keyword and their places); its input line and statement
   // are filled in here.
-  void SetError(Diagnostic diagnostic, Reporter& reporter);
+  void SetError(Diagnostic diagnostic, Reporter& reporter, SourcePlaces* places = nullptr);
 
   // Writes the statement's output block to `out`: number, blank, text, carriage return
   // and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine first
   // when the number, the blank and the text pass 160 characters. The text stays as it is.
-  void WriteBlock(std::ostream& out, Reporter& reporter);
+  void WriteBlock(std::ostream& out, Reporter& reporter, SourcePlaces* places = nullptr);
 
   // 1-based number of the input line the statement came from.
   std::uint64_t inputLineNumber;

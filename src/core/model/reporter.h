@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/source_location.h"
+
 namespace velprep {
 
 class VelBasicLine;
@@ -81,6 +83,14 @@ struct Diagnostic {
   // null. A statement over 30000 is not kept: its line is gone when the call returns.
   // During the write pass its text may be half rewritten: read `label` instead.
   const VelBasicLine* statement = nullptr;
+  // Where it stands in the input, for a reporter that wants events (else unplaced):
+  // kLabelNotFound: the label's word (empty when no label follows); kNoLabel: the
+  // keyword; the limits: the statement, from its first character to the end of its line;
+  // kDuplicateLabel: the repeated label. `range.begin` is the place the editors' form
+  // names.
+  SourceRange range;
+  // kLabelNotFound and kNoLabel: where the keyword stands in the input.
+  SourceLocation keywordAt;
 
   // Writes the message as the console shows it, without a line end, into `buffer`
   // (kLongestText bytes) and answers its length.
@@ -103,6 +113,9 @@ struct Replacement {
   // The statement that holds the reference; its text is being rewritten during the call.
   const VelBasicLine* statement;
   const VelBasicLine* target;  // the statement the label names
+  // Where the keyword and the label stand in the input.
+  SourceLocation keywordAt;
+  SourceRange labelRange;
 };
 
 // A label bound to the statement it names, as the read pass binds it.
@@ -113,6 +126,7 @@ struct LabelBinding {
   // The statement it names. Its number may still be -1 (given at the end of the read
   // pass); the line lives as long as the document.
   const VelBasicLine* statement;
+  SourceRange range;  // the label in the input
 };
 
 class Reporter {

@@ -48,6 +48,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   // Where each waiting label stands, oldest first, kept only for a reporter that wants
   // events: a program may hold a million labels in a row.
   const bool events = reporter.WantsEvents();
+  if (events) places.Start((options & OptCompactSpace) != 0);
   std::vector<LabelPlace> stagedPlaces;
   std::uint16_t statementCount = 0;
   VelBasicLabel label;
@@ -58,6 +59,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     source.ReadLine(line.str());
     if (source.Failed()) break;
     ++inputLineNumber;
+    places.AddLine(line.view());
 
     const std::size_t labelColumn = TakeLabel(line, label);
     std::int16_t number = 0;
@@ -97,7 +99,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
             : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
-      record->SetError(VelBasicLine::MaxLineNumber, reporter);
+      record->SetError(VelBasicLine::MaxLineNumber, reporter, &places);
       ++consoleOnlyErrors;
       stoppedEarly = true;
       break;
@@ -115,7 +117,8 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
       consoleOnlyErrors += labels.BindStaged(record.get(), [&](std::size_t n, std::string_view text, bool bound) {
         const LabelPlace& place = stagedPlaces[n];
         if (bound) {
-          reporter.LabelBound(LabelBinding{text, place.line, place.column, statement});
+          const SourceRange range = places.Span(places.At(place.line, place.column), text.size());
+          reporter.LabelBound(LabelBinding{text, place.line, place.column, statement, range});
           return;
         }
         Diagnostic duplicate(DiagnosticKind::kDuplicateLabel, inputLineNumber);
@@ -123,6 +126,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
         duplicate.labelLine = place.line;
         duplicate.lineColumn = place.column;
         duplicate.firstDefinition = labels.FindLine(text);
+        duplicate.range = places.Span(places.At(place.line, place.column), text.size());
         reporter.Report(duplicate);
       });
       stagedPlaces.clear();
@@ -132,7 +136,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     lines.push_back(std::move(record));
     if (number == -1) deferredLines.push_back(added);
     if (statementCount > kMaxOutputLines) {
-      added->SetError(VelBasicLine::MaxOutputLines, reporter);
+      added->SetError(VelBasicLine::MaxOutputLines, reporter, &places);
       stoppedEarly = true;
       break;
     }
@@ -149,7 +153,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     for (VelBasicLine* waiting : deferredLines) {
       waiting->number = TakeNextNumber(1);
       if (waiting->number > kMaxLineNumber) {
-        waiting->SetError(VelBasicLine::MaxLineNumber, reporter);
+        waiting->SetError(VelBasicLine::MaxLineNumber, reporter, &places);
         break;
       }
     }

@@ -8,14 +8,14 @@
 
 namespace velprep {
 
-void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter) {
+void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter, SourcePlaces* places) {
   char prefix[8];
   char* const numberEnd = std::to_chars(prefix, prefix + sizeof prefix - 1, number).ptr;
   *numberEnd = ' ';
   const std::size_t prefixSize = static_cast<std::size_t>(numberEnd + 1 - prefix);
   // The line length counts the number (its sign included), the blank and the text; a
   // long line is reported and written whole.
-  if (prefixSize + size() > kMaxCharsPerLine) SetError(MaxCharsPerLine, reporter);
+  if (prefixSize + size() > kMaxCharsPerLine) SetError(MaxCharsPerLine, reporter, places);
   out.write(prefix, static_cast<std::streamsize>(prefixSize));
   out.write(str().data(), static_cast<std::streamsize>(size()));
   out.write("\r\n", 2);

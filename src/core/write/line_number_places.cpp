@@ -205,13 +205,13 @@ std::vector<LineNumberPlace> FindLineNumberPlaces(std::string_view text) { retur
 
 void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& reporter) {
   const std::string_view text = line.view();
-  const std::vector<LineNumberPlace> places = FindLineNumberPlaces(text);
-  if (places.empty()) return;
+  const std::vector<LineNumberPlace> found = FindLineNumberPlaces(text);
+  if (found.empty()) return;
   const bool events = reporter.WantsEvents();
   std::string rebuilt;
   std::size_t copied = 0;
   bool replaced = false;
-  for (const LineNumberPlace& place : places) {
+  for (const LineNumberPlace& place : found) {
     const std::string_view label = text.substr(place.labelColumn, place.labelLength);
     const VelBasicLine* target = labels.FindLine(label);
     if (target == nullptr) continue;  // not a label: a variable or a word of BASIC
@@ -221,10 +221,16 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
     const std::size_t length =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
     if (events) {
-      reporter.ReferenceReplaced(Replacement{ReferenceKeyword::kLineNumberPlace, line.inputLineNumber,
-                                             place.keywordColumn, place.labelColumn, label, target->number, false,
-                                             false, &line, target});
+      Replacement replacement{ReferenceKeyword::kLineNumberPlace, line.inputLineNumber, place.keywordColumn,
+                              place.labelColumn, label, target->number, false, false, &line, target, {}, {}};
+      if (places.On()) {
+        replacement.keywordAt = places.LocateWritten(line, place.keywordColumn, ReferenceKeyword::kLineNumberPlace);
+        replacement.labelRange =
+            places.WordRange(places.LocateWritten(line, place.labelColumn, ReferenceKeyword::kLineNumberPlace));
+      }
+      reporter.ReferenceReplaced(replacement);
     }
+    if (places.On()) places.Replaced(line, ReferenceKeyword::kLineNumberPlace, place.labelColumn, place.labelLength, length);
     rebuilt.append(text, copied, place.labelColumn - copied).append(digits, length);
     copied = place.labelColumn + place.labelLength;
   }

@@ -59,7 +59,7 @@ void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
     ReplaceReferences(marker, *line, reporter);
     // A record for a run of empty lines gives its block once for each of them.
     for (std::uint64_t n = 0; n < line->lineCount; ++n) {
-      line->WriteBlock(sink, reporter);
+      line->WriteBlock(sink, reporter, &places);
       if (scrambling) scrambled.EndBlock();
     }
     total += line->errors.size();

@@ -138,7 +138,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
       diagnostic.keyword = kind;
       diagnostic.keywordColumn = found;
       diagnostic.insideString = insideString;
-      line.SetError(diagnostic, reporter);
+      line.SetError(diagnostic, reporter, &places);
     };
     std::size_t reading;
     if (marker) {
@@ -195,10 +195,16 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
       }
       if (events) {
         quotes.OddBefore(labelEnd);
-        reporter.ReferenceReplaced(Replacement{kind, line.inputLineNumber, found, labelBegin,
-                                               text.substr(labelBegin, length), target->number, insideString,
-                                               insideWord, &line, target});
+        Replacement replacement{kind,         line.inputLineNumber, found, labelBegin,
+                                text.substr(labelBegin, length), target->number, insideString,
+                                insideWord,   &line,                target, {}, {}};
+        if (places.On()) {
+          replacement.keywordAt = places.LocateWritten(line, found, kind);
+          replacement.labelRange = places.WordRange(places.LocateWritten(line, labelBegin, kind));
+        }
+        reporter.ReferenceReplaced(replacement);
       }
+      if (places.On()) places.Replaced(line, kind, labelBegin, length, digitsSize);
       result.Copy(settled, labelBegin - settled);
       result.Put(std::string_view(digits, digitsSize), labelEnd);
       // The next search starts at the reading position; the white space and digits in

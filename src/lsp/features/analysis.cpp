@@ -47,11 +47,10 @@ class DiscardBuffer : public std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-// Keeps what the passes report, and places each reference in its input line.
+// Keeps what the passes report, each at the place the core gives it.
 class Collector : public Reporter {
  public:
-  Collector(std::string_view text, bool compacted, Analysis& analysis)
-      : text_(text), places_(analysis.places), compacted_(compacted), analysis_(analysis) {}
+  explicit Collector(Analysis& analysis) : analysis_(analysis) {}
 
   bool WantsEvents() const override { return true; }
 
@@ -61,11 +60,11 @@ class Collector : public Reporter {
     diagnostic.at.line = d.inputLine;
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
-        diagnostic.at = PlaceReference(d.statement, d.statementColumn, d.label, d.keyword);
+        diagnostic.at = SpanOf(d.range);
         analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
         break;
       case DiagnosticKind::kNoLabel:
-        diagnostic.at = PlaceReference(d.statement, d.statementColumn, {}, d.keyword);
+        diagnostic.at = SpanOf(d.range);
         break;
       case DiagnosticKind::kDuplicateLabel:
         AddDuplicate(d, diagnostic);
@@ -85,19 +84,9 @@ class Collector : public Reporter {
   }
 
   void ReferenceReplaced(const Replacement& r) override {
-    const std::size_t pass = static_cast<std::size_t>(r.keyword);
-    const SourceSpan place = PlaceReference(r.statement, r.labelColumn, r.label, r.keyword);
     const auto found = definitionIndex_.find(UpperCase(r.label));
-    analysis_.references.push_back(
-        {std::string(r.label), place, found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
-    std::vector<Change>& made = changes_[r.statement].byPass[pass];
-    const bool marker = r.keyword == ReferenceKeyword::kMarker;
-    const std::ptrdiff_t grown = static_cast<std::ptrdiff_t>(std::to_string(r.number).size()) -
-                                 static_cast<std::ptrdiff_t>(r.label.size()) - (marker ? 2 : 0);
-    const std::ptrdiff_t before = made.empty() ? 0 : made.back().grownSoFar;
-    // Where the change stands once the replacement is done.
-    const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(marker ? r.keywordColumn : r.labelColumn) + before);
-    made.push_back({at, before + grown});
+    analysis_.references.push_back({std::string(r.label), SpanOf(r.labelRange),
+                                    found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -124,18 +113,6 @@ class Collector : public Reporter {
   }
 
  private:
-  // A change one replacement made to a statement's text, at `at` in the text as that
-  // keyword's replacement left it: a label became digits (and, for the marker, the two
-  // characters in front of it went). `grownSoFar` is how much longer the text grew by
-  // this change and the ones of the same keyword in front of it.
-  struct Change {
-    std::size_t at;
-    std::ptrdiff_t grownSoFar;
-  };
-  struct Changes {
-    std::array<std::vector<Change>, 3> byPass;  // by keyword: GOTO, GOSUB, XX
-  };
-
   void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
     const bool placed = d.lineColumn != Diagnostic::kUnknown;
     const SourceSpan at{placed ? d.labelLine : d.inputLine, placed ? d.lineColumn : 0, placed ? d.label.size() : 0};
@@ -151,73 +128,17 @@ class Collector : public Reporter {
     analysis_.definitions.push_back(std::move(definition));
   }
 
-  // The offset in the text the read pass made of an offset in the text that the
-  // replacement of keyword `pass` found: the changes of the keywords before it undone,
-  // the last one's first. Within one keyword's replacement the changes stand in text
-  // order, so those in front of the offset are a run from the first.
-  std::size_t ReadPassOffset(const VelBasicLine* statement, std::size_t offset, std::size_t pass) const {
-    const auto changes = changes_.find(statement);
-    if (changes == changes_.end()) return offset;
-    while (pass-- > 0) {
-      const std::vector<Change>& made = changes->second.byPass[pass];
-      const auto after =
-          std::lower_bound(made.begin(), made.end(), offset, [](const Change& c, std::size_t at) { return c.at < at; });
-      if (after == made.begin()) continue;
-      const std::ptrdiff_t grown = std::prev(after)->grownSoFar;
-      offset = grown > static_cast<std::ptrdiff_t>(offset) ? 0 : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) - grown);
-    }
-    return offset;
+  // A place of the core as a span: 0-based column and length on its first line; an
+  // empty range or one the core could not place gives the whole line.
+  static SourceSpan SpanOf(const SourceRange& range) {
+    if (range.begin.column == 0) return {range.begin.line, 0, 0};
+    return {range.begin.line, range.begin.column - 1, range.Length()};
   }
 
-  // Where a reference of `statement` stands in its input line. `column` is where the
-  // label (or, without one, the keyword) stands in the text as the replacement of its
-  // keyword found it. The offset is taken back to the read pass's text and from there into
-  // the input line, where the label is looked for, or a few characters either side.
-  // Without a label the span is the keyword's word; where nothing fits, the whole line.
-  SourceSpan PlaceReference(const VelBasicLine* statement, std::size_t column, std::string_view label,
-                            ReferenceKeyword keyword) {
-    if (statement == nullptr) return {};
-    const std::uint64_t line = statement->inputLineNumber;
-    const SourceSpan whole{line, 0, 0};
-    if (column == Diagnostic::kUnknown) return whole;
-    if (!columns_ || columnsLine_ != line) {
-      columnsInput_ = places_.LineAsRead(text_, line);
-      columns_.emplace(columnsInput_, compacted_);
-      columnsLine_ = line;
-    }
-    const std::string_view input = columnsInput_;
-    // The core's columns count from 1.
-    const std::size_t estimate = columns_->Column(ReadPassOffset(statement, column, static_cast<std::size_t>(keyword))) - 1;
-    if (estimate >= input.size()) return whole;
-    if (label.empty()) {
-      std::size_t end = estimate;
-      while (end < input.size() && IsLetter(input[end])) ++end;
-      return {line, estimate, std::max<std::size_t>(end - estimate, 1)};
-    }
-    // The label where the estimate says, or else nearest to it: a run of the same
-    // letters (XXXXX) holds the label at several places.
-    for (const int shift : {0, 1, -1, 2, -2, 3, -3}) {
-      if (shift < 0 && estimate < static_cast<std::size_t>(-shift)) continue;
-      const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(estimate) + shift);
-      if (at + label.size() <= input.size() && TextEquals(input.substr(at, label.size()), label)) {
-        return {line, at, label.size()};
-      }
-    }
-    return whole;
-  }
-
-  std::string_view text_;
-  const InputPlaces& places_;
-  bool compacted_;
   Analysis& analysis_;
   std::unordered_map<std::string, std::size_t> definitionIndex_;  // upper-case label -> definition in force
   std::vector<const VelBasicLine*> boundTo_;                      // per bound definition, in order
   std::vector<const VelBasicLine*> duplicateOf_;                  // per duplicate: what the first names
-  std::unordered_map<const VelBasicLine*, Changes> changes_;
-  // The input line of the last reference placed, and its columns.
-  std::string columnsInput_;
-  std::optional<InputColumns> columns_;
-  std::uint64_t columnsLine_ = 0;
 };
 
 }  // namespace
@@ -301,7 +222,7 @@ bool SameLabel(std::string_view a, std::string_view b) {
 Analysis Analyze(std::string_view text, const RunOptions& options) {
   Analysis analysis;
   analysis.places = InputPlaces(text);
-  Collector collector(text, (options.options & OptCompactSpace) != 0, analysis);
+  Collector collector(analysis);
   // Scrambling changes no diagnostic, and would draw a key from the clock.
   VelBasicDocument document(static_cast<std::uint16_t>(options.options & ~OptScramble), options.startNumber, options.step);
   MemoryBuffer inputBuffer(text);
@@ -313,10 +234,6 @@ Analysis Analyze(std::string_view text, const RunOptions& options) {
   WarningCheck check(collector, document);
   RunPasses(document, input, output, check);
   collector.Finish(document);
-
-  MemoryBuffer again(text);
-  std::istream inputAgain(&again);
-  check.PlaceColumns(inputAgain);
   for (const Warning& w : check.Warnings()) {
     if (options.warningOff[static_cast<std::size_t>(w.kind)]) continue;
     AnalysisDiagnostic warning;

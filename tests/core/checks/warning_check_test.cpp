@@ -37,8 +37,6 @@ Checked Check(const std::string& source, std::uint16_t options = kDefaultOptions
   std::istringstream input(source);
   std::ostringstream output;
   RunPasses(document, input, output, check);
-  std::istringstream again(source);
-  check.PlaceColumns(again);
   Checked checked;
   for (const Warning& warning : check.Warnings()) checked.located += FormatWarning("p.bas", warning) + "\n";
   for (const LocatedDiagnostic& d : check.Diagnostics()) {

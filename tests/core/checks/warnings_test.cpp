@@ -1,5 +1,4 @@
-// The warning checks on one statement or label, the editors' form, and the columns that
-// lead a place in a statement back to its input line.
+// The warning checks on one statement or label, and the editors' form.
 #include "checks/warnings.h"
 
 #include <gtest/gtest.h>
@@ -113,41 +112,6 @@ TEST(KeywordLabels, KeywordsAndReplacedPrefixes) {
   for (const Case& c : kCases) {
     EXPECT_EQ(c.want, KeywordLabelText(c.label).value_or("")) << "label: " << c.label;
   }
-}
-
-TEST(InputColumns, LeadsStatementOffsetsBackToTheLine) {
-  struct Case {
-    std::string_view line;
-    std::size_t offset;
-    bool compacted;
-    std::size_t want;
-  };
-  constexpr Case kCases[] = {
-      // "IF K THEN DONE": DONE at offset 10.
-      {"IF K THEN DONE", 10, true, 11},
-      {"    IF   K  THEN   DONE", 10, true, 20},
-      {"LOOP: IF K THEN DONE", 10, true, 17},
-      {"  LOOP:IF\tK THEN DONE", 10, true, 18},
-      {"100 IF K THEN DONE", 10, true, 15},
-      // Quoted blanks are kept by compaction.
-      {"PRINT \"A  B\"   GOTO X", 13, true, 16},
-      // The blank between two tokens, and behind the text.
-      {"A    B", 1, true, 2},
-      {"A    B", 9, true, 7},
-      // Not compacted: the text is the rest of the line as it stands.
-      {"LOOP:  IF K THEN DONE", 12, false, 18},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(c.want, InputColumn(c.line, c.offset, c.compacted)) << "line: " << c.line << " offset " << c.offset;
-  }
-  // One walk for many places, in order, and back again.
-  InputColumns columns("L1:  IF   K  THEN   DONE", true);
-  const std::size_t offsets[] = {0, 2, 3, 5, 10, 13, 30, 4, 0};
-  const std::size_t want[] = {6, 8, 11, 14, 21, 24, 25, 12, 6};
-  for (std::size_t i = 0; i < std::size(offsets); ++i) EXPECT_EQ(want[i], columns.Column(offsets[i])) << offsets[i];
-  EXPECT_EQ(1u, LabelColumn("LOOP: PRINT"));
-  EXPECT_EQ(3u, LabelColumn("  LOOP: PRINT"));
-  EXPECT_EQ(1u, LabelColumn("  PRINT X"));
 }
 
 TEST(WarningForm, FileLineColumnSeverityTextAndName) {

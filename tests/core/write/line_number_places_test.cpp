@@ -110,8 +110,6 @@ TEST(AllTargetsTest, ReplacedTargetsGiveNoUnreplacedWarning) {
     std::istringstream in(input);
     std::ostringstream out;
     RunPasses(document, in, out, warnings);
-    std::istringstream again(input);
-    warnings.PlaceColumns(again);
     std::string got;
     for (const Warning& w : warnings.Warnings()) {
       got.append(std::to_string(w.inputLine)).append(":").append(std::to_string(w.column)).append(" ").append(w.text);

@@ -1,0 +1,222 @@
+// The way back from a place in a statement's text to the input line it came from.
+#include "model/source_places.h"
+
+#include <algorithm>
+
+#include "model/line.h"
+#include "model/token.h"
+
+namespace velprep {
+namespace {
+
+// The replacements of a statement in the order they run: under --all-targets the places
+// that take a line number first, then GOTO, GOSUB and the marker.
+std::size_t PassOf(ReferenceKeyword keyword) {
+  switch (keyword) {
+    case ReferenceKeyword::kLineNumberPlace:
+      return 0;
+    case ReferenceKeyword::kGoto:
+      return 1;
+    case ReferenceKeyword::kGosub:
+      return 2;
+    case ReferenceKeyword::kMarker:
+      break;
+  }
+  return 3;
+}
+
+}  // namespace
+
+std::size_t LabelColumn(std::string_view inputLine) {
+  const LabelSpan span = ScanLabel(inputLine, 0);
+  return span.begin == span.end ? 1 : span.begin + 1;
+}
+
+InputColumns::InputColumns(std::string_view inputLine, bool compacted) : compacted_(compacted) {
+  // The label, the blanks in front of it and the character behind it are not part of
+  // the statement.
+  const LabelSpan label = ScanLabel(inputLine, 0);
+  restBegin_ = label.begin == label.end ? 0 : std::min(label.end + 1, inputLine.size());
+  rest_ = inputLine.substr(restBegin_);
+  Restart();
+}
+
+void InputColumns::Restart() {
+  scanFrom_ = 0;
+  tokenOffset_ = 0;
+  lastEnd_ = 0;
+  lastToken_ = false;
+  NextToken();
+}
+
+void InputColumns::NextToken() {
+  haveToken_ = false;
+  if (lastToken_) return;
+  const TokenSpan token = ScanToken(rest_, scanFrom_);
+  lastToken_ = token.reachedEnd;
+  if (token.begin == token.end) return;
+  haveToken_ = true;
+  tokenBegin_ = token.begin;
+  tokenEnd_ = token.end;
+  scanFrom_ = token.end;
+}
+
+std::size_t InputColumns::Column(std::size_t offset) {
+  if (!compacted_) return restBegin_ + std::min(offset, rest_.size()) + 1;
+  if (offset < tokenOffset_) Restart();
+  // Compaction joins the tokens of the rest with single blanks.
+  while (haveToken_) {
+    const std::size_t length = tokenEnd_ - tokenBegin_;
+    if (offset < tokenOffset_ + length) return restBegin_ + tokenBegin_ + (offset - tokenOffset_) + 1;
+    lastEnd_ = tokenEnd_;
+    if (offset == tokenOffset_ + length) return restBegin_ + tokenEnd_ + 1;  // the blank behind it
+    tokenOffset_ += length + 1;
+    NextToken();
+  }
+  return restBegin_ + lastEnd_ + 1;
+}
+
+std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted) {
+  return InputColumns(inputLine, compacted).Column(offset);
+}
+
+std::size_t CharacterStart(std::string_view line, std::size_t column) {
+  // A UTF-8 character is a lead byte and up to three bytes 10xxxxxx behind it.
+  const auto continuation = [&](std::size_t c) {
+    return c >= 1 && c <= line.size() && (static_cast<unsigned char>(line[c - 1]) & 0xC0) == 0x80;
+  };
+  std::size_t start = column;
+  for (int n = 0; n < 3 && continuation(start); ++n) --start;
+  const bool lead = start >= 1 && start <= line.size() && static_cast<unsigned char>(line[start - 1]) >= 0xC0;
+  return start != column && lead ? start : column;
+}
+
+void SourcePlaces::Start(bool compacted) {
+  on_ = true;
+  compacted_ = compacted;
+  text_.clear();
+  starts_.assign(1, 0);
+  editsOf_ = nullptr;
+  columnsLine_ = 0;
+  columns_.reset();
+}
+
+void SourcePlaces::AddLine(std::string_view line) {
+  if (!on_) return;
+  text_.append(line);
+  starts_.push_back(text_.size());
+}
+
+std::string_view SourcePlaces::Line(std::uint64_t line) const {
+  if (line == 0 || line > LineCount()) return {};
+  return std::string_view(text_).substr(starts_[line - 1], starts_[line] - starts_[line - 1]);
+}
+
+void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyword, std::size_t at,
+                            std::size_t oldLength, std::size_t newLength) {
+  if (!on_ || keyword == ReferenceKeyword::kMarker) return;
+  if (editsOf_ != &statement) {
+    editsOf_ = &statement;
+    for (std::vector<Edit>& edits : edits_) edits.clear();
+  }
+  std::vector<Edit>& edits = edits_[PassOf(keyword)];
+  const std::int64_t moved = edits.empty() ? 0
+                                           : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().newLength) -
+                                                 static_cast<std::int64_t>(edits.back().oldLength);
+  edits.push_back({at, oldLength, newLength, moved});
+}
+
+std::size_t SourcePlaces::ToReadText(const VelBasicLine& statement, std::size_t offset,
+                                     ReferenceKeyword keyword) const {
+  if (editsOf_ != &statement) return offset;  // nothing replaced in it yet
+  for (std::size_t earlier = PassOf(keyword); earlier-- > 0;) {
+    // The replacement `earlier` wrote numbers in place of labels: the text behind each
+    // moved by the difference of their lengths. The last edit that starts at or before
+    // the offset, in the text it left, tells how far.
+    const std::vector<Edit>& edits = edits_[earlier];
+    const auto at = static_cast<std::int64_t>(offset);
+    const auto after = std::upper_bound(edits.begin(), edits.end(), at, [](std::int64_t place, const Edit& edit) {
+      return place < static_cast<std::int64_t>(edit.at) + edit.movedBefore;
+    });
+    if (after == edits.begin()) continue;
+    const Edit& edit = *std::prev(after);
+    const std::int64_t start = static_cast<std::int64_t>(edit.at) + edit.movedBefore;
+    if (at < start + static_cast<std::int64_t>(edit.newLength)) {
+      offset = edit.at;  // inside a number: its label's place
+    } else {
+      offset = static_cast<std::size_t>(at - edit.movedBefore - static_cast<std::int64_t>(edit.newLength) +
+                                        static_cast<std::int64_t>(edit.oldLength));
+    }
+  }
+  return offset;
+}
+
+SourceLocation SourcePlaces::Locate(const VelBasicLine& statement, std::size_t readOffset) const {
+  const std::uint64_t line = statement.inputLineNumber;
+  const std::string_view input = Line(line);
+  if (!on_ || line == 0 || line > LineCount()) return {0, line, 0};
+  if (!columns_ || columnsLine_ != line) {
+    columns_.emplace(input, compacted_);
+    columnsLine_ = line;
+  }
+  return {0, line, CharacterStart(input, columns_->Column(readOffset))};
+}
+
+SourceLocation SourcePlaces::At(std::uint64_t line, std::size_t column0) const {
+  return {0, line, CharacterStart(Line(line), column0 + 1)};
+}
+
+SourceRange SourcePlaces::WordRange(SourceLocation begin) const {
+  const std::string_view input = Line(begin.line);
+  if (begin.column == 0 || begin.column > input.size()) return {begin, begin};
+  SourceLocation end = begin;
+  end.column = LabelRunEnd(input, begin.column - 1) + 1;
+  return {begin, end};
+}
+
+SourceRange SourcePlaces::Span(SourceLocation begin, std::size_t length) const {
+  const std::string_view input = Line(begin.line);
+  SourceLocation end = begin;
+  if (begin.column >= 1) end.column = std::max(begin.column, std::min(begin.column + length, input.size() + 1));
+  return {begin, end};
+}
+
+SourceRange SourcePlaces::ToLineEnd(SourceLocation begin) const {
+  SourceLocation end = begin;
+  if (begin.column >= 1) end.column = std::max(begin.column, Line(begin.line).size() + 1);
+  return {begin, end};
+}
+
+void SourcePlaces::Place(const VelBasicLine& statement, Diagnostic& diagnostic) const {
+  if (!on_) return;
+  // GOTO, GOSUB, XX; a place that takes a line number has no keyword of its own.
+  constexpr std::size_t kKeywordLength[] = {4, 5, 2, 0};
+  switch (diagnostic.kind) {
+    case DiagnosticKind::kLabelNotFound:
+    case DiagnosticKind::kNoLabel: {
+      // The keyword stands in front of its label: asked in that order, the line is walked once.
+      diagnostic.keywordAt = diagnostic.keywordColumn == Diagnostic::kUnknown
+                                 ? SourceLocation{0, statement.inputLineNumber, 0}
+                                 : LocateWritten(statement, diagnostic.keywordColumn, diagnostic.keyword);
+      if (diagnostic.statementColumn == Diagnostic::kUnknown) {
+        diagnostic.range = {diagnostic.keywordAt, diagnostic.keywordAt};
+      } else if (diagnostic.kind == DiagnosticKind::kNoLabel) {
+        const SourceLocation at = LocateWritten(statement, diagnostic.statementColumn, diagnostic.keyword);
+        diagnostic.range = Span(at, kKeywordLength[static_cast<std::size_t>(diagnostic.keyword)]);
+      } else {
+        diagnostic.range = WordRange(LocateWritten(statement, diagnostic.statementColumn, diagnostic.keyword));
+      }
+      break;
+    }
+    case DiagnosticKind::kMaxLineNumber:
+    case DiagnosticKind::kMaxCharsPerLine:
+    case DiagnosticKind::kMaxOutputLines:
+      // The statement as a whole.
+      diagnostic.range = ToLineEnd(Locate(statement, 0));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace velprep

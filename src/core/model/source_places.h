@@ -1,0 +1,123 @@
+// The one way from a place in a statement's text back to the input: the input lines as
+// the read pass read them, and the edits the replacements made to the statement being
+// written. A place in the text a keyword's replacement found is led back to the read
+// pass's text (the edits of the keywords before it undone), and from there to its column
+// in the input line (the label at the front passed over, compaction undone). The core
+// fills every diagnostic's, label's and reference's place through it; a front end that
+// has only an offset may ask it too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/reporter.h"
+#include "model/source_location.h"
+
+namespace velprep {
+
+class VelBasicLine;
+
+// Leads places in the statement text made from one input line back to 1-based columns of
+// that line: the label at the front is passed over, and with `compacted` the tokens of the
+// text are found again among the tokens of the line. An offset behind the text gives the
+// column behind the line's statement. Offsets asked for in increasing order are found in
+// one walk over the line, however many there are.
+class InputColumns {
+ public:
+  InputColumns(std::string_view inputLine, bool compacted);
+  std::size_t Column(std::size_t offset);
+
+ private:
+  void Restart();
+  void NextToken();
+
+  std::string_view rest_;  // the line behind its label
+  std::size_t restBegin_;
+  bool compacted_;
+  std::size_t scanFrom_ = 0;  // in `rest_`
+  bool haveToken_ = false;    // [tokenBegin_, tokenEnd_) of `rest_` is the current token
+  std::size_t tokenBegin_ = 0;
+  std::size_t tokenEnd_ = 0;
+  bool lastToken_ = false;       // the scan ran into the end of the line
+  std::size_t tokenOffset_ = 0;  // where the current token begins in the statement text
+  std::size_t lastEnd_ = 0;      // behind the last token passed
+};
+
+// The column of one offset, as InputColumns gives it.
+std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool compacted);
+
+// The 1-based column where the label at the front of `inputLine` begins (behind the
+// blanks in front of it); 1 when there is none.
+std::size_t LabelColumn(std::string_view inputLine);
+
+// A 1-based column of `line` that points inside a UTF-8 character, led back to the
+// character's first byte; any other column as it is.
+std::size_t CharacterStart(std::string_view line, std::size_t column);
+
+class SourcePlaces {
+ public:
+  // Keeps nothing and places nothing until switched on: a run whose reporter wants no
+  // places pays nothing for them. `compacted`: the statements' white space is compacted.
+  void Start(bool compacted);
+  bool On() const { return on_; }
+
+  // The read pass: input line `LineCount() + 1`, as read (carriage returns dropped).
+  void AddLine(std::string_view line);
+  std::uint64_t LineCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  // Input line `line` (from 1) as read; empty for a line not kept.
+  std::string_view Line(std::uint64_t line) const;
+
+  // The write pass: a replacement of `keyword` in `statement` wrote `newLength` digits in
+  // place of the `oldLength` bytes of a label at `at`, in the text as that keyword's
+  // replacement found it. Replacements are told in text order, statement by statement.
+  void Replaced(const VelBasicLine& statement, ReferenceKeyword keyword, std::size_t at, std::size_t oldLength,
+                std::size_t newLength);
+  // An offset in `statement`'s text as the replacement of `keyword` found it, in the
+  // text as the read pass left it. Inside a number written for a label: the label's place.
+  std::size_t ToReadText(const VelBasicLine& statement, std::size_t offset, ReferenceKeyword keyword) const;
+
+  // Where an offset of the read pass's text of `statement` stands in the input.
+  SourceLocation Locate(const VelBasicLine& statement, std::size_t readOffset) const;
+  // The same for an offset in the text as the replacement of `keyword` found it.
+  SourceLocation LocateWritten(const VelBasicLine& statement, std::size_t offset, ReferenceKeyword keyword) const {
+    return Locate(statement, ToReadText(statement, offset, keyword));
+  }
+  // The place of a 0-based column of an input line (a label's).
+  SourceLocation At(std::uint64_t line, std::size_t column0) const;
+  // From `begin` over the run of label characters there (empty when there is none).
+  SourceRange WordRange(SourceLocation begin) const;
+  // From `begin` over `length` bytes, kept inside the line.
+  SourceRange Span(SourceLocation begin, std::size_t length) const;
+  // From `begin` to the end of its line.
+  SourceRange ToLineEnd(SourceLocation begin) const;
+
+  // Fills the places of a diagnostic raised on `statement` from its offsets.
+  void Place(const VelBasicLine& statement, Diagnostic& diagnostic) const;
+
+ private:
+  // A label replaced by a number in one of the replacements of the current statement.
+  struct Edit {
+    std::size_t at;  // where the label stood in the text as that replacement found it
+    std::size_t oldLength;
+    std::size_t newLength;
+    std::int64_t movedBefore;  // how far the edits before it moved the text behind them
+  };
+
+  bool on_ = false;
+  bool compacted_ = false;
+  std::string text_;                // every line kept, one after the other
+  std::vector<std::size_t> starts_;  // where each line begins in `text_`, and the end
+  const VelBasicLine* editsOf_ = nullptr;
+  // By replacement, in the order they run: the places that take a line number
+  // (--all-targets), GOTO and GOSUB; the marker's edits move nothing asked for.
+  std::vector<Edit> edits_[3];
+  // The line whose columns were asked last, kept for its next offsets (a cache only).
+  mutable std::uint64_t columnsLine_ = 0;
+  mutable std::optional<InputColumns> columns_;
+};
+
+}  // namespace velprep
