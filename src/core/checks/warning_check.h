@@ -49,6 +49,10 @@ class WarningCheck : public Reporter {
   void Report(const Diagnostic& diagnostic) override;
   void Total(std::uint64_t errors) override { next_.Total(errors); }
   bool WantsEvents() const override { return true; }
+  // The labels' places are shown only with the label warnings or the located diagnostics.
+  bool WantsEveryPlace() const override {
+    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword);
+  }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
 
