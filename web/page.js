@@ -83,11 +83,17 @@ function answered(answer) {
   }
   state.result = answer;
   render(answer);
-  const latency = performance.now() - state.editedAt;
-  state.latency.push(latency);
-  $("status").textContent = `Converted in ${answer.milliseconds.toFixed(1)} ms (${latency.toFixed(0)} ms from the change)`;
-  document.body.dataset.runs = String(answer.id);
-  window.velprepLatency = state.latency;
+  // The time from the change to the answer on the screen: the frame that shows it has
+  // been laid out and painted when a task queued in its animation callback runs.
+  const editedAt = state.editedAt;
+  requestAnimationFrame(() => {
+    setTimeout(() => {
+      const latency = performance.now() - editedAt;
+      state.latency.push(latency);
+      $("status").textContent = `Converted in ${answer.milliseconds.toFixed(1)} ms (${latency.toFixed(0)} ms from the change to the screen)`;
+      document.body.dataset.runs = String(answer.id);
+    });
+  });
 }
 
 // --- options ------------------------------------------------------------------------
@@ -212,11 +218,21 @@ function rangeOf(place) {
   return { line: place.line, start: lineStart + from, end: lineStart + to, from, to, whole: false };
 }
 
+// The editor's scroll position and height, read where the page is laid out anyway (a
+// scroll, a resize, a program set): drawing the marks after an answer reads no layout,
+// which would lay out the whole page once more.
+const view = { top: 0, left: 0, height: 0 };
+function readView() {
+  view.top = source.scrollTop;
+  view.left = source.scrollLeft;
+  view.height = source.clientHeight;
+}
+
 let current = -1;  // the place chosen in the list
 function drawEditor() {
-  const top = source.scrollTop;
+  const top = view.top;
   const first = Math.max(1, Math.floor(top / lineHeight) + 1);
-  const last = Math.min(state.lineStarts.length, first + Math.ceil(source.clientHeight / lineHeight) + 1);
+  const last = Math.min(state.lineStarts.length, first + Math.ceil(view.height / lineHeight) + 1);
   const byLine = new Map();
   state.places.forEach((place, index) => {
     if (place.line >= first && place.line <= last) {
@@ -248,7 +264,7 @@ function drawEditor() {
       const fromCell = range.whole ? 0 : cellOf(text, range.from);
       const toCell = range.whole ? Math.max(1, cellOf(text, text.length)) : cellOf(text, range.to);
       mark.style.top = `${(line - 1) * lineHeight - top}px`;
-      mark.style.left = `${6 + fromCell * charWidth - source.scrollLeft}px`;
+      mark.style.left = `${6 + fromCell * charWidth - view.left}px`;
       mark.style.width = `${Math.max(1, toCell - fromCell) * charWidth}px`;
       marks.appendChild(mark);
     }
@@ -262,12 +278,17 @@ function goToPlace(index) {
   current = index;
   source.focus();
   source.setSelectionRange(range.start, range.end);
-  source.scrollTop = Math.max(0, (range.line - 1) * lineHeight - source.clientHeight / 3);
+  source.scrollTop = Math.max(0, (range.line - 1) * lineHeight - view.height / 3);
+  readView();
   drawEditor();
   for (const item of $("places").children) item.classList.toggle("current", item.dataset.place === String(index));
 }
 
 // --- the answers --------------------------------------------------------------------
+
+function escapeHtml(text) {
+  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}
 
 function shorten(text) {
   return text.length > kShownBytes ? `${text.slice(0, kShownBytes)}\n… (${text.length - kShownBytes} more characters)` : text;
@@ -278,8 +299,8 @@ function render(answer) {
   current = -1;
   const scrambled = commandLine().includes("-E");
   const output = $("output");
-  output.textContent = "";
   output.classList.toggle("scrambled", scrambled);
+  state.outputLines = null;
   $("output-size").textContent = `${answer.output.length} bytes`;
   $("download").disabled = answer.output.length === 0;
   if (scrambled) {
@@ -287,25 +308,17 @@ function render(answer) {
     const hex = Array.from(answer.output.slice(0, 512), (b) => b.toString(16).padStart(2, "0")).join(" ");
     output.textContent = `A scrambled file of ${answer.output.length} bytes (Download keeps it).\n\n${hex}${answer.output.length > 512 ? " …" : ""}`;
   } else {
-    // Each output line leads to the input line it came from, through the map's rows.
-    const sourceLineOf = new Map();
-    for (const row of answer.map.split("\n").slice(1)) {
-      const [number, inputLine] = row.split("\t");
-      if (inputLine) sourceLineOf.set(number, Number(inputLine));
-    }
+    // The output is one text, laid out at once; a click finds its line by its height.
     const text = decoder.decode(answer.output.length > kShownBytes ? answer.output.slice(0, kShownBytes) : answer.output);
     const lines = text.split("\n");
     if (lines[lines.length - 1] === "") lines.pop();
-    const fragment = document.createDocumentFragment();
+    const html = [];
+    state.outputLines = lines;
     for (const line of lines) {
-      const div = document.createElement("div");
-      div.textContent = line.replace(/\r$/, "");
-      const number = /^(\d+)\s/.exec(line);
-      if (number && sourceLineOf.has(number[1])) div.dataset.line = String(sourceLineOf.get(number[1]));
-      else if (!number) div.className = "diagnostic";
-      fragment.appendChild(div);
+      const shown = escapeHtml(line.replace(/\r$/, ""));
+      html.push(/^\d/.test(line) ? shown : `<span class="diagnostic">${shown}</span>`);
     }
-    output.appendChild(fragment);
+    output.innerHTML = html.join("\n");
   }
 
   const list = $("places");
@@ -389,6 +402,8 @@ function setProgram(name, bytes, text) {
   state.large = false;
   source.readOnly = false;
   source.value = text;
+  source.scrollTop = 0;
+  readView();
   // Bytes that the editor's text gives back unchanged need not be kept apart (the editor
   // turns a carriage return into a line feed).
   const same = bytes === null || equalBytes(encoder.encode(source.value), bytes);
@@ -406,6 +421,7 @@ function takeLargeProgram(bytes, text) {
   source.readOnly = true;
   source.value = end === -1 ? text.slice(0, kEditorLimit) : text.slice(0, Math.min(end, kEditorLimit));
   source.scrollTop = 0;
+  readView();
   changed();
 }
 
@@ -432,8 +448,9 @@ function textOf(bytes) {
   return text;
 }
 
-function changed() {
-  state.editedAt = performance.now();
+// `at`: when the change was made (an event's time stamp), for the page's latency figure.
+function changed(at = performance.now()) {
+  state.editedAt = at;
   indexLines();
   $("input-size").textContent = `${state.lineStarts.length} lines`;
   showCommandLine();
@@ -537,7 +554,7 @@ function setUp() {
   measure();
   startWorker();
 
-  source.addEventListener("input", () => {
+  source.addEventListener("input", (event) => {
     state.bytes = null;
     state.notice = "";
     if (source.value.length > kEditorLimit) {
@@ -545,7 +562,7 @@ function setUp() {
       takeLargeProgram(encoder.encode(text), text);
       return;
     }
-    changed();
+    changed(event.timeStamp);
   });
   // A paste that would make the program too large to edit is taken apart from the editor.
   source.addEventListener("paste", (event) => {
@@ -556,10 +573,16 @@ function setUp() {
     state.notice = "";
     takeLargeProgram(encoder.encode(text), text);
   });
-  source.addEventListener("scroll", drawEditor);
-  window.addEventListener("resize", drawEditor);
-  $("options").addEventListener("input", () => {
-    state.editedAt = performance.now();
+  source.addEventListener("scroll", () => {
+    readView();
+    drawEditor();
+  });
+  window.addEventListener("resize", () => {
+    readView();
+    drawEditor();
+  });
+  $("options").addEventListener("input", (event) => {
+    state.editedAt = event.timeStamp;
     showCommandLine();
     convert();
   });
@@ -581,13 +604,19 @@ function setUp() {
     const item = event.target.closest("li");
     if (item && event.key === "Enter") goToPlace(Number(item.dataset.place));
   });
+  // A click on an output line leads to the input line it came from, through the map.
   $("output").addEventListener("click", (event) => {
-    const row = event.target.closest("div[data-line]");
-    if (!row) return;
-    const line = Number(row.dataset.line);
+    if (!state.result || !state.outputLines) return;
+    const output = $("output");
+    const row = Math.floor((event.clientY - output.getBoundingClientRect().top + output.scrollTop) / lineHeight);
+    const number = /^(\d+)\s/.exec(state.outputLines[row] || "");
+    if (!number) return;
+    const entry = state.result.map.split("\n").find((r) => r.startsWith(`${number[1]}\t`));
+    const line = entry ? Number(entry.split("\t")[1]) : 0;
+    if (line < 1 || line > state.lineStarts.length) return;
     source.focus();
     source.setSelectionRange(state.lineStarts[line - 1], state.lineStarts[line - 1] + lineText(line).length);
-    source.scrollTop = Math.max(0, (line - 1) * lineHeight - source.clientHeight / 3);
+    source.scrollTop = Math.max(0, (line - 1) * lineHeight - view.height / 3);
   });
   $("download").addEventListener("click", () => {
     if (!state.result) return;

@@ -27,7 +27,7 @@ sed -n -E 's/^[0-9]+: //p' "$log" \
 grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: corpus_|^[0-9]+% tests passed' "$log" || true
 
 missing=()
-for test in corpus_converter corpus_harness corpus_bwbasic corpus_extras corpus_extras_harness; do
+for test in corpus_harness corpus_bwbasic corpus_extras corpus_extras_harness; do
   grep -q -E "Test +#[0-9]+: $test \.+ +Passed" "$log" || missing+=("$test")
 done
 if [ "$status" -ne 0 ] || [ ${#missing[@]} -gt 0 ]; then

@@ -83,24 +83,14 @@ class MapFile {
   int error_ = 0;
 };
 
-// The warnings and located diagnostics of a run, in order. They are taken before the new
-// output takes the old one's place, so that running out of memory here keeps the previous
-// output.
-struct Located {
-  std::vector<Warning> warnings;
-  std::vector<LocatedDiagnostic> diagnostics;
-};
-
-Located PlaceLocated(const WarningCheck& check) { return {check.Warnings(), check.Diagnostics()}; }
-
 // Writes the warnings that are switched on and, with --warn, every diagnostic, in the
 // editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
-std::size_t WriteLocated(const Located& located, const RunExtras& extras, const std::string& inputPath,
+std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
                          std::ostream& err) {
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
   const std::size_t written = PutLocatedLines(
-      located.warnings, located.diagnostics, extras.warningOff, inputPath,
+      check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
       [&](const std::string& line) {
         block.append(line).append("\n");
         if (block.size() >= (std::size_t{1} << 16)) {
@@ -173,25 +163,6 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
 
-  // The new output replaces the old one only after a run whose every part arrived, the
-  // console text included.
-  out.flush();
-  if (console.OutError() != 0) {
-    outputFile.Abandon();  // the frame reports the reason
-    return kExitFailed;
-  }
-  std::optional<Located> located;
-  if (anyWarning || extras.warn) located = PlaceLocated(*check);
-  // The output's bytes go to its file before the map's: on a disk that fills up the output
-  // gets the room first, and a map that finds none is reported under its own name.
-  outputFile.pubsync();
-  std::optional<MapFile> mapFile;
-  if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
-  if (const int error = outputFile.Commit(); error != 0) {
-    ReportNotCommitted(console, outputPath, error);
-    return kExitFailed;
-  }
-  const bool mapWritten = !mapFile || mapFile->Commit();
   // Bytes of a scrambled file that the target will not see are an error of the run,
   // though the console and the file stay as they are.
   bool lost = false;
@@ -201,13 +172,30 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
       lost = true;
     }
   }
+  const std::size_t warnings = anyWarning || extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
+
+  // The new output replaces the old one only after a run whose every part arrived, the
+  // console text on both standard output and standard error included.
+  out.flush();
+  if (console.OutError() != 0 || console.ErrError() != 0) {
+    outputFile.Abandon();  // the frame reports the reason
+    return kExitFailed;
+  }
+  // The output's bytes go to its file before the map's: on a disk that fills up the output
+  // gets the room first, and a map that finds none is reported under its own name.
+  outputFile.pubsync();
+  std::optional<MapFile> mapFile;
+  if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
+  if (const int error = outputFile.Commit(); error != 0) {
+    ReportNotCommitted(console, outputPath, error);
+    return kExitFailed;
+  }
   // The output stays written when its map fails: it is whole, and the status says that
   // the map is not.
-  if (!mapWritten) {
+  if (mapFile && !mapFile->Commit()) {
     mapFile->ReportFailure(console);
     return kExitFailed;
   }
-  const std::size_t warnings = located ? WriteLocated(*located, extras, inputPath, console.Err()) : 0;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 

@@ -41,7 +41,8 @@ class Console {
   int ErrError() const { return errBuffer_.Error(); }
 
   // Writes "<program>: <text>" and a line end to standard error without a console: for
-  // the one failure that can come before the console exists, running out of memory.
+  // running out of memory before the console exists, and for a console whose standard
+  // error refused a write.
   static void WriteWithoutConsole(std::string_view program, std::string_view text);
 
  private:

@@ -75,10 +75,12 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv,
     status = kExitFailed;
   }
   if (const int error = console->ErrError(); error != 0) {
-    // Standard error lost what it was given; where standard output is for people, the
-    // reason goes there.
+    // Standard error lost what it was given. The reason goes there all the same, in case
+    // it takes text again, and to standard output where that is for people.
+    const std::string reason = std::string("standard error: ") + std::strerror(error);
+    Console::WriteWithoutConsole(program.name, reason);
     if (program.outputIsForPeople && console->OutError() == 0) {
-      console->Out() << program.name << ": standard error: " << std::strerror(error) << "\n";
+      console->Out() << program.name << ": " << reason << "\n";
       console->Out().flush();
     }
     status = kExitFailed;

@@ -249,9 +249,15 @@ std::size_t LanguageServer::OffsetOfPosition(OpenDocument& document, const Json&
   return document.text.OffsetAt({UnsignedMember(position, "line"), UnsignedMember(position, "character")});
 }
 
+const Analysis& LanguageServer::NavigationOf(OpenDocument& document) {
+  AnalysisOf(document);
+  AddPlacesPastTheLimits(*document.analysis, document.text.text(), options_);
+  return *document.analysis;
+}
+
 std::optional<LabelAt> LanguageServer::LabelAtPosition(OpenDocument& document, const Json& params) {
   const std::size_t offset = OffsetOfPosition(document, params);
-  return FindLabelAt(AnalysisOf(document), document.text.text(), offset);
+  return FindLabelAt(NavigationOf(document), document.text.text(), offset);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -274,7 +280,7 @@ Json LanguageServer::References(const Json& params) {
   const bool withDefinitions = declaration != nullptr && declaration->is_boolean() && declaration->get<bool>();
   const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
   Json locations = Json::array();
-  for (const SourceSpan& site : SitesOf(AnalysisOf(document), *label, withDefinitions)) {
+  for (const SourceSpan& site : SitesOf(NavigationOf(document), *label, withDefinitions)) {
     locations.push_back({{"uri", uri}, {"range", RangeOf(document, site)}});
   }
   return locations;
@@ -294,7 +300,7 @@ Json LanguageServer::Rename(const Json& params) {
   const std::optional<LabelAt> label = LabelAtPosition(document, params);
   if (!label) Fail(kRequestFailed, "there is no label here to rename");
   if (const std::optional<std::string> refusal = RenameRefusal(*label)) Fail(kRequestFailed, *refusal);
-  const Analysis& analysis = AnalysisOf(document);
+  const Analysis& analysis = NavigationOf(document);
   if (const std::optional<std::string> refusal = NewNameRefusal(analysis, *label, newName)) {
     Fail(kRequestFailed, *refusal);
   }
@@ -322,7 +328,7 @@ Json LanguageServer::DocumentSymbols(const Json& params) {
 Json LanguageServer::Hover(const Json& params) {
   OpenDocument& document = DocumentOf(params);
   const std::size_t offset = OffsetOfPosition(document, params);
-  const std::optional<HoverText> hover = HoverAt(AnalysisOf(document), document.text.text(), offset);
+  const std::optional<HoverText> hover = HoverAt(NavigationOf(document), document.text.text(), offset);
   if (!hover) return nullptr;
   std::string text = hover->title;
   if (!hover->code.empty()) text += "\n\n" + (markdownHover_ ? "```\n" + hover->code + "\n```" : hover->code);

@@ -67,6 +67,8 @@ class LanguageServer {
   void DidClose(const Json& params);
   OpenDocument& DocumentOf(const Json& params);
   const Analysis& AnalysisOf(OpenDocument& document);
+  // The analysis with the places the run did not read, for the requests that navigate.
+  const Analysis& NavigationOf(OpenDocument& document);
   void Publish(const std::string& uri, OpenDocument& document);
 
   // Requests on a document.

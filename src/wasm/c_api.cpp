@@ -18,18 +18,12 @@ struct WebRun {
 
 const std::string* PartOf(const WebRun* run, int part) {
   switch (part) {
-    case 0:
-      return &run->run.output;
-    case 1:
-      return &run->run.console;
-    case 2:
-      return &run->run.errors;
-    case 3:
-      return &run->run.map;
-    case 4:
-      return &run->places;
-    default:
-      return nullptr;
+    case 0: return &run->run.output;
+    case 1: return &run->run.console;
+    case 2: return &run->run.errors;
+    case 3: return &run->run.map;
+    case 4: return &run->places;
+    default: return nullptr;
   }
 }
 

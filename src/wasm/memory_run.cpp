@@ -29,14 +29,9 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   };
   // --help and --version, as the programs' frame answers them.
   switch (FindFrameRequest(args)) {
-    case FrameRequest::kRun:
-      break;
-    case FrameRequest::kHelp:
-      console << VelprepHelp();
-      return finish(kExitClean);
-    case FrameRequest::kVersion:
-      console << VersionLine("velprep");
-      return finish(kExitClean);
+    case FrameRequest::kRun: break;
+    case FrameRequest::kHelp: console << VelprepHelp(); return finish(kExitClean);
+    case FrameRequest::kVersion: console << VersionLine("velprep"); return finish(kExitClean);
   }
   const CommandLine commandLine = ReadCommandLine(args);
   if (commandLine.request == Request::kUsage) {
@@ -86,10 +81,6 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
       run.places.push_back({loss.inputLine, 0, false, "", loss.text});
       lost = true;
     }
-  }
-  {
-    std::istringstream again{std::string(inputBytes)};
-    check.PlaceColumns(again);
   }
   const std::vector<Warning> warnings = check.Warnings();
   const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();

@@ -14,7 +14,7 @@ namespace velprep {
 
 // A diagnostic, a warning or a lost byte of a scrambled file, placed in the program.
 struct RunPlace {
-  std::uint64_t line;   // from 1; 0: the run as a whole (the output size)
+  std::uint64_t line;    // from 1; 0: the run as a whole (the output size)
   std::uint64_t column;  // from 1, in bytes of the input line; 0 where only the line is known
   bool warning;
   std::string name;  // a warning's name, as --warn=no-NAME takes it; empty for an error

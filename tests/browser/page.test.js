@@ -149,6 +149,35 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
       }
     });
 
+    await t.test("a click on an output line selects the input line it came from", async () => {
+      const before = await runs(page);
+      await page.select("#example", "hello.bas");
+      await settled(page, before);
+      const box = await (await page.$("#output")).boundingBox();
+      const lineHeight = await page.evaluate(() => lineHeight);
+      // The fourth output line, 130 GOSUB 170, was read from input line 5.
+      await page.mouse.click(box.x + 40, box.y + 1 + 3.5 * lineHeight);
+      const selected = await page.evaluate(() => {
+        const s = document.getElementById("source");
+        return s.value.slice(s.selectionStart, s.selectionEnd);
+      });
+      assert.strictEqual(selected, "        GOSUB SHOW          REM print the current value");
+    });
+
+    await t.test("a file that is not UTF-8 text is converted from its own bytes", async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-open-"));
+      const bytes = Buffer.concat([Buffer.from('START: PRINT "CAF'), Buffer.from([0xc9, 0x22, 0x0d, 0x0a]),
+        Buffer.from("  GOTO START\r\n  GOTO NOWHERE\r\n")]);
+      fs.writeFileSync(path.join(dir, "latin.bas"), bytes);
+      const before = await runs(page);
+      await (await page.$("#open")).uploadFile(path.join(dir, "latin.bas"));
+      seen = await settled(page, before);
+      assert.strictEqual(seen.name, "latin.bas");
+      assert.match(seen.message, /not UTF-8/);
+      sameAsNative(seen, bytes);
+      fs.rmSync(dir, { recursive: true, force: true });
+    });
+
     await t.test("-E: the scrambled file downloads, and decodes as the command line's does", async () => {
       const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-download-"));
       const session = await page.createCDPSession();

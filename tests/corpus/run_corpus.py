@@ -1,22 +1,21 @@
 #!/usr/bin/env python3
 """The real-world corpus test: classic BASIC programs must run the same after velprep.
 
-For every program of the corpus folder: convert it into labelled form, run velprep on it
-(default options, then -N1000 -I5), check velprep's console and output file, run bwbasic
-on the original and on both outputs with the program's scripted input, and compare what
-bwbasic prints. bwbasic names statements by number in a few of its messages; those numbers
+For every program of the corpus folder: put it into labelled form with velprep-import, run
+velprep on it with the options velprep-import printed (then the same with -N1000 -I5),
+check velprep's console and output file (byte for byte the original where velprep-import
+promises it), run bwbasic on the original and on both outputs with the program's scripted
+input, and compare what bwbasic prints. bwbasic names statements by number in a few of its messages; those numbers
 are mapped back to the original line numbers before the transcripts are compared, and its
 79-column line breaks are undone first, since a longer number moves them.
 
 A program that cannot be labelled faithfully is skipped when it is one of the known ones
-below and the converter refuses it for the reason recorded there; any other refusal fails.
-A program whose labelled form breaks velprep's limits is skipped with the limit it breaks,
-after checking that velprep itself reports errors for it.
+below and velprep-import refuses it for the reason recorded there; any other refusal fails.
 
 Every program must have its row in the corpus folder's README.md, which says where it comes
 from and under which licence it ships.
 
-Usage: run_corpus.py --velprep PATH --corpus DIR [--bwbasic PATH] [--keep DIR] [NAME ...]
+Usage: run_corpus.py --velprep PATH --import PATH --corpus DIR [--bwbasic PATH] [--keep DIR] [NAME ...]
 Exit status: 0 all programs passed or were skipped as known, 1 a program failed, the corpus
 folder is missing or a program has no row in its README.md, 77 bwbasic is missing (the test
 is skipped).
@@ -34,7 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import basic_to_labels  # noqa: E402
+import importer  # noqa: E402
 
 SKIP_STATUS = 77
 # Every program of the corpus runs in about a second at most; a run that takes longer is stuck
@@ -42,7 +41,8 @@ SKIP_STATUS = 77
 BWBASIC_TIME_LIMIT = 10
 VELPREP_TIME_LIMIT = 10
 CONSOLE_WIDTH = 79
-NUMBERINGS = (("default", [], 100, 10), ("-N1000 -I5", ["-N1000", "-I5"], 1000, 5))
+# Besides the numbering velprep-import printed, the same program numbered anew.
+RENUMBERED = ("-N1000 -I5", 1000, 5)
 DIFF_LINES = 40
 
 # Programs that cannot be put into labelled form faithfully: why, and a pattern that one of
@@ -50,12 +50,10 @@ DIFF_LINES = 40
 # that reason; they are reported as skipped.
 KNOWN_UNFAITHFUL = {
     "superstartrek.bas": ("XXX inside strings: velprep takes every XX for its marker",
-                          r"^line 710: XX in the text"),
-    "orbit.bas": ("XXXXXXXXXXX inside strings (drawings)", r"XX in the text"),
-    "P015.BAS": ("the word GOTO inside printed strings", r"^line 10: the word GOTO where"),
-    "P088.BAS": ("the word GOTO inside printed strings", r"^line 10: the word GOTO where"),
-    "P093.BAS": ("an unquoted DATA item with three blanks inside, which compaction shortens",
-                 r"^line 2030: an unquoted DATA item with white space '   '"),
+                          r"^44:34: XX in a string"),
+    "orbit.bas": ("XXXXXXXXXXX inside strings (drawings)", r"XX in a string"),
+    "P015.BAS": ("the word GOTO inside printed strings", r"^1:40: GOTO in a string"),
+    "P088.BAS": ("the word GOTO inside printed strings", r"^1:35: GOTO in a string"),
 }
 
 # bwbasic's messages that name a statement by its number.
@@ -179,38 +177,25 @@ def compare_run(bwbasic, produced, script, number_map, want, want_err, workdir):
     return None
 
 
-def check_refused(name, refused, velprep, base, known):
-    """The verdict on a program that the converter refused."""
-    if refused.reasons:
-        if name not in known:
-            return "fail", "the converter refused it: " + "; ".join(refused.reasons)
-        why, pattern = known[name]
-        matching = [reason for reason in refused.reasons if re.search(pattern, reason)]
-        if not matching:
-            return "fail", (f"known not to be labelled faithfully ({why}), but the converter "
-                            f"refused it for other reasons: {'; '.join(refused.reasons)}")
-        return "skip", (f"cannot be labelled faithfully: {why} (converter: {matching[0]}"
-                        + (f", and {len(refused.reasons) - 1} more" if len(refused.reasons) > 1 else "")
-                        + ")" + (f"; also beyond velprep's limits: {'; '.join(refused.limits)}"
-                                 if refused.limits else ""))
+def check_refused(name, refused, known):
+    """The verdict on a program that velprep-import refused."""
+    if name not in known:
+        return "fail", "velprep-import refused it: " + "; ".join(refused.reasons)
+    why, pattern = known[name]
+    matching = [reason for reason in refused.reasons if re.search(pattern, reason)]
+    if not matching:
+        return "fail", (f"known not to be labelled faithfully ({why}), but velprep-import "
+                        f"refused it for other reasons: {'; '.join(refused.reasons)}")
+    return "skip", (f"cannot be labelled faithfully: {why} (velprep-import: {matching[0]}"
+                    + (f", and {len(refused.reasons) - 1} more" if len(refused.reasons) > 1 else "") + ")")
 
-    if name in known:
-        return "fail", (f"known not to be labelled faithfully ({known[name][0]}), but the converter "
-                        f"only found it beyond velprep's limits: {'; '.join(refused.limits)}")
-    # Only limits are broken: velprep cannot pass the program through unchanged, and must say so.
-    labelled = os.path.join(base, "labelled.bas")
-    with open(labelled, "wb") as f:
-        f.write(refused.labelled_text.encode("latin-1"))
-    for title, options, start, _ in NUMBERINGS:
-        console, stderr, _, note = run_velprep(velprep, labelled,
-                                               os.path.join(base, f"velprep-{start}.bas"), options)
-        if note:
-            return "fail", f"velprep {title}: {note}"
-        total = ERROR_TOTAL.search(console)
-        if total is None or int(total.group(1)) == 0:
-            return "fail", (f"beyond velprep's limits ({'; '.join(refused.limits)}), but velprep "
-                            f"{title} reported no error: console {console!r}")
-    return "skip", f"beyond velprep's limits: {'; '.join(refused.limits)}; velprep reports errors for it"
+
+def dos_lines(original):
+    """The original's lines, each ended by CR LF as velprep ends them."""
+    lines = original.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return b"".join(line.rstrip(b"\r") + b"\r\n" for line in lines)
 
 
 def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
@@ -227,13 +212,11 @@ def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
     base = os.path.join(scratch, name)
     os.makedirs(base)
     try:
-        conversion = basic_to_labels.convert(original.decode("latin-1"))
-    except basic_to_labels.ConversionRefused as refused:
-        if refused.labelled_text is None:
-            return "fail", f"the converter could not read it: {refused}"
-        return check_refused(name, refused, velprep, base, known)
+        conversion = importer.convert(original.decode("latin-1"))
+    except importer.ConversionRefused as refused:
+        return check_refused(name, refused, known)
     if name in known:
-        return "fail", f"the converter accepted it, but it cannot be labelled faithfully: {known[name][0]}"
+        return "fail", f"velprep-import accepted it, but it cannot be labelled faithfully: {known[name][0]}"
 
     labelled = os.path.join(base, "labelled.bas")
     with open(labelled, "wb") as f:
@@ -246,8 +229,12 @@ def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
     if not printed_by_program(want):
         return "fail", f"the original printed nothing under bwbasic: {want_out!r}"
 
-    for title, options, start, step in NUMBERINGS:
-        output = os.path.join(base, f"velprep-{start}.bas")
+    printed_start, printed_step = conversion.numbering()
+    numberings = (("as printed: " + " ".join(conversion.velprep_options), printed_start, printed_step),
+                  RENUMBERED)
+    for title, start, step in numberings:
+        options = conversion.options_with(start, step)
+        output = os.path.join(base, f"velprep-{start}-{step}.bas")
         console, stderr, status, note = run_velprep(velprep, labelled, output, options)
         if note:
             return "fail", f"velprep {title}: {note}"
@@ -257,6 +244,10 @@ def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
         with open(output, "rb") as f:
             produced = f.read()
         expected = conversion.expected_output(start, step).encode("latin-1")
+        if start == printed_start and step == printed_step and conversion.byte_for_byte and produced != dos_lines(original):
+            return "fail", ("velprep-import promised the original byte for byte, but velprep writes otherwise, "
+                            + difference(dos_lines(original).decode("latin-1"), produced.decode("latin-1"),
+                                         "original", "velprep"))
         if produced != expected:
             return "fail", (f"velprep {title}: the output file differs from the expected one, "
                             + difference(expected.decode("latin-1"), produced.decode("latin-1"),
@@ -268,11 +259,12 @@ def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
         number_map = dict(zip(numbers, (s.source_number for s in conversion.statements)))
 
         mismatch = compare_run(bwbasic, produced, script, number_map, want, want_err,
-                               os.path.join(base, f"run-{start}"))
+                               os.path.join(base, f"run-{start}-{step}"))
         if mismatch:
             return "fail", f"velprep {title}: {mismatch}"
     return "pass", (f"{len(conversion.statements)} statements, {len(conversion.label_lines)} labels, "
-                    f"{len(want.splitlines())} transcript lines")
+                    + ("byte for byte, " if conversion.byte_for_byte else "the same statements, ")
+                    + f"{len(want.splitlines())} transcript lines")
 
 
 def run_all(names, corpus, velprep, bwbasic, scratch, jobs, known=None):
@@ -319,6 +311,7 @@ def programs_without_provenance(corpus, names):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velprep", required=True)
+    parser.add_argument("--import", dest="import_binary", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--bwbasic", default=None)
     parser.add_argument("--keep", default=None, help="folder to keep the converted files and runs in")
@@ -338,6 +331,7 @@ def main():
         return 1
     velprep = os.path.abspath(args.velprep)
     bwbasic = os.path.abspath(bwbasic)
+    importer.IMPORT = os.path.abspath(args.import_binary)
 
     names = args.names or sorted(n for n in os.listdir(args.corpus)
                                  if n.lower().endswith(".bas"))

@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
 """The corpus through velprep's additions: --map, velprep-where and --warn.
 
-For every program of the corpus that the converter puts into labelled form:
+For every program of the corpus that velprep-import puts into labelled form, with the
+options velprep-import printed:
   * a plain run writes nothing on standard error (no warning is on by default for it);
   * velprep with --warn --map=FILE --stats prints the same console lines as a plain run
     (the table follows the total), writes the same output file, exits 0, and gives no
     unreplaced, in-string or in-name warning;
   * every line of the map leads back to the labelled input line that holds the statement
-    (its text after the label, REM and compaction) with the labels bound to it;
+    (its text after the label) with the labels bound to it;
   * bwbasic runs the output with the program's scripted input, and velprep-where, given
     the transcript, appends to every statement number that bwbasic names the input line that
     holds that statement.
 For every line-numbered program of the corpus as it stands, velprep -N1000 -I5 --warn gives
-an unreplaced warning for every target after THEN, ELSE or RESTORE and every later target of
-an ON list, each pointing at the target's digits, and no other unreplaced warning; and a
-plain run gives exactly the warnings that default_warnings.txt lists for it, with a reason.
+an unreplaced warning for every target that velprep-import had to mark with XX (after THEN,
+ELSE, RESTORE, RUN, RESUME and every later target of an ON list; GO TO and GO SUB have a
+warning of their own), each pointing at the target's digits, and no other unreplaced warning;
+and a plain run gives exactly the warnings that default_warnings.txt lists for it, with a
+reason.
 
-Usage: run_corpus_extras.py --velprep PATH --where PATH --corpus DIR [--bwbasic PATH] [NAME ...]
+Usage: run_corpus_extras.py --velprep PATH --where PATH --import PATH --corpus DIR [--bwbasic PATH] [NAME ...]
 Without bwbasic the transcripts are left out and the rest runs.
 Exit status: 0 all passed, 1 a program failed, 77 the corpus is missing.
 """
@@ -30,7 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import basic_to_labels  # noqa: E402
+import importer  # noqa: E402
 import run_corpus  # noqa: E402
 
 SKIP_STATUS = 77
@@ -38,7 +41,9 @@ WARNING = re.compile(r"^(?P<file>.*):(?P<line>\d+):(?P<column>\d+): warning: (?P
 # What velprep-where appends, and the bwbasic messages that name a statement.
 PLACE = re.compile(r"(?:ERROR in line |at line |Line )(\d+) \((.*?):(\d+)\)")
 NUMBER_MENTION = re.compile(r"(?:ERROR in line |at line |Line )(\d+)")
-RENUMBERED_TARGETS = ("THEN", "ELSE", "RESTORE", "ON-LIST")
+# A target that velprep-import marked, and what stands in front of the marker.
+MARKED = re.compile(r"XX[ \t]([A-Za-z_][A-Za-z0-9_]*)")
+TWO_WORDS = re.compile(r"(?i)GO\s+(TO|SUB)\s*$")
 
 
 def run(command, stdin=b"", cwd=None):
@@ -47,12 +52,9 @@ def run(command, stdin=b"", cwd=None):
 
 
 def statement_of_line(line):
-    """The statement velprep makes of one labelled input line: label, REM and blanks gone."""
-    body = re.sub(r"^ *(?:[A-Za-z0-9_]+:|\d\S*(?:\s|$))", "", line, count=1)
-    cut = basic_to_labels.rem_cut(body)
-    if cut is not None:
-        body = body[:cut]
-    return basic_to_labels.compact(body)
+    """The statement velprep makes of one labelled input line under -R -W: the line behind
+    its label."""
+    return re.sub(r"^[A-Za-z_][A-Za-z0-9_]*:", "", line, count=1)
 
 
 def read_map(text):
@@ -76,9 +78,10 @@ def check_map(map_text, labelled_name, labelled_lines, conversion):
         return f"the map names {named!r}, not {labelled_name!r}"
     if len(entries) != len(conversion.statements):
         return f"{len(entries)} map lines for {len(conversion.statements)} statements"
+    start, step = conversion.numbering()
     for index, ((number, input_line, labels), statement) in enumerate(zip(entries, conversion.statements)):
-        if number != 100 + 10 * index:
-            return f"map line {index + 2}: number {number}, the output gives {100 + 10 * index}"
+        if number != start + step * index:
+            return f"map line {index + 2}: number {number}, the output gives {start + step * index}"
         if not 1 <= input_line <= len(labelled_lines):
             return f"map line {index + 2}: input line {input_line} does not exist"
         held = statement_of_line(labelled_lines[input_line - 1])
@@ -99,8 +102,9 @@ def check_where(where, map_path, transcript, labelled_lines, conversion, cwd):
     places = [(int(m.group(1)), int(m.group(3))) for m in PLACE.finditer(annotated)]
     if len(places) != len(mentioned):
         return f"{len(mentioned)} statement numbers in the transcript, {len(places)} annotated", 0
+    start, step = conversion.numbering()
     for number, input_line in places:
-        index = (number - 100) // 10
+        index = (number - start) // step
         held = statement_of_line(labelled_lines[input_line - 1])
         if held != conversion.statements[index].text:
             return (f"statement {number} ({conversion.statements[index].text!r}) was led to input line "
@@ -112,9 +116,9 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
     with open(os.path.join(corpus, name), "rb") as f:
         original = f.read().decode("latin-1")
     try:
-        conversion = basic_to_labels.convert(original)
-    except basic_to_labels.ConversionRefused:
-        return "skip", "not converted"
+        conversion = importer.convert(original)
+    except importer.ConversionRefused:
+        return "skip", "not imported"
     base = os.path.join(scratch, name)
     os.makedirs(base)
     labelled_name = "labelled.bas"
@@ -122,11 +126,12 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
         f.write(conversion.labelled_text.encode("latin-1"))
     labelled_lines = conversion.labelled_text.split("\n")
 
-    plain_console, plain_errors, plain_status = run([velprep, labelled_name, "plain.out"], cwd=base)
+    options = conversion.velprep_options
+    plain_console, plain_errors, plain_status = run([velprep, labelled_name, "plain.out", *options], cwd=base)
     if plain_errors:
         return "fail", f"a plain run writes on standard error: {plain_errors.splitlines()[0]}"
-    console, errors, status = run([velprep, labelled_name, "extras.out", "--warn", "--map=labelled.map", "--stats"],
-                                  cwd=base)
+    console, errors, status = run([velprep, labelled_name, "extras.out", *options, "--warn", "--map=labelled.map",
+                                   "--stats"], cwd=base)
     if status != plain_status or not console.startswith(plain_console):
         return "fail", f"console or status changed: {plain_console!r} {plain_status} -> {console!r} {status}"
     with open(os.path.join(base, "plain.out"), "rb") as f, open(os.path.join(base, "extras.out"), "rb") as g:
@@ -159,23 +164,28 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
 
 
 def expected_renumbered_targets(original):
-    """(input line, target) of every target that velprep -N1000 -I5 leaves unreplaced."""
+    """(input line, target) of every target that velprep -N1000 -I5 leaves unreplaced: the
+    ones velprep-import marked with XX, but behind GO TO and GO SUB. None when velprep-import
+    refuses the program."""
+    try:
+        conversion = importer.convert(original)
+    except importer.ConversionRefused:
+        return None
     expected = set()
-    for index, line in enumerate(original.split("\n"), 1):
-        numbered = re.match(r"^ *(\d+)", line)
-        if not numbered:
-            continue
-        text = line[numbered.end():]
-        references, _ = basic_to_labels.scan_statement_text(text, int(numbered.group(1)), [])
-        for reference in references:
-            if reference.keyword in RENUMBERED_TARGETS:
-                expected.add((index, text[reference.start:reference.end]))
+    for index, statement in enumerate(conversion.statements, 1):
+        for marked in MARKED.finditer(statement.text):
+            label = marked.group(1)
+            if label in conversion.label_lines and not TWO_WORDS.search(statement.text[:marked.start()]):
+                expected.add((index, str(conversion.label_lines[label])))
     return expected
 
 
 def check_renumbered(name, corpus, velprep, scratch):
     with open(os.path.join(corpus, name), "rb") as f:
         original = f.read().decode("latin-1")
+    expected = expected_renumbered_targets(original)
+    if expected is None:
+        return "skip", "not imported"
     base = os.path.join(scratch, "numbered-" + name)
     os.makedirs(base)
     shutil.copy(os.path.join(corpus, name), os.path.join(base, "numbered.bas"))
@@ -191,7 +201,6 @@ def check_renumbered(name, corpus, velprep, scratch):
         if not target:
             return "fail", f"the warning does not point at a line number: {line}"
         got.add((number, target.group(0)))
-    expected = expected_renumbered_targets(original)
     if got != expected:
         return "fail", (f"unreplaced warnings missing {sorted(expected - got)[:5]}, "
                         f"not expected {sorted(got - expected)[:5]}")
@@ -233,6 +242,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velprep", required=True)
     parser.add_argument("--where", required=True)
+    parser.add_argument("--import", dest="import_binary", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--bwbasic", default=None)
     parser.add_argument("names", nargs="*")
@@ -244,6 +254,7 @@ def main():
     if not bwbasic:
         print("NOTE: bwbasic is not installed (Debian package bwbasic): no transcripts are led back")
     velprep, where = (os.path.abspath(p) for p in (args.velprep, args.where))
+    importer.IMPORT = os.path.abspath(args.import_binary)
     bwbasic = os.path.abspath(bwbasic) if bwbasic else None
     names = args.names or sorted(n for n in os.listdir(args.corpus) if n.lower().endswith(".bas"))
     failed = 0

@@ -3,7 +3,7 @@
 the wrong input line or carries the wrong labels, a velprep-where that points elsewhere or
 leaves a number out, and a renumbered program whose warnings miss a target.
 
-Usage: run_corpus_extras_test.py --velprep PATH --where PATH [unittest options]
+Usage: run_corpus_extras_test.py --velprep PATH --where PATH --import PATH [unittest options]
 """
 
 import argparse
@@ -14,8 +14,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import importer  # noqa: E402
 import run_corpus_extras as extras  # noqa: E402
-from basic_to_labels import convert  # noqa: E402
+from importer import convert  # noqa: E402
 
 VELPREP = None
 WHERE = None
@@ -42,7 +43,8 @@ class Fixture(unittest.TestCase):
         self.dir.cleanup()
 
     def velprep_map(self):
-        extras.run([VELPREP, "labelled.bas", "out.bas", "--map=labelled.map"], cwd=self.dir.name)
+        extras.run([VELPREP, "labelled.bas", "out.bas", *self.conversion.velprep_options, "--map=labelled.map"],
+                   cwd=self.dir.name)
         with open(os.path.join(self.dir.name, "labelled.map")) as f:
             return f.read()
 
@@ -78,7 +80,7 @@ class WhereCheck(Fixture):
 
     def test_a_transcript_is_led_back(self):
         self.velprep_map()
-        transcript = "SUB\nERROR in line 130: Divide by 0.\nProgram interrupted at line 110\n"
+        transcript = "SUB\nERROR in line 40: Divide by 0.\nProgram interrupted at line 20\n"
         problem, places = extras.check_where(WHERE, "labelled.map", transcript, self.labelled_lines,
                                              self.conversion, self.dir.name)
         self.assertIsNone(problem)
@@ -86,10 +88,10 @@ class WhereCheck(Fixture):
 
     def test_faults_are_found(self):
         self.velprep_map()
-        transcript = "ERROR in line 130: Divide by 0.\n"
+        transcript = "ERROR in line 40: Divide by 0.\n"
         fakes = {
             "the wrong line": self.fake_where("wrong-line",
-                                              "echo 'ERROR in line 130 (labelled.bas:1): Divide by 0.'\n"),
+                                              "echo 'ERROR in line 40 (labelled.bas:1): Divide by 0.'\n"),
             "no annotation": self.fake_where("no-annotation", "cat\n"),
             "a failing run": self.fake_where("failing", "cat; exit 1\n"),
         }
@@ -102,7 +104,8 @@ class WhereCheck(Fixture):
 
 class CapturedTranscript(unittest.TestCase):
     """A transcript that bwbasic printed for flipflop.bas of the corpus, numbered by velprep
-    from 100 in steps of 10 (kept in transcripts/, so this runs without bwbasic)."""
+    from 100 in steps of 10 (kept in transcripts/, so this runs without bwbasic): velprep
+    runs on the labelled program with that numbering."""
 
     def test_the_error_line_leads_to_its_statement(self):
         here = os.path.dirname(os.path.abspath(__file__))
@@ -113,16 +116,16 @@ class CapturedTranscript(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             with open(os.path.join(folder, "labelled.bas"), "w", encoding="latin-1") as f:
                 f.write(conversion.labelled_text)
-            extras.run([VELPREP, "labelled.bas", "out.bas", "--map=labelled.map"], cwd=folder)
+            conversion.velprep_options = conversion.options_with(100, 10)
+            extras.run([VELPREP, "labelled.bas", "out.bas", *conversion.velprep_options, "--map=labelled.map"],
+                       cwd=folder)
             problem, places = extras.check_where(WHERE, "labelled.map", transcript,
                                                  conversion.labelled_text.split("\n"), conversion, folder)
             annotated, _, _ = extras.run([WHERE, "labelled.map"], transcript.encode("latin-1"), folder)
         self.assertIsNone(problem)
         self.assertEqual(1, places)  # "ERROR in line 700: FOR without NEXT"
-        statement = conversion.statements[(700 - 100) // 10]
-        lines = conversion.labelled_text.split("\n")
-        line = lines.index(
-            next(l for l in lines if extras.statement_of_line(l) == statement.text)) + 1
+        # velprep-import writes each statement on a line of its own, in order.
+        line = (700 - 100) // 10 + 1
         self.assertIn(f"ERROR in line 700 (labelled.bas:{line}): FOR without NEXT", annotated)
 
 
@@ -138,8 +141,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velprep", required=True)
     parser.add_argument("--where", required=True)
+    parser.add_argument("--import", dest="import_binary", required=True)
     args, rest = parser.parse_known_args()
     VELPREP, WHERE = os.path.abspath(args.velprep), os.path.abspath(args.where)
+    importer.IMPORT = os.path.abspath(args.import_binary)
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

@@ -3,7 +3,7 @@
 that bwbasic runs differently, a run that never ends, a refusal for an unexpected reason.
 Runs small programs of its own through velprep and bwbasic.
 
-Usage: run_corpus_test.py --velprep PATH [--bwbasic PATH] [unittest options]
+Usage: run_corpus_test.py --velprep PATH --import PATH [--bwbasic PATH] [unittest options]
 Exit status 77 when bwbasic is missing (the test is skipped).
 """
 
@@ -20,8 +20,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import importer  # noqa: E402
 import run_corpus  # noqa: E402
-from basic_to_labels import convert  # noqa: E402
+from importer import convert  # noqa: E402
 
 VELPREP = None
 BWBASIC = None
@@ -90,11 +91,18 @@ class HarnessTest(unittest.TestCase):
 
     def test_wrong_output_file_fails_with_a_diff(self):
         self.add_program("good.bas", PROGRAM)
-        status, detail = self.check("good.bas", self.spoiling_velprep("s/GOTO 120/GOTO 130/"))
+        status, detail = self.check("good.bas", self.spoiling_velprep("s/GOTO 30/GOTO 40/"))
         self.assertEqual("fail", status)
-        self.assertIn("the output file differs", detail)
-        self.assertIn("-140 GOTO 120", detail)
-        self.assertIn("+140 GOTO 130", detail)
+        self.assertIn("promised the original byte for byte", detail)
+        self.assertIn("-50 GOTO 30", detail)
+        self.assertIn("+50 GOTO 40", detail)
+
+    def test_renumbered_output_is_checked_too(self):
+        self.add_program("good.bas", PROGRAM)
+        status, detail = self.check("good.bas", self.spoiling_velprep("s/GOTO 1010/GOTO 1015/"))
+        self.assertEqual("fail", status)
+        self.assertIn("velprep -N1000 -I5: the output file differs", detail)
+        self.assertIn("+1020 GOTO 1015", detail)
 
     def test_velprep_console_and_status_are_checked(self):
         self.add_program("good.bas", PROGRAM)
@@ -116,6 +124,7 @@ class HarnessTest(unittest.TestCase):
                                           os.path.join(self.work, "original"))
         want, want_err = run_corpus.unwrap(original[0]), original[1]
         self.assertIn("ROUND 2\nREAD 2\n", want)
+        self.assertTrue(conversion.byte_for_byte)
         right = conversion.expected_output(100, 10)
         numbers = conversion.number_map(100, 10)
         self.assertIsNone(run_corpus.compare_run(BWBASIC, right.encode(), b"", numbers, want,
@@ -124,7 +133,7 @@ class HarnessTest(unittest.TestCase):
             # the loop jumps out after one round
             ("140 GOTO 120", "140 GOTO 150", ["-ROUND 2"]),
             # RESTORE to the DATA line before the right one
-            ("RESTORE  190", "RESTORE  180", ["-READ 2", "+READ 1"]),
+            ("RESTORE 190", "RESTORE 180", ["-READ 2", "+READ 1"]),
         ]
         for index, (before, after, shows) in enumerate(cases):
             with self.subTest(change=after):
@@ -196,18 +205,18 @@ class HarnessTest(unittest.TestCase):
         self.add_program("fine.bas", "10 PRINT 1\n")
         self.add_program("long.bas", "".join(f"{n} PRINT {n}\n" for n in range(1, 602)))
         cases = [
-            # the documented reason among the converter's: skipped, naming both
-            ("string.bas", {"string.bas": ("GOTO in a string", r"^line 10: the word GOTO")},
-             "skip", "GOTO in a string (converter: line 10: the word GOTO"),
+            # the documented reason among velprep-import's: skipped, naming both
+            ("string.bas", {"string.bas": ("GOTO in a string", r"^1:17: GOTO in a string")},
+             "skip", "GOTO in a string (velprep-import: 1:17: GOTO in a string"),
             # refused for a reason other than the documented one
-            ("string.bas", {"string.bas": ("GOTO in a string", r"^line 20: ")},
+            ("string.bas", {"string.bas": ("GOTO in a string", r"^2:")},
              "fail", "refused it for other reasons"),
             # refused although not known to be unfaithful
-            ("string.bas", {}, "fail", "the converter refused it: line 10"),
-            # known to be unfaithful, but the converter accepts it
-            ("fine.bas", {"fine.bas": ("why", r".")}, "fail", "the converter accepted it"),
-            # beyond the limits: velprep must report errors for it
-            ("long.bas", {}, "skip", "beyond velprep's limits: 601 statements"),
+            ("string.bas", {}, "fail", "velprep-import refused it: 1:17: GOTO in a string"),
+            # known to be unfaithful, but velprep-import accepts it
+            ("fine.bas", {"fine.bas": ("why", r".")}, "fail", "velprep-import accepted it"),
+            # beyond the limits: refused with the limit
+            ("long.bas", {}, "fail", "601 statements, and velprep writes at most 600"),
         ]
         for name, known, status, detail in cases:
             with self.subTest(name=name, known=known):
@@ -217,15 +226,6 @@ class HarnessTest(unittest.TestCase):
                     name, self.corpus, VELPREP, BWBASIC, self.scratch, known)
                 self.assertEqual(status, got_status, got_detail)
                 self.assertIn(detail, got_detail)
-
-    def test_program_beyond_limits_fails_when_velprep_keeps_quiet(self):
-        self.add_program("long.bas", "".join(f"{n} PRINT {n}\n" for n in range(1, 602)))
-        quiet = os.path.join(self.work, "quiet-velprep")
-        write_executable(quiet, "#!/bin/sh\nprintf 'Reading File...\\nWriting Output File...\\n"
-                                "Total Errors:  0\\n'\n")
-        status, detail = self.check("long.bas", quiet)
-        self.assertEqual("fail", status)
-        self.assertIn("reported no error", detail)
 
     def test_report_shows_the_details_of_failures(self):
         results = {"a.bas": ("pass", "1 statements"),
@@ -269,6 +269,7 @@ def main():
     global VELPREP, BWBASIC
     parser = argparse.ArgumentParser()
     parser.add_argument("--velprep", required=True)
+    parser.add_argument("--import", dest="import_binary", required=True)
     parser.add_argument("--bwbasic", default=None)
     args, rest = parser.parse_known_args()
     BWBASIC = args.bwbasic or shutil.which("bwbasic")
@@ -276,6 +277,7 @@ def main():
         print("SKIP: bwbasic is not installed (Debian package bwbasic)")
         return run_corpus.SKIP_STATUS
     VELPREP = os.path.abspath(args.velprep)
+    importer.IMPORT = os.path.abspath(args.import_binary)
     program = unittest.main(argv=[sys.argv[0]] + rest, exit=False)
     return 0 if program.result.wasSuccessful() else 1
 

@@ -100,15 +100,14 @@ TEST(Safety, Console) {
   for (const ShellCase& c : cases) CheckShell(c, kSource);
 
   // Standard error is console too when --warn has something to say there: warnings that
-  // cannot be written fail the run, and the reason goes to standard output. The output is
-  // whole and written, as the warnings come after it.
+  // cannot be written fail the run, the reason goes to standard output, and the previous
+  // output stays.
   const std::string warned = "START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n";
-  const std::string warnedOutput = "100 PRINT \"HI\"\r\n110 IF X THEN START\r\n120 GOTO 100\r\n";
   const ShellCase warnCases[] = {
       {"--warn, standard error on a full device", "timeout 20 \"$VELPREP\" in.bas out.bas --warn 2>/dev/full", 2,
-       kCleanConsole + "velprep: standard error: No space left on device\n", "", warnedOutput},
+       kCleanConsole + "velprep: standard error: No space left on device\n", "", kOld},
       {"--warn, standard error closed", "timeout 20 \"$VELPREP\" in.bas out.bas --warn 2>&-", 2,
-       kCleanConsole + "velprep: standard error: Bad file descriptor\n", "", warnedOutput},
+       kCleanConsole + "velprep: standard error: Bad file descriptor\n", "", kOld},
   };
   for (const ShellCase& c : warnCases) CheckShell(c, warned);
 }

@@ -125,7 +125,7 @@ bool IsProgram(const fs::path& path) {
 }
 
 // The examples, the corpus programs, and the corpus programs put into labelled form
-// (those the converter takes), which are full of label references.
+// (those velprep-import takes), which are full of label references.
 std::vector<fs::path> Programs(const fs::path& labelled) {
   std::vector<fs::path> programs;
   for (const fs::path& folder : {fs::path(VELPREP_SOURCE_DIR) / "examples", fs::path(VELPREP_LSP_CORPUS_DIR)}) {
@@ -141,8 +141,8 @@ std::vector<fs::path> Programs(const fs::path& labelled) {
   for (std::size_t i = 0; i < given; ++i) {
     if (programs[i].parent_path() != fs::path(VELPREP_LSP_CORPUS_DIR)) continue;
     const fs::path converted = labelled / programs[i].filename();
-    const std::string command = std::string(VELPREP_PYTHON) + " -B " + VELPREP_LABELLER + " '" + programs[i].string() +
-                                "' '" + converted.string() + "' 2>/dev/null";
+    const std::string command = std::string(VELPREP_LABELLER) + " '" + programs[i].string() + "' '" +
+                                converted.string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) programs.push_back(converted);
   }
 #else

@@ -15,7 +15,7 @@ enum class Ask {
   kReferences,      // the references' ranges, without the definition
   kReferencesAll,   // the same with the definition
   kPrepareRename,   // the range; the text: the placeholder, or "refused: MESSAGE"
-  kRename,          // no ranges; the text: the program renamed to NEW, or "refused: MESSAGE"
+  kRename,          // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
   kHover,           // the range; the text: the hover's value
   kCompletion,      // the range replaced; the text: the labels offered, blank-separated
   kSymbols,         // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
@@ -27,7 +27,7 @@ struct FeatureRow {
   std::string program;  // annotated
   std::string text;     // what the answer says beside its ranges
   const char* options = "";
-  const char* newName = "NEW";
+  const char* newName = "NAMED";
 };
 
 }  // namespace velprep::lsp::testing

@@ -172,6 +172,13 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
 
 const std::string kLong(160, 'y');
 
+// `count` statements that name no label.
+std::string Prints(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "PRINT " + std::to_string(i) + "\n";
+  return text;
+}
+
 const FeatureRow kRows[] = {
     // Definition: from each kind of reference, and from the definition itself.
     {"definition from GOTO", Ask::kDefinition, "[A]: PRINT 1\nGOTO |A\n", ""},
@@ -187,25 +194,38 @@ const FeatureRow kRows[] = {
     {"references with the definition", Ask::kReferencesAll, "[L|OOP]: PRINT 1\nGOTO [loop]\nGOSUB [Loop]\nGOTO LOOPX\n",
      ""},
 
+    // Every reference of the text, whatever the limits leave of the output.
+    {"references past the 600th statement", Ask::kReferencesAll,
+     "[|L]: PRINT 0\n" + Prints(300) + "GOTO [L]\n" + Prints(340) + "GOSUB [l]\n[L]: XX [L]\nM: GOTO M\n", ""},
+    {"references past the largest line number", Ask::kReferencesAll,
+     "[L]: PRINT 1\nGOTO [L]\nPRINT 2\nPRINT 3\nGOTO [L|]\n", "", "-N29990"},
+    {"rename past the 600th statement", Ask::kRename, "|L: PRINT 0\n" + Prints(640) + "GOSUB L:GOTO L\nX: GOTO X\n",
+     "NAMED: PRINT 0\n" + Prints(640) + "GOSUB NAMED:GOTO NAMED\nX: GOTO X\n"},
+    {"rename from past the limit", Ask::kRename, "L: PRINT 1\nPRINT 2\nPRINT 3\nGOTO |L\nGOSUB L\n",
+     "NAMED: PRINT 1\nPRINT 2\nPRINT 3\nGOTO NAMED\nGOSUB NAMED\n", "-N29990"},
+    {"a clash with a label past the limit", Ask::kRename, "|L: PRINT 1\nPRINT 2\nPRINT 3\nNAMED: GOTO L\n",
+     "refused: a label NAMED exists already (input line 4); letter case does not tell labels apart, so L is not renamed",
+     "-N29990"},
+
     // Rename: every place, whatever its case and its neighbours.
     {"prepare rename", Ask::kPrepareRename, "Show: PRINT 1\nGOSUB [SH|OW]\n", "SHOW"},
     {"rename in every case", Ask::kRename, "|Show: PRINT 1\nGOSUB SHOW\nGOSUB show:GOTO SHOW\n",
-     "NEW: PRINT 1\nGOSUB NEW\nGOSUB NEW:GOTO NEW\n"},
+     "NAMED: PRINT 1\nGOSUB NAMED\nGOSUB NAMED:GOTO NAMED\n"},
     {"rename a list of targets", Ask::kRename, "|L: PRINT 1\nON K GOTO L,XX L,XX L:GOSUB L\n",
-     "NEW: PRINT 1\nON K GOTO NEW,XX NEW,XX NEW:GOSUB NEW\n"},
+     "NAMED: PRINT 1\nON K GOTO NAMED,XX NAMED,XX NAMED:GOSUB NAMED\n"},
     {"rename among runs of white space", Ask::kRename, "|L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
-     "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n"},
+     "NAMED: PRINT 1\nIF A   THEN   XX   NAMED  :  GOTO \t  NAMED\n"},
     {"rename with white space kept", Ask::kRename, "|L: PRINT 1\nIF A   THEN   XX   L  :  GOTO \t  L\n",
-     "NEW: PRINT 1\nIF A   THEN   XX   NEW  :  GOTO \t  NEW\n", "-W"},
+     "NAMED: PRINT 1\nIF A   THEN   XX   NAMED  :  GOTO \t  NAMED\n", "-W"},
     {"rename behind a label of the line", Ask::kRename, "|L: PRINT 1\nM: GOTO L:GOSUB l:XX L\nGOTO M\n",
-     "NEW: PRINT 1\nM: GOTO NEW:GOSUB NEW:XX NEW\nGOTO M\n"},
+     "NAMED: PRINT 1\nM: GOTO NAMED:GOSUB NAMED:XX NAMED\nGOTO M\n"},
     {"rename behind references not found", Ask::kRename, "|L: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX L:GOTO L\n",
-     "NEW: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX NEW:GOTO NEW\n"},
+     "NAMED: PRINT 1\nGOTO NOPE:XX NOPE:GOSUB NOPE:XX NAMED:GOTO NAMED\n"},
     {"rename behind longer numbers", Ask::kRename, "|L: PRINT 1\nGOTO L:GOTO L:GOSUB L:GOSUB L:XX L:XX L\n",
-     "NEW: PRINT 1\nGOTO NEW:GOTO NEW:GOSUB NEW:GOSUB NEW:XX NEW:XX NEW\n", "-N10000"},
-    {"rename in a string, as velprep replaces it", Ask::kRename, "|L: PRINT \"GOTO L\"\n", "NEW: PRINT \"GOTO NEW\"\n"},
+     "NAMED: PRINT 1\nGOTO NAMED:GOTO NAMED:GOSUB NAMED:GOSUB NAMED:XX NAMED:XX NAMED\n", "-N10000"},
+    {"rename in a string, as velprep replaces it", Ask::kRename, "|L: PRINT \"GOTO L\"\n", "NAMED: PRINT \"GOTO NAMED\"\n"},
     {"rename on a line with a CR inside", Ask::kRename, "|L: PRINT 1\nGOTO L:\rGOTO L\n",
-     "NEW: PRINT 1\nGOTO NEW:\rGOTO NEW\n"},
+     "NAMED: PRINT 1\nGOTO NAMED:\rGOTO NAMED\n"},
     {"rename to the same label in another case", Ask::kRename, "|Show: GOSUB SHOW\n", "Show: GOSUB Show\n", "",
      "Show"},
 
@@ -221,6 +241,28 @@ const FeatureRow kRows[] = {
      "refused: \"9LIVES\" is no label name: letters, digits and underscores, not starting with a digit", "", "9LIVES"},
     {"rename to nothing", Ask::kRename, "|L: GOTO L\n",
      "refused: \"\" is no label name: letters, digits and underscores, not starting with a digit", "", ""},
+    {"rename to GOTO", Ask::kRename, "|L: GOTO L\n",
+     "refused: GOTO is no name to rename L to: label GOTO is spelled like a BASIC keyword", "", "GOTO"},
+    {"rename to GOSUB", Ask::kRename, "|L: GOTO L\n",
+     "refused: gosub is no name to rename L to: label gosub is spelled like a BASIC keyword", "", "gosub"},
+    {"rename to REM", Ask::kRename, "|L: GOTO L\n",
+     "refused: REM is no name to rename L to: label REM is spelled like a BASIC keyword", "", "REM"},
+    {"rename to XX", Ask::kRename, "|L: GOTO L\n",
+     "refused: XX is no name to rename L to: label XX begins with XX, which velprep takes for its marker and deletes",
+     "", "XX"},
+    {"rename to a name ending in GOTO", Ask::kRename, "|L: GOTO L\n",
+     "refused: AGOTO is no name to rename L to: label AGOTO holds GOTO, which velprep finds inside it and takes what "
+     "follows for a label",
+     "", "AGOTO"},
+    {"rename to a name beginning with GOTO", Ask::kRename, "|L: GOTO L\n",
+     "refused: GOTOX is no name to rename L to: label GOTOX begins with GOTO, which velprep finds inside it and takes "
+     "what follows for a label",
+     "", "GOTOX"},
+    {"rename to a name holding GOSUB", Ask::kRename, "|L: GOTO L\n",
+     "refused: MYGOSUB2 is no name to rename L to: label MYGOSUB2 holds GOSUB, which velprep finds inside it and takes "
+     "what follows for a label",
+     "", "MYGOSUB2"},
+    {"a name with XX inside is taken", Ask::kRename, "|L: GOTO L\n", "MAXX: GOTO MAXX\n", "", "MAXX"},
     {"rename off a label", Ask::kRename, "L: PR|INT\n", "refused: there is no label here to rename"},
     {"prepare rename of a written line number", Ask::kPrepareRename, "100 PRINT 1\nGOTO 1|00\n",
      "refused: 100 is a line number written in the source, not a label name; it is not renamed"},
@@ -238,6 +280,8 @@ const FeatureRow kRows[] = {
     {"hover on a statement", Ask::kHover, "START: PRINT \"HI\"\n  GOSUB SHOW\n  G|OTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nFINISH: END\n",
      "line 120: 12 of 160 characters\n\n120 GOTO 150"},
     {"hover past a label alone on its line", Ask::kHover, "SHOW:|\n  PRINT X\n", ""},
+    {"hover on a remark kept by options with a blank behind them", Ask::kHover, "|REM HI\n",
+     "line 100: 10 of 160 characters\n\n100 REM HI", "-R "},
     {"hover on a label not defined", Ask::kHover, "GOTO [NOW|HERE]\n", "NOWHERE: no label of this name is defined"},
 
     // Completion: only where a label is read.
@@ -358,12 +402,16 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
     Json options;
     const char* hoverAtSecondStatement;
     std::size_t refused;
+    std::vector<std::string> leftOut = {};  // named in a log message each
   };
   const std::vector<Case> cases = {
       {"defaults", nullptr, "A: line 110\n\n110 GOTO 110", 0},
       {"one string", "-N1000 -I5", "A: line 1005\n\n1005 GOTO 1005", 0},
       {"an array, the last -N wins", Json::array({"-n7", "-N20", "-i2"}), "A: line 22\n\n22 GOTO 22", 0},
       {"refused strings are left out", Json::array({"-N50", "-X", "-N-5", "-R1"}), "A: line 60\n\n60 GOTO 60", 3},
+      {"a value that is no string", Json::array({"-N30", 7, Json::object()}), "A: line 40\n\n40 GOTO 40", 2},
+      {"options of the command line's files", Json::array({"--map=x.map", "--stats", "--warn=error", "-N30"}),
+       "A: line 40\n\n40 GOTO 40", 0, {"--map=x.map", "--stats", "--warn=error"}},
   };
   for (const Case& t : cases) {
     Conversation c;
@@ -372,6 +420,17 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
     std::size_t warnings = 0;
     for (const Json& m : c.sent()) warnings += m.value("method", "") == "window/showMessage";
     EXPECT_EQ(warnings, t.refused) << t.name;
+    std::vector<std::string> logged;
+    for (const Json& m : c.sent()) {
+      if (m.value("method", "") == "window/logMessage") logged.push_back(m["params"]["message"]);
+    }
+    ASSERT_EQ(logged.size(), t.leftOut.size()) << t.name;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+      EXPECT_EQ(logged[i], "velprep-lsp: option " + t.leftOut[i] +
+                               " concerns the files and exit status of the command line; the server writes no file, "
+                               "so it is left out")
+          << t.name;
+    }
     c.Open("PRINT 1\nA: GOTO A\n");
     EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(1, 0))["contents"]["value"], t.hoverAtSecondStatement)
         << t.name;

@@ -23,12 +23,16 @@ struct ProgramRun {
 };
 
 // Runs the server with `input` on its standard input and reads back what it sent.
-ProgramRun RunServer(const std::string& input, const std::string& arguments = "") {
+// `streams` replaces the redirection of standard output (">&-" closes it, "<&-" closes
+// standard input instead of giving it `input`).
+ProgramRun RunServer(const std::string& input, const std::string& arguments = "", const std::string& streams = "") {
   const fs::path in = fs::temp_directory_path() / ("velprep-lsp-in-" + std::to_string(::getpid()));
   const fs::path out = fs::temp_directory_path() / ("velprep-lsp-out-" + std::to_string(::getpid()));
   std::ofstream(in, std::ios::binary) << input;
   const std::string command =
-      std::string(VELPREP_LSP_BINARY) + " " + arguments + " <'" + in.string() + "' >'" + out.string() + "' 2>/dev/null";
+      std::string(VELPREP_LSP_BINARY) + " " + arguments +
+      (streams == "<&-" ? " <&- >'" + out.string() + "'" : " <'" + in.string() + "' " + (streams.empty() ? ">'" + out.string() + "'" : streams)) +
+      " 2>/dev/null";
   const int raw = std::system(command.c_str());
   std::ostringstream sent;
   sent << std::ifstream(out, std::ios::binary).rdbuf();
@@ -77,6 +81,7 @@ TEST(Program, ExitStatus) {
     std::string input;
     const char* arguments;
     int status;
+    const char* streams = "";
   };
   const std::vector<Case> cases = {
       {"exit without shutdown", initialize + Framed({{"jsonrpc", "2.0"}, {"method", "exit"}}), "", 1},
@@ -84,8 +89,35 @@ TEST(Program, ExitStatus) {
       {"--stdio changes nothing", initialize + Framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
                                       Framed({{"jsonrpc", "2.0"}, {"method", "exit"}}), "--stdio", 0},
       {"an unknown argument", "", "--tcp", 2},
+      {"--version", "", "--version", 0},
+      {"--help", "", "--help", 0},
+      // Nothing can reach the client: the server stops at the first answer it cannot send.
+      {"standard output closed", initialize + initialize + initialize, "", 1, ">&-"},
+      {"standard input closed", "", "", 1, "<&-"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RunServer(c.input, c.arguments).status, c.status) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(RunServer(c.input, c.arguments, c.streams).status, c.status) << c.name;
+}
+
+// A body one byte longer than its Content-Length costs that message only: the 20
+// requests behind it are answered.
+TEST(Program, GoesOnAfterABodyLongerThanItsLength) {
+  std::string conversation =
+      Framed({{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}});
+  const std::string body = Json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", {{"x", "\xC3\xA9"}}}}.dump();
+  conversation += "Content-Length: " + std::to_string(body.size() - 1) + "\r\n\r\n" + body;
+  for (int id = 1; id <= 20; ++id) {
+    conversation += Framed({{"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/hover"},
+                            {"params", Conversation::At(0, 0, "file:///none.bas")}});
+  }
+  conversation += Framed({{"jsonrpc", "2.0"}, {"id", 21}, {"method", "shutdown"}}) +
+                  Framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+  const ProgramRun run = RunServer(conversation);
+  EXPECT_EQ(run.status, 0);
+  std::vector<int> answered;
+  for (const Json& m : run.messages) {
+    if (m["id"].is_number_integer() && m["id"] != 0 && m["id"] != 21) answered.push_back(m["id"]);
+  }
+  EXPECT_EQ(answered.size(), 20u);
 }
 
 }  // namespace

@@ -22,12 +22,32 @@ std::vector<MessageReader::Event> ReadAll(const std::vector<std::string>& pieces
 struct FramingCase {
   const char* name;
   std::vector<std::string> pieces;
-  // "M:<body>" for a message, "E" for a framing error.
+  // "M:<body>" for a message, "E:<what>" for a framing error.
   std::vector<std::string> expected;
 };
 
+// A body one byte longer than its Content-Length says (a client that counted the
+// characters of "é", not its bytes), then `count` well-formed messages.
+std::string LongBodyThenMessages(int count, std::vector<std::string>& expected) {
+  const std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"x\",\"params\":\"\xC3\xA9\"}";
+  std::string bytes = "Content-Length: " + std::to_string(body.size() - 1) + "\r\n\r\n" + body;
+  expected = {"M:" + body.substr(0, body.size() - 1),
+              "E:header block without Content-Length; passed over up to the next Content-Length header"};
+  for (int i = 0; i < count; ++i) {
+    const std::string message = "{\"id\":" + std::to_string(i) + "}";
+    bytes += FrameMessage(message);
+    expected.push_back("M:" + message);
+  }
+  return bytes;
+}
+
 TEST(MessageReader, FramesBodiesAndReportsBadHeaders) {
-  const std::string big(300, 'x');
+  const std::string noLength = "E:header block without Content-Length; passed over up to the next Content-Length header";
+  const std::string notANumber = "E:Content-Length is not a number; passed over up to the next Content-Length header";
+  const std::string tooLong =
+      "E:header block longer than 64 KiB without an empty line; passed over up to the next Content-Length header";
+  std::vector<std::string> afterLongBody;
+  const std::string longBody = LongBodyThenMessages(20, afterLongBody);
   const std::vector<FramingCase> cases = {
       {"one message", {"Content-Length: 2\r\n\r\n{}"}, {"M:{}"}},
       {"split in every place", {"Conte", "nt-Length: 5\r", "\n\r\n[1", ",2]"}, {"M:[1,2]"}},
@@ -36,16 +56,33 @@ TEST(MessageReader, FramesBodiesAndReportsBadHeaders) {
       {"bare line feeds", {"Content-Length: 2\n\n{}"}, {"M:{}"}},
       {"body not yet complete", {"Content-Length: 10\r\n\r\n12345"}, {}},
       {"missing Content-Length, then a good message",
-       {"Content-Type: x\r\n\r\nContent-Length: 2\r\n\r\nok"}, {"E", "M:ok"}},
-      {"length that is no number", {"Content-Length: 1x\r\n\r\nContent-Length: 1\r\n\r\nZ"}, {"E", "M:Z"}},
-      {"empty length", {"Content-Length: \r\n\r\n"}, {"E"}},
-      {"length of a thousand digits", {"Content-Length: " + std::string(1000, '9') + "\r\n\r\n"}, {"E"}},
+       {"Content-Type: x\r\n\r\nContent-Length: 2\r\n\r\nok"}, {noLength, "M:ok"}},
+      {"length that is no number", {"Content-Length: 1x\r\n\r\nContent-Length: 1\r\n\r\nZ"}, {notANumber, "M:Z"}},
+      {"empty length", {"Content-Length: \r\n\r\n"}, {notANumber}},
+      {"length of a thousand digits", {"Content-Length: " + std::string(1000, '9') + "\r\n\r\n"},
+       {"E:Content-Length above 256 MiB; the message is passed over"}},
+      {"a body longer than its length, then 20 messages", {longBody}, afterLongBody},
+      {"the same in pieces of 7 bytes", [&] {
+         std::vector<std::string> pieces;
+         for (std::size_t i = 0; i < longBody.size(); i += 7) pieces.push_back(longBody.substr(i, 7));
+         return pieces;
+       }(), afterLongBody},
+      {"bytes in front of a header", {"xyzContent-Length: 1\r\n\r\nA"}, {noLength, "M:A"}},
+      {"an empty CR LF line between two messages", {"Content-Length: 1\r\n\r\nA\r\nContent-Length: 1\r\n\r\nB"},
+       {"M:A", "M:B"}},
+      {"two bare-LF framed messages in one write", {"Content-Length: 1\n\nAContent-Length: 1\n\nB"}, {"M:A", "M:B"}},
+      {"a header block just under 64 KiB",
+       {"X: " + std::string(kMaxHeaderBytes - 100, 'h') + "\r\nContent-Length: 2\r\n\r\n{}"}, {"M:{}"}},
+      {"a header block just over 64 KiB",
+       {"X: " + std::string(kMaxHeaderBytes, 'h') + "\r\nContent-Length: 2\r\n\r\n{}"}, {tooLong, "M:{}"}},
       {"body of zero bytes", {"Content-Length: 0\r\n\r\n"}, {"M:"}},
       {"body bytes are taken as they are", {"Content-Length: 4\r\n\r\n\r\n\r\n"}, {"M:\r\n\r\n"}},
   };
   for (const FramingCase& c : cases) {
     std::vector<std::string> got;
-    for (const auto& e : ReadAll(c.pieces)) got.push_back(e.kind == MessageReader::Event::kMessage ? "M:" + e.text : "E");
+    for (const auto& e : ReadAll(c.pieces)) {
+      got.push_back((e.kind == MessageReader::Event::kMessage ? "M:" : "E:") + e.text);
+    }
     EXPECT_EQ(got, c.expected) << c.name;
   }
 }
@@ -197,6 +234,61 @@ TEST(BadInput, AnAnswerToNothingAskedIsDropped) {
   Conversation c;
   c.Initialize();
   EXPECT_TRUE(c.SendBody("{\"jsonrpc\":\"2.0\",\"id\":99,\"result\":[]}").empty());
+}
+
+}  // namespace
+}  // namespace velprep::lsp::testing
+
+namespace velprep::lsp::testing {
+namespace {
+
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// A value nested 100,000 arrays deep (about 200 KB) wherever the server reads options:
+// refused as a whole message, before anything walks it, and the server goes on.
+TEST(BadInput, DeepNestingIsRefusedWhereverItStands) {
+  const std::string deep = Nested(100000);
+  struct Case {
+    const char* name;
+    bool initialized;  // the server initialized, and asking for its configuration
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"initializationOptions", false,
+       "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"capabilities\":{},"
+       "\"initializationOptions\":{\"options\":" + deep + "}}}"},
+      {"workspace/didChangeConfiguration", true,
+       "{\"jsonrpc\":\"2.0\",\"method\":\"workspace/didChangeConfiguration\",\"params\":{\"settings\":{\"velprep\":"
+       "{\"options\":" + deep + "}}}}"},
+      {"a workspace/configuration answer", true, "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":[{\"options\":" + deep + "}]}"},
+      {"the id", true, "{\"jsonrpc\":\"2.0\",\"id\":" + deep + ",\"method\":\"shutdown\"}"},
+      {"just past the limit", true, "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"shutdown\",\"params\":" +
+                                        Nested(kMaxNesting) + "}"},
+  };
+  for (const Case& t : cases) {
+    Conversation c;
+    if (t.initialized) {
+      c.Result("initialize", {{"capabilities", {{"workspace", {{"configuration", true}}}}}});
+      ASSERT_EQ(c.Notify("initialized", Json::object()).size(), 1u) << t.name;  // asks for the configuration
+    }
+    const std::vector<Json> sent = c.SendBody(t.body);
+    ASSERT_EQ(sent.size(), 1u) << t.name;
+    EXPECT_EQ(ErrorCode(sent[0]), kInvalidRequest) << t.name;
+    EXPECT_TRUE(sent[0]["id"].is_null()) << t.name;
+    EXPECT_EQ(sent[0]["error"]["message"], "the message nests arrays and objects deeper than 64 levels; dropped")
+        << t.name;
+    // The server goes on: initialized now if it was not, and answering.
+    if (!t.initialized) c.Initialize();
+    c.Open("A: GOTO A\n");
+    EXPECT_TRUE(c.Result("textDocument/definition", Conversation::At(0, 8)).is_array()) << t.name;
+  }
+  // At the limit a message is read: options nested that deep are refused by their type.
+  Conversation c;
+  const Json options = Json::parse(Nested(kMaxNesting - 4));
+  c.Result("initialize", {{"capabilities", Json::object()}, {"initializationOptions", {{"options", {"-N50", options}}}}});
+  ASSERT_EQ(c.sent().size(), 2u);
+  EXPECT_EQ(c.sent()[0]["params"]["message"],
+            "velprep-lsp: an option that is an array, not a string, is not one velprep takes; it is left out");
 }
 
 }  // namespace

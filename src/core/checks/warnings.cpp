@@ -259,6 +259,14 @@ std::optional<std::string> KeywordLabelText(std::string_view label) {
              " and takes what follows for a label; rename the label";
     }
   }
+  // Further in, GOTO and GOSUB are found all the same wherever the label is referenced
+  // after a keyword replaced later (GOSUB AGOTO reads no label after the GOTO in it).
+  for (const std::string_view keyword : {"GOTO", "GOSUB"}) {
+    if (TextFind(label, keyword, 0) != std::string_view::npos) {
+      return "label " + name + " holds " + std::string(keyword) + ", which velprep finds inside it" +
+             " and takes what follows for a label; rename the label";
+    }
+  }
   if (StartsWithText(label, "XX")) {
     return "label " + name + " begins with XX, which velprep takes for its marker and deletes; rename the label";
   }

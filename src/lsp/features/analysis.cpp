@@ -50,14 +50,15 @@ class DiscardBuffer : public std::streambuf {
 // Keeps what the passes report, each at the place the core gives it.
 class Collector : public Reporter {
  public:
-  explicit Collector(Analysis& analysis) : analysis_(analysis) {}
+  // `lineShift` is added to every input line: the text read starts behind that many lines.
+  explicit Collector(Analysis& analysis, std::uint64_t lineShift = 0) : analysis_(analysis), shift_(lineShift) {}
 
   bool WantsEvents() const override { return true; }
 
   void Report(const Diagnostic& d) override {
     AnalysisDiagnostic diagnostic;
     diagnostic.message = d.Text();
-    diagnostic.at.line = d.inputLine;
+    diagnostic.at.line = d.inputLine + shift_;
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
         diagnostic.at = SpanOf(d.range);
@@ -78,7 +79,7 @@ class Collector : public Reporter {
   void LabelBound(const LabelBinding& binding) override {
     const std::size_t index = analysis_.definitions.size();
     analysis_.definitions.push_back(
-        {std::string(binding.label), {binding.labelLine, binding.lineColumn, binding.label.size()}, 0, false, std::nullopt});
+        {std::string(binding.label), {binding.labelLine + shift_, binding.lineColumn, binding.label.size()}, 0, false, std::nullopt});
     boundTo_.push_back(binding.statement);
     definitionIndex_.emplace(UpperCase(binding.label), index);
   }
@@ -96,10 +97,10 @@ class Collector : public Reporter {
     for (const auto& line : document.lines) {
       statementOf.emplace(line.get(), analysis_.statements.size());
       analysis_.statements.push_back(
-          {line->inputLineNumber, line->number, std::to_string(line->number) + " " + std::string(line->text().view())});
+          {line->inputLineNumber + shift_, line->number, std::to_string(line->number) + " " + std::string(line->text().view())});
       // A run of empty lines kept as they are gives a statement line for each of them.
       for (std::uint64_t n = 1; n < line->lineCount; ++n) {
-        analysis_.statements.push_back({line->inputLineNumber + n, line->number, std::to_string(line->number) + " "});
+        analysis_.statements.push_back({line->inputLineNumber + shift_ + n, line->number, std::to_string(line->number) + " "});
       }
     }
     std::size_t bound = 0, duplicate = 0;
@@ -115,9 +116,10 @@ class Collector : public Reporter {
  private:
   void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
     const bool placed = d.lineColumn != Diagnostic::kUnknown;
-    const SourceSpan at{placed ? d.labelLine : d.inputLine, placed ? d.lineColumn : 0, placed ? d.label.size() : 0};
+    const SourceSpan at{(placed ? d.labelLine : d.inputLine) + shift_, placed ? d.lineColumn : 0,
+                        placed ? d.label.size() : 0};
     diagnostic.at = at;
-    if (at.line != d.inputLine) diagnostic.throughLine = d.inputLine;
+    if (at.line != d.inputLine + shift_) diagnostic.throughLine = d.inputLine + shift_;
     LabelDefinition definition{std::string(d.label), at, 0, true, std::nullopt};
     if (const auto first = definitionIndex_.find(UpperCase(d.label)); first != definitionIndex_.end()) {
       definition.first = first->second;
@@ -130,12 +132,13 @@ class Collector : public Reporter {
 
   // A place of the core as a span: 0-based column and length on its first line; an
   // empty range or one the core could not place gives the whole line.
-  static SourceSpan SpanOf(const SourceRange& range) {
-    if (range.begin.column == 0) return {range.begin.line, 0, 0};
-    return {range.begin.line, range.begin.column - 1, range.Length()};
+  SourceSpan SpanOf(const SourceRange& range) const {
+    if (range.begin.column == 0) return {range.begin.line + shift_, 0, 0};
+    return {range.begin.line + shift_, range.begin.column - 1, range.Length()};
   }
 
   Analysis& analysis_;
+  std::uint64_t shift_;
   std::unordered_map<std::string, std::size_t> definitionIndex_;  // upper-case label -> definition in force
   std::vector<const VelBasicLine*> boundTo_;                      // per bound definition, in order
   std::vector<const VelBasicLine*> duplicateOf_;                  // per duplicate: what the first names
@@ -244,6 +247,48 @@ Analysis Analyze(std::string_view text, const RunOptions& options) {
     analysis.diagnostics.push_back(std::move(warning));
   }
   return analysis;
+}
+
+}  // namespace velprep::lsp
+
+namespace velprep::lsp {
+
+void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const RunOptions& options) {
+  if (analysis.everyPlace) return;
+  analysis.everyPlace = true;
+  // The numbering of the pieces is velprep's default, so that a start number near the
+  // largest does not end each piece after a statement or two; the numbers are not used.
+  const std::uint16_t bits = static_cast<std::uint16_t>(options.options & ~(OptScramble | OptAutoNumber));
+  std::uint64_t readThrough = analysis.statements.empty() ? 0 : analysis.statements.back().inputLine;
+  while (readThrough < analysis.places.LineCount()) {
+    const std::size_t from = static_cast<std::size_t>(analysis.places.LineText(text, readThrough + 1).data() - text.data());
+    const std::string_view rest = text.substr(from);
+    if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
+    Analysis piece;
+    Collector collector(piece, readThrough);
+    VelBasicDocument document(bits, kDefaultStartNumber, kDefaultStep);
+    MemoryBuffer inputBuffer(rest);
+    std::istream input(&inputBuffer);
+    DiscardBuffer outputBuffer;
+    std::ostream output(&outputBuffer);
+    RunPasses(document, input, output, collector);
+    collector.Finish(document);
+    for (LabelReference& r : piece.references) {
+      r.definition = analysis.DefinitionOf(r.text);
+      analysis.references.push_back(std::move(r));
+    }
+    for (const LabelDefinition& d : piece.definitions) analysis.unreadDefinitions.push_back({d.text, d.at, 0, false, std::nullopt});
+    // A piece that read no statement (a written number past the largest in front) is
+    // passed over by a line.
+    readThrough = piece.statements.empty() ? readThrough + 1 : piece.statements.back().inputLine;
+  }
+}
+
+std::optional<std::size_t> Analysis::DefinitionOf(std::string_view label) const {
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    if (!definitions[i].duplicate && SameLabel(definitions[i].text, label)) return i;
+  }
+  return std::nullopt;
 }
 
 }  // namespace velprep::lsp

@@ -95,6 +95,13 @@ struct Analysis {
   std::vector<LabelReference> references;  // in input order
   std::vector<Statement> statements;       // in input order
   InputPlaces places;                      // where the input lines of the text stand
+  // Filled by AddPlacesPastTheLimits: labels defined where the run did not read, and
+  // whether the references there are in `references` too.
+  std::vector<LabelDefinition> unreadDefinitions;
+  bool everyPlace = false;
+
+  // The definition in force of a label, or none.
+  std::optional<std::size_t> DefinitionOf(std::string_view label) const;
 
   // The statement that input line `line` holds, or none.
   const Statement* StatementOn(std::uint64_t line) const;
@@ -102,6 +109,11 @@ struct Analysis {
 
 // Runs both passes over `text` with `options` and gathers what they report.
 Analysis Analyze(std::string_view text, const RunOptions& options);
+
+// Adds the references and label definitions of the text that the run did not read, once
+// a limit (600 statements, a number past 30000) ended its read pass: navigation sees every
+// place of a label whatever the limits do to the output. The diagnostics stay the run's.
+void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const RunOptions& options);
 
 // Tells whether two labels are one label for velprep (letter case does not count).
 bool SameLabel(std::string_view a, std::string_view b);

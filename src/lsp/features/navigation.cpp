@@ -42,14 +42,19 @@ std::optional<LabelAt> FindLabelAt(const Analysis& analysis, std::string_view te
     const LabelReference& r = analysis.references[i];
     if (covers(r.at)) return LabelAt{r.definition, i, r.at, r.text};
   }
+  for (const LabelDefinition& d : analysis.unreadDefinitions) {
+    if (covers(d.at)) return LabelAt{analysis.DefinitionOf(d.text), std::nullopt, d.at, d.text};
+  }
   return std::nullopt;
 }
 
 std::vector<SourceSpan> SitesOf(const Analysis& analysis, const LabelAt& label, bool withDefinitions) {
   std::vector<SourceSpan> sites;
   if (withDefinitions) {
-    for (const LabelDefinition& d : analysis.definitions) {
-      if (SameLabel(d.text, label.text)) sites.push_back(d.at);
+    for (const auto* list : {&analysis.definitions, &analysis.unreadDefinitions}) {
+      for (const LabelDefinition& d : *list) {
+        if (SameLabel(d.text, label.text)) sites.push_back(d.at);
+      }
     }
   }
   for (const LabelReference& r : analysis.references) {
@@ -68,11 +73,18 @@ std::optional<std::string> NewNameRefusal(const Analysis& analysis, const LabelA
   if (!IsLabelName(newName)) {
     return "\"" + name + "\" is no label name: letters, digits and underscores, not starting with a digit";
   }
+  // The rule of the label-is-keyword warning: a name velprep would misread where it is
+  // defined or referenced. Its reason is given without the warning's advice.
+  if (const std::optional<std::string> misread = KeywordLabelText(newName)) {
+    return name + " is no name to rename " + label.text + " to: " + misread->substr(0, misread->find(';'));
+  }
   if (SameLabel(newName, label.text)) return std::nullopt;
-  for (const LabelDefinition& d : analysis.definitions) {
-    if (SameLabel(d.text, newName)) {
-      return "a label " + d.text + " exists already (input line " + std::to_string(d.at.line) +
-             "); letter case does not tell labels apart, so " + label.text + " is not renamed";
+  for (const auto* list : {&analysis.definitions, &analysis.unreadDefinitions}) {
+    for (const LabelDefinition& d : *list) {
+      if (SameLabel(d.text, newName)) {
+        return "a label " + d.text + " exists already (input line " + std::to_string(d.at.line) +
+               "); letter case does not tell labels apart, so " + label.text + " is not renamed";
+      }
     }
   }
   return std::nullopt;

@@ -1,6 +1,8 @@
 // Header blocks and bodies of the base protocol. A header block is a run of lines, each
 // "Name: value" ended by CR LF (a bare LF is taken too), closed by an empty line; only
-// Content-Length is read, and its name matches in any letter case.
+// Content-Length is read, and its name matches in any letter case. Bytes that frame no
+// message are reported and passed over up to the next Content-Length header, so that one
+// wrong length costs one message, not the rest of the conversation.
 #include "protocol/message_reader.h"
 
 #include <algorithm>
@@ -50,6 +52,17 @@ Header ReadHeader(std::string_view block) {
     header.length = length;
   }
   return header;
+}
+
+constexpr std::string_view kLengthHeader = "Content-Length:";
+
+// Where the next "Content-Length:" (in any letter case) begins in `text` after its first
+// byte, or `otherwise` when none has arrived whole.
+std::size_t NextHeaderAt(std::string_view text, std::size_t otherwise) {
+  for (std::size_t at = 1; at + kLengthHeader.size() <= text.size(); ++at) {
+    if (TextEquals(text.substr(at, kLengthHeader.size()), kLengthHeader)) return at;
+  }
+  return otherwise;
 }
 
 }  // namespace
@@ -111,28 +124,31 @@ MessageReader::Event MessageReader::Next() {
   if (blockEnd == std::string_view::npos) {
     if (pending.size() > kMaxHeaderBytes) {
       event.kind = Event::kFramingError;
-      event.text = "header block longer than 64 KiB without an empty line; dropped";
-      Consume(pending.size());
+      event.text =
+          "header block longer than 64 KiB without an empty line; passed over up to the next Content-Length header";
+      Consume(NextHeaderAt(pending, pending.size()));
     }
     return event;
   }
 
   const Header header = ReadHeader(pending.substr(0, blockEnd));
-  if (!header.hasLength || header.badLength || header.length > kMaxMessageBytes) {
+  if (!header.hasLength || header.badLength) {
+    // The bytes are not where a message was expected (the tail of a body longer than its
+    // Content-Length said, say): they are passed over up to the next Content-Length
+    // header, which begins the next message.
     event.kind = Event::kFramingError;
-    if (!header.hasLength) {
-      event.text = "header block without Content-Length; dropped";
-      Consume(bodyStart);
-    } else if (header.badLength) {
-      event.text = "Content-Length is not a number; header block dropped";
-      Consume(bodyStart);
-    } else {
-      // The body is passed over, as far as it has arrived and as it arrives.
-      event.text = "Content-Length above 256 MiB; the message is passed over";
-      const std::size_t here = std::min(header.length, pending.size() - bodyStart);
-      skipping_ = header.length - here;
-      Consume(bodyStart + here);
-    }
+    event.text = header.hasLength ? "Content-Length is not a number; passed over up to the next Content-Length header"
+                                  : "header block without Content-Length; passed over up to the next Content-Length header";
+    Consume(NextHeaderAt(pending, bodyStart));
+    return event;
+  }
+  if (header.length > kMaxMessageBytes) {
+    // The body is passed over, as far as it has arrived and as it arrives.
+    event.kind = Event::kFramingError;
+    event.text = "Content-Length above 256 MiB; the message is passed over";
+    const std::size_t here = std::min(header.length, pending.size() - bodyStart);
+    skipping_ = header.length - here;
+    Consume(bodyStart + here);
     return event;
   }
   if (pending.size() - bodyStart < header.length) return event;  // the body is still coming

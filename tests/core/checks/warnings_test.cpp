@@ -103,6 +103,10 @@ TEST(KeywordLabels, KeywordsAndReplacedPrefixes) {
                   "rename the label"},
       {"gosub2", "label gosub2 begins with GOSUB, which velprep finds inside it and takes what follows for a label; "
                  "rename the label"},
+      {"AGOTO", "label AGOTO holds GOTO, which velprep finds inside it and takes what follows for a label; "
+                "rename the label"},
+      {"MYgosubX", "label MYgosubX holds GOSUB, which velprep finds inside it and takes what follows for a label; "
+                   "rename the label"},
       {"XXLOOP", "label XXLOOP begins with XX, which velprep takes for its marker and deletes; rename the label"},
       {"LOOP", ""},
       {"PRINTER", ""},
