@@ -33,4 +33,21 @@ std::size_t PutLocatedLines(const std::vector<Warning>& warnings, const std::vec
   return written;
 }
 
+std::size_t PutLocatedLines(const WarningCheck& check, const std::array<bool, kWarningKinds>& warningOff,
+                            std::string_view inputPath, const std::function<void(const std::string&)>& put,
+                            LocatedForm form) {
+  std::size_t written = 0;
+  check.ForEachLocated([&](const WarningCheck::Located& l) {
+    if (l.kind) {
+      if (warningOff[static_cast<std::size_t>(*l.kind)]) return;
+      put(FormatWarning(inputPath, Warning{*l.kind, l.inputLine, l.column, std::string(l.text)}, form.warningsAreErrors));
+      ++written;
+    } else if (form.diagnostics) {
+      put(l.inputLine == 0 ? std::string(inputPath) + ": error: " + std::string(l.text)
+                           : FormatLocated(inputPath, l.inputLine, l.column, "error", l.text));
+    }
+  });
+  return written;
+}
+
 }  // namespace velprep

@@ -34,4 +34,10 @@ std::size_t PutLocatedLines(const std::vector<Warning>& warnings, const std::vec
                             const std::array<bool, kWarningKinds>& warningOff, std::string_view inputPath,
                             const std::function<void(const std::string&)>& put, LocatedForm form = {true, false});
 
+// The same for the findings of `check`, handed over as they are merged: nothing is copied,
+// however many there are.
+std::size_t PutLocatedLines(const WarningCheck& check, const std::array<bool, kWarningKinds>& warningOff,
+                            std::string_view inputPath, const std::function<void(const std::string&)>& put,
+                            LocatedForm form = {true, false});
+
 }  // namespace velprep

@@ -89,16 +89,15 @@ std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, con
                          std::ostream& err) {
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
-  const std::size_t written = PutLocatedLines(
-      check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
-      [&](const std::string& line) {
-        block.append(line).append("\n");
-        if (block.size() >= (std::size_t{1} << 16)) {
-          err << block;
-          block.clear();
-        }
-      },
-      {extras.warn, extras.warningsAreErrors});
+  const std::size_t written = PutLocatedLines(check, extras.warningOff, inputPath,
+                                              [&](const std::string& line) {
+                                                block.append(line).append("\n");
+                                                if (block.size() >= (std::size_t{1} << 16)) {
+                                                  err << block;
+                                                  block.clear();
+                                                }
+                                              },
+                                              {extras.warn, extras.warningsAreErrors});
   err << block;
   err.flush();
   return written;
@@ -155,8 +154,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
       return kExitFailed;
     }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
-    const std::streamoff position = output.tellp();
-    written = position > 0 ? static_cast<std::uint64_t>(position) : 0;
+    // Counted by the file itself: the stream no longer tells its position once a write
+    // failed, and the figures are of the program, whether or not its file could be written.
+    written = outputFile.Size();
     if (extras.stats) {
       out << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
     }
@@ -186,13 +186,24 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   outputFile.pubsync();
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
-  if (const int error = outputFile.Commit(); error != 0) {
+  // The output and its map belong together: a signal that comes while the one is put in
+  // place waits until the other is too. The output is closed before that, so that a slow
+  // device never holds a signal back.
+  outputFile.Finish();
+  int error = 0;
+  bool mapWritten = true;
+  {
+    const EndingSignalsHeld held;
+    error = outputFile.Commit();
+    if (error == 0) mapWritten = !mapFile || mapFile->Commit();
+  }
+  if (error != 0) {
     ReportNotCommitted(console, outputPath, error);
     return kExitFailed;
   }
   // The output stays written when its map fails: it is whole, and the status says that
   // the map is not.
-  if (mapFile && !mapFile->Commit()) {
+  if (!mapWritten) {
     mapFile->ReportFailure(console);
     return kExitFailed;
   }

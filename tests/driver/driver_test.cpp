@@ -282,6 +282,16 @@ const Case kHelpCases[] = {
 
 TEST(Driver, HelpAndVersion) {
   for (const Case& c : kHelpCases) Check(c);
+  // The text the long options are described by, as it is written here and not as the
+  // program builds it.
+  TempDir dir;
+  const BinaryRun help = RunVelprepBinary({"--help"}, dir.path());
+  for (const char* description :
+       {"\n--map=FILE      write the source map: the input line of each output line number\n"
+        "                (velprep-where reads it)\n",
+        "\n--stats         after the total, how much of each limit of the target the program uses\n"}) {
+    EXPECT_NE(std::string::npos, help.console.find(description)) << description;
+  }
 }
 
 TEST(Driver, UnscrambleHelpAndVersion) {
@@ -614,6 +624,46 @@ const std::string kUnreplacedWarning =
     "in.bas:3:17: warning: label START after THEN is not replaced by a line number; write XX in front of it "
     "[-Wunreplaced]\n";
 
+// Four statements of 400,000 letters (the output's buffer takes them, a few at a time)
+// and one of 1,100,000 (more than the buffer holds, written at once), and their output.
+const std::vector<std::string> kLongTexts = {"PRINT " + Repeat('A', 400000), "PRINT " + Repeat('A', 400000),
+                                             "PRINT " + Repeat('A', 400000), "PRINT " + Repeat('A', 1100000)};
+std::string LongTextsOutput() {
+  std::string output;
+  for (std::size_t i = 0; i < kLongTexts.size(); ++i) {
+    output.append(std::to_string(100 + 10 * i)).append(" ").append(kLongTexts[i]).append("\r\n");
+    output.append("**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # ").append(std::to_string(i + 1));
+    output.append("\n");
+  }
+  return output;
+}
+
+// 400 labels of 100 characters that nothing refers to: more than 64 KiB of warnings.
+std::string UnusedLabel(std::size_t i) {
+  const std::string number = std::to_string(1000 + i);
+  return "L" + number + Repeat('Q', 100 - 1 - number.size());
+}
+std::string UnusedLabelsSource() {
+  std::string source;
+  for (std::size_t i = 0; i < 400; ++i) source.append(UnusedLabel(i)).append(": PRINT ").append(std::to_string(i)).append("\n");
+  return source;
+}
+std::string UnusedLabelsOutput() {
+  std::string output;
+  for (std::size_t i = 0; i < 400; ++i) {
+    output.append(std::to_string(100 + 10 * i)).append(" PRINT ").append(std::to_string(i)).append("\r\n");
+  }
+  return output;
+}
+std::string UnusedLabelsWarnings() {
+  std::string warnings;
+  for (std::size_t i = 0; i < 400; ++i) {
+    warnings.append("in.bas:").append(std::to_string(i + 1)).append(":1: warning: label ").append(UnusedLabel(i));
+    warnings.append(" is defined but nothing refers to it [-Wunused-label]\n");
+  }
+  return warnings;
+}
+
 const Case kWarnCases[] = {
     {"a clean program warns of nothing", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
      {File("in.bas", kProgram), File("out.bas", kProgramOut)}},
@@ -644,6 +694,41 @@ const Case kWarnCases[] = {
          "Labels defined             1\n"
          "Labels referenced          1\n",
      {File("in.bas", kProgram), File("out.bas", kProgramOut)}},
+    {"the budget of an empty program", {File("in.bas", "")}, {"in.bas", "out.bas", "--stats"}, 0,
+     kCleanConsole +
+         "Statements                 0 of    600\n"
+         "Highest line number        0 of  30000\n"
+         "Longest line               0 of    160\n"
+         "Output bytes               0 of  30000\n"
+         "Labels defined             0\n"
+         "Labels referenced          0\n",
+     {File("in.bas", ""), File("out.bas", "")}},
+    // 3 x (400,000 + 12) + 1,100,000 + 12 bytes of statements, and 4 x 69 of diagnostics.
+    {"the budget of an output of more than 1 MiB, through the buffer and around it",
+     {File("in.bas", SourceOf(kLongTexts))}, {"in.bas", "out.bas", "--stats"}, 1,
+     "Reading File...\nWriting Output File...\n"
+     "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"
+     "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 2\n"
+     "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 3\n"
+     "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 4\n"
+     "**Error** Maximum Output File Size Reached(30000 Bytes)!\n"
+     "Total Errors:  5\n"
+     "Statements                 4 of    600\n"
+     "Highest line number      130 of  30000\n"
+     "Longest line         1100010 of    160  above 90%\n"
+     "Output bytes         2300324 of  30000  above 90%\n"
+     "Labels defined             0\n"
+     "Labels referenced          0\n",
+     {File("in.bas", SourceOf(kLongTexts)), File("out.bas", LongTextsOutput())}},
+    // Warnings at one place keep the order in which they were found.
+    {"two warnings at one place", {File("in.bas", "END: PRINT 1\n")}, {"in.bas", "out.bas", "--warn"}, 0,
+     kCleanConsole, {File("in.bas", "END: PRINT 1\n"), File("out.bas", "100 PRINT 1\r\n")},
+     "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"},
+    {"more than 64 KiB of warnings, each once", {File("in.bas", UnusedLabelsSource())},
+     {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
+     {File("in.bas", UnusedLabelsSource()), File("out.bas", UnusedLabelsOutput())}, UnusedLabelsWarnings()},
 };
 
 TEST(Driver, WarningsAndBudget) {

@@ -24,7 +24,7 @@ enum class Pass : std::uint8_t {
 
 enum class DiagnosticKind : std::uint8_t {
   // The five line diagnostics, stored on their statement line and written into the
-  // output file behind it (same values as VelBasicLine::ErrorTypes).
+  // output file behind it.
   kLabelNotFound = 0,
   kNoLabel = 1,
   kMaxLineNumber = 2,

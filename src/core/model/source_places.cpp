@@ -101,6 +101,8 @@ void SourcePlaces::Start(bool compacted, bool everyLine) {
   starts_.assign(1, 0);
   keptLines_.clear();
   editsOf_ = nullptr;
+  keptOf_ = nullptr;
+  kept_.clear();
   columnsLine_ = 0;
   columns_.reset();
 }
@@ -144,6 +146,16 @@ std::string_view SourcePlaces::Line(std::uint64_t line) const {
     index = static_cast<std::size_t>(kept - keptLines_.begin());
   }
   return std::string_view(text_).substr(starts_[index], starts_[index + 1] - starts_[index]);
+}
+
+void SourcePlaces::BeforeChange(const VelBasicLine& statement) {
+  if (!on_ || keptOf_ == &statement) return;
+  keptOf_ = &statement;
+  kept_.assign(statement.view());
+}
+
+std::string_view SourcePlaces::ReadText(const VelBasicLine& statement) const {
+  return keptOf_ == &statement ? std::string_view(kept_) : statement.view();
 }
 
 void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyword, std::size_t at,

@@ -99,7 +99,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
             : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
-      record->SetError(VelBasicLine::MaxLineNumber, reporter, &places);
+      record->SetError(DiagnosticKind::kMaxLineNumber, reporter, &places);
       ++consoleOnlyErrors;
       stoppedEarly = true;
       break;
@@ -136,7 +136,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     lines.push_back(std::move(record));
     if (number == -1) deferredLines.push_back(added);
     if (statementCount > kMaxOutputLines) {
-      added->SetError(VelBasicLine::MaxOutputLines, reporter, &places);
+      added->SetError(DiagnosticKind::kMaxOutputLines, reporter, &places);
       stoppedEarly = true;
       break;
     }
@@ -153,7 +153,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     for (VelBasicLine* waiting : deferredLines) {
       waiting->number = TakeNextNumber(1);
       if (waiting->number > kMaxLineNumber) {
-        waiting->SetError(VelBasicLine::MaxLineNumber, reporter, &places);
+        waiting->SetError(DiagnosticKind::kMaxLineNumber, reporter, &places);
         break;
       }
     }

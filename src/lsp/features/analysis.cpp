@@ -178,7 +178,9 @@ std::pair<std::size_t, std::size_t> InputPlaces::Offsets(std::string_view text, 
     while (end > 0 && input[end - 1] == '\r') --end;
     return {lineStart, lineStart + end};
   }
-  // The column counts the line's bytes without its carriage returns.
+  // The column counts the line's bytes without its carriage returns: a span begins at
+  // its first byte and ends right behind its last, so a carriage return on either side
+  // of it (a line end for the client) is never part of it.
   const auto offsetOf = [&](std::size_t column) {
     std::size_t pos = 0;
     for (std::size_t seen = 0; pos < input.size() && (seen < column || input[pos] == '\r'); ++pos) {
@@ -191,7 +193,8 @@ std::pair<std::size_t, std::size_t> InputPlaces::Offsets(std::string_view text, 
     return {lineStart + begin, lineStart + std::min(begin + span.length, input.size())};
   }
   const std::size_t begin = offsetOf(span.column);
-  return {begin, std::max(begin, offsetOf(span.column + span.length))};
+  const std::size_t last = offsetOf(span.column + span.length - 1);
+  return {begin, std::max(begin, std::min(last + 1, lineStart + input.size()))};
 }
 
 std::string InputPlaces::LineAsRead(std::string_view text, std::uint64_t line) const {
