@@ -114,6 +114,11 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     out.flush();
     return kExitFailed;
   }
+  if (commandLine.request == Request::kHelp) {
+    out << VelprepHelp();
+    return kExitClean;
+  }
+  for (const std::string& warning : commandLine.warnings) console.Problem("warning: " + warning);
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
@@ -134,7 +139,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::uint64_t written = 0;  // bytes of the output file
   std::optional<SourceMap> map;
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(out);
+  ConsoleReporter consoleReporter(out, !settings.extras.quiet);
   // The check only looks on while the passes report: what reaches the console stays.
   std::optional<WarningCheck> check;
   if (extras.warn || extras.stats) check.emplace(consoleReporter, document);

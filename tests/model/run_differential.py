@@ -73,6 +73,11 @@ def check(binary, seed, chain_box):
         proc = subprocess.run([binary] + args, cwd=tmp, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
         console = proc.stdout.decode("latin-1")
+        # The warnings on the options come first, exactly as the model gives them.
+        warned = model["option_warnings"].encode("latin-1")
+        if not proc.stderr.startswith(warned):
+            return describe(seed, data, args, "warnings on the options", warned, proc.stderr)
+        proc.stderr = proc.stderr[len(warned):]
         # Standard error holds nothing but, when the usage text is shown, one line
         # saying what was wrong with the command line, or a line with the system's
         # reason for each file that could not be opened or created; a scrambled run
