@@ -200,6 +200,8 @@ class Model:
         return n
 
     def read(self, data):
+        if data.startswith(b"\xef\xbb\xbf"):  # a UTF-8 byte order mark in front is passed over
+            data = data[3:]
         pending = []
         deferred = []
         count = 0
