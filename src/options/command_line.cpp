@@ -108,13 +108,21 @@ std::string AllWarningNames() {
   return names;
 }
 
-// --warn, --warn=error, --warn=no-NAME and --warn=NAME: each switches the warnings on.
+// --warn turns every warning on, and the located diagnostics; --warn=NAME one warning on,
+// --warn=no-NAME one off, --warn=none all off; --warn=error makes those that are on errors.
 std::string ApplyWarn(CommandLine& line, std::string_view value) {
   RunExtras& extras = line.settings.extras;
-  extras.warn = true;
-  if (value.empty()) return "";
+  if (value.empty()) {
+    extras.warn = true;
+    extras.warningOff.fill(false);
+    return "";
+  }
   if (value == "error") {
     extras.warningsAreErrors = true;
+    return "";
+  }
+  if (value == "none") {
+    extras.warningOff.fill(true);
     return "";
   }
   const bool off = value.substr(0, 3) == "no-";
@@ -141,11 +149,11 @@ constexpr LongOption kLongOptions[] = {
     {"help", "", false, AnsweredByTheFrame, "this text"},
     {"version", "", false, AnsweredByTheFrame, "the version"},
     {"warn", "WHAT", true, ApplyWarn,
-     "warnings on standard error, as FILE:LINE:COLUMN: warning: TEXT [-WNAME],\n"
-     "and every error in that form too. WHAT: no-NAME leaves a warning out,\n"
-     "NAME takes it back, error makes a warning give exit status 1. NAME:\n"
-     "unreplaced, in-string, in-name, in-remark, go-to, unused-label,\n"
-     "label-is-keyword"},
+     "every warning on standard error, as FILE:LINE:COLUMN: warning: TEXT\n"
+     "[-WNAME], and every error in that form too. WHAT: NAME turns one warning\n"
+     "on, no-NAME one off, none all off, error makes each warning that is on\n"
+     "an error (exit status 1). On without any option: unreplaced, in-string,\n"
+     "in-name, in-remark, go-to; off: unused-label, label-is-keyword"},
     {"map", "FILE", false,
      [](CommandLine& line, std::string_view value) {
        line.settings.extras.mapPath = value;

@@ -16,9 +16,11 @@ namespace velprep {
 // What the long options ask of a run besides the conversion. Left as they are, the
 // console, the output file and the exit status are what the classic command line gives.
 struct RunExtras {
-  bool warn = false;  // --warn: warnings and located diagnostics on standard error
-  std::array<bool, kWarningKinds> warningOff{};  // --warn=no-NAME
-  bool warningsAreErrors = false;               // --warn=error: a warning makes the exit status 1
+  bool warn = false;  // --warn: every warning on, and the located diagnostics on standard error
+  // The warnings left out: those off by default, changed by --warn, --warn=NAME,
+  // --warn=no-NAME and --warn=none in the order given.
+  std::array<bool, kWarningKinds> warningOff = WarningsOffByDefault();
+  bool warningsAreErrors = false;  // --warn=error: a warning that is on is an error, exit status 1
   std::string mapPath;                           // --map=FILE; empty: no map
   bool stats = false;                            // --stats: the budget table after the total
   friend bool operator==(const RunExtras&, const RunExtras&) = default;

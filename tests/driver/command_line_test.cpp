@@ -130,27 +130,36 @@ namespace velprep {
 namespace {
 
 // --warn, --map and --stats: what each sets, anywhere among the options, and the values
-// they refuse.
+// they refuse. The warning switches apply in the order given, from the warnings that are
+// on by default.
 TEST(CommandLine, WarningsMapAndStats) {
+  using enum WarningKind;
+  const std::vector<WarningKind> kOffByDefault = {kUnusedLabel, kLabelIsKeyword};
   struct Case {
     std::vector<std::string> options;
     std::string_view problem;  // empty: valid
     bool warn = false;
-    std::vector<WarningKind> off = {};
+    std::vector<WarningKind> off = {kUnusedLabel, kLabelIsKeyword};  // exactly the warnings left out
     bool errors = false;
     std::string_view map = "";
     bool stats = false;
   };
   const Case cases[] = {
       {{}, ""},
-      {{"--warn"}, "", true},
-      {{"-R", "--warn", "-N10"}, "", true},
-      {{"--warn=no-unused-label"}, "", true, {WarningKind::kUnusedLabel}},
-      {{"--warn=no-in-name", "--warn=no-in-string"}, "", true, {WarningKind::kInString, WarningKind::kInName}},
-      {{"--warn=no-in-name", "--warn=in-name"}, "", true},
-      {{"--warn=error"}, "", true, {}, true},
-      {{"--map=prog.map", "--stats"}, "", false, {}, false, "prog.map", true},
-      {{"--map=a", "--map=b"}, "", false, {}, false, "b"},
+      {{"--warn"}, "", true, {}},
+      {{"-R", "--warn", "-N10"}, "", true, {}},
+      {{"--warn=no-unused-label"}, ""},
+      {{"--warn=unused-label"}, "", false, {kLabelIsKeyword}},
+      {{"--warn=no-in-name", "--warn=no-in-string"}, "", false, {kInString, kInName, kUnusedLabel, kLabelIsKeyword}},
+      {{"--warn=no-in-name", "--warn=in-name"}, ""},
+      {{"--warn=none"}, "", false, {kUnreplaced, kInString, kInName, kInRemark, kGoTo, kUnusedLabel, kLabelIsKeyword}},
+      {{"--warn=none", "--warn=go-to"}, "", false, {kUnreplaced, kInString, kInName, kInRemark, kUnusedLabel,
+                                                    kLabelIsKeyword}},
+      {{"--warn", "--warn=no-in-remark"}, "", true, {kInRemark}},
+      {{"--warn=no-unreplaced", "--warn"}, "", true, {}},
+      {{"--warn=error"}, "", false, kOffByDefault, true},
+      {{"--map=prog.map", "--stats"}, "", false, kOffByDefault, false, "prog.map", true},
+      {{"--map=a", "--map=b"}, "", false, kOffByDefault, false, "b"},
       // Refused.
       {{"--warn=no-such"}, "'--warn=no-such': no warning is called such; the warnings are unreplaced, in-string, "
                            "in-name, in-remark, go-to, unused-label, label-is-keyword"},
@@ -175,6 +184,7 @@ TEST(CommandLine, WarningsMapAndStats) {
     }
     RunExtras want;
     want.warn = c.warn;
+    want.warningOff.fill(false);
     for (const WarningKind kind : c.off) want.warningOff[static_cast<std::size_t>(kind)] = true;
     want.warningsAreErrors = c.errors;
     want.mapPath = c.map;

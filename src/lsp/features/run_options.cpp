@@ -36,7 +36,8 @@ std::vector<std::string> SplitOptions(const std::string& typed) {
 
 ParsedOptions ParseRunOptions(const std::vector<std::string>& options) {
   ParsedOptions parsed{DefaultRunOptions(), {}, {}};
-  std::vector<std::string> args = {"in", "out"};
+  // The editor shows every warning unless the options leave some out.
+  std::vector<std::string> args = {"in", "out", "--warn"};
   for (const std::string& option : options) {
     if (!ParseCommandLine({"in", "out", option})) {
       parsed.refused.push_back(option);
