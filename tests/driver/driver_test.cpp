@@ -805,6 +805,19 @@ TEST(Driver, WarningsPlaceEachRefusedReferenceAtItsKeyword) {
        "in.bas:2:8: warning: XX inside a string literal: the marker was deleted, and no label after it was found "
        "[-Win-string]\n"
        "in.bas:2:11: error: Label Not Found: ABC\n"},
+      // The places the language server gives too (its feature table has these programs).
+      {"a label not found behind eight blanks and GOSUB", "A: PRINT\n        GOSUB XGOTOA\n",
+       "in.bas:2:15: error: Label Not Found: XGOTO100\n"
+       "in.bas:2:16: warning: GOTO inside the word XGOTOA: the label A after it was replaced by 100 [-Win-name]\n"},
+      {"a line too long, from its statement on", "  PRINT \"" + std::string(160, 'y') + "\"\n",
+       "in.bas:1:3: error: Maximum Char. Per Line(160) Reached\n"},
+      {"a line too long behind its label", "B: PRINT \"" + std::string(160, 'y') + "\" : GOTO B\n",
+       "in.bas:1:4: error: Maximum Char. Per Line(160) Reached\n"},
+      {"no label after XX before a letter of two bytes, placed at the letter's first byte",
+       "A: PRINT\nPRINT 1:XX\xC3\xA9:GOTO A\n",
+       "in.bas:2:9: warning: XX inside the word 1:XX\xC3\xA9:GOTO: the marker was deleted, and no label after it was "
+       "found [-Win-name]\n"
+       "in.bas:2:11: error: Label Not Found: no label follows XX\n"},
   };
   for (const PlaceCase& c : kCases) {
     SCOPED_TRACE(c.what);
