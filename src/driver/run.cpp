@@ -83,8 +83,8 @@ class MapFile {
   int error_ = 0;
 };
 
-// Writes the warnings that are switched on and every diagnostic, in the editors' form,
-// ordered by their place, on standard error. Answers how many warnings it wrote.
+// Writes the warnings that are switched on and, with --warn, every diagnostic, in the
+// editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
 std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
                          std::ostream& err) {
   // Standard error is not buffered, and a run may have a million lines for it.
@@ -96,7 +96,8 @@ std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, con
                                                   err << block;
                                                   block.clear();
                                                 }
-                                              });
+                                              },
+                                              {extras.warn, extras.warningsAreErrors});
   err << block;
   err.flush();
   return written;
@@ -114,6 +115,11 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     out.flush();
     return kExitFailed;
   }
+  if (commandLine.request == Request::kHelp) {
+    out << VelprepHelp();
+    return kExitClean;
+  }
+  for (const std::string& warning : commandLine.warnings) console.Problem("warning: " + warning);
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
@@ -134,10 +140,16 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::uint64_t written = 0;  // bytes of the output file
   std::optional<SourceMap> map;
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(out);
+  ConsoleReporter consoleReporter(out, !settings.extras.quiet);
   // The check only looks on while the passes report: what reaches the console stays.
   std::optional<WarningCheck> check;
-  if (extras.warn || extras.stats) check.emplace(consoleReporter, document);
+  // Warnings are on by default; the check runs unless every one is off and nothing else
+  // needs it.
+  const bool anyWarning =
+      std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
+  if (anyWarning || extras.warn || extras.stats) {
+    check.emplace(consoleReporter, document, WarningsShown{extras.warningOff, extras.warn});
+  }
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
@@ -165,7 +177,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
       lost = true;
     }
   }
-  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
+  const std::size_t warnings = anyWarning || extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
 
   // The new output replaces the old one only after a run whose every part arrived, the
   // console text on both standard output and standard error included.

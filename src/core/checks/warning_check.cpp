@@ -117,7 +117,7 @@ void WarningCheck::Add(std::optional<WarningKind> kind, std::uint64_t inputLine,
 
 void WarningCheck::PassFinished(Pass pass) {
   if (pass == Pass::kRead) {
-    FindUnreplacedTargets();
+    if (IsOn(WarningKind::kUnreplaced) || IsOn(WarningKind::kGoTo)) FindUnreplacedTargets();
   } else {
     // Written line numbers are labels too, but a numbered program names only some of
     // its lines; only names are reported.
@@ -188,9 +188,10 @@ void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std:
 
 void WarningCheck::LabelBound(const LabelBinding& binding) {
   const std::string label(binding.label);
-  bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
-  definedOn_.emplace(Upper(label), binding.labelLine);
-  if (std::optional<std::string> text = KeywordLabelText(label)) {
+  if (IsOn(WarningKind::kUnusedLabel)) bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
+  if (shown_.diagnostics) definedOn_.emplace(Upper(label), binding.labelLine);
+  if (!IsOn(WarningKind::kLabelIsKeyword)) {
+  } else if (std::optional<std::string> text = KeywordLabelText(label)) {
     AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1,
         std::move(*text));
   }

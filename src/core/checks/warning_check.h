@@ -4,6 +4,7 @@
 // pass leaves them, at each label as it is bound and at each replacement as it is made.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,16 +31,29 @@ struct LocatedDiagnostic {
   friend bool operator==(const LocatedDiagnostic&, const LocatedDiagnostic&) = default;
 };
 
+// What a front end shows of the check: the warnings left out, and whether the located
+// diagnostics are shown. The check keeps nothing for what is not shown, so that a run
+// with the default warnings needs little more memory than a run without any.
+struct WarningsShown {
+  std::array<bool, kWarningKinds> warningOff{};
+  bool diagnostics = true;
+};
+
 class WarningCheck : public Reporter {
  public:
   // `next` gets every report; `document` is the one the passes run on.
-  WarningCheck(Reporter& next, const VelBasicDocument& document) : next_(next), document_(document) {}
+  WarningCheck(Reporter& next, const VelBasicDocument& document, WarningsShown shown = WarningsShown())
+      : next_(next), document_(document), shown_(shown) {}
 
   void PassStarted(Pass pass) override { next_.PassStarted(pass); }
   void PassFinished(Pass pass) override;
   void Report(const Diagnostic& diagnostic) override;
   void Total(std::uint64_t errors) override { next_.Total(errors); }
   bool WantsEvents() const override { return true; }
+  // The labels' places are shown only with the label warnings or the located diagnostics.
+  bool WantsEveryPlace() const override {
+    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword);
+  }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
 
@@ -92,8 +106,11 @@ class WarningCheck : public Reporter {
   void AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
                                bool insideWord, std::uint64_t inputLine, std::string_view outcome);
 
+  bool IsOn(WarningKind kind) const { return !shown_.warningOff[static_cast<std::size_t>(kind)]; }
+
   Reporter& next_;
   const VelBasicDocument& document_;
+  WarningsShown shown_;
   std::vector<Text> texts_;
   std::unordered_map<std::string, std::uint32_t> textIndex_;  // the kind's byte, then the text
   std::vector<Run> runs_;  // in the order found

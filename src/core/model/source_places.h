@@ -62,12 +62,15 @@ class SourcePlaces {
  public:
   // Keeps nothing and places nothing until switched on: a run whose reporter wants no
   // places pays nothing for them. `compacted`: the statements' white space is compacted.
-  void Start(bool compacted);
+  // `everyLine` false keeps only the lines that may hold a reference or a target (a GOTO,
+  // GOSUB, XX, THEN, ELSE, RESTORE, RUN, RESUME or GO TO): every place of a replacement
+  // and of a target is still found, the others are not.
+  void Start(bool compacted, bool everyLine = true);
   bool On() const { return on_; }
 
   // The read pass: input line `LineCount() + 1`, as read (carriage returns dropped).
   void AddLine(std::string_view line);
-  std::uint64_t LineCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  std::uint64_t LineCount() const { return lineCount_; }
   // Input line `line` (from 1) as read; empty for a line not kept.
   std::string_view Line(std::uint64_t line) const;
 
@@ -118,8 +121,11 @@ class SourcePlaces {
 
   bool on_ = false;
   bool compacted_ = false;
+  bool everyLine_ = true;
+  std::uint64_t lineCount_ = 0;
   std::string text_;                // every line kept, one after the other
-  std::vector<std::size_t> starts_;  // where each line begins in `text_`, and the end
+  std::vector<std::size_t> starts_;  // where each line kept begins in `text_`, and the end
+  std::vector<std::uint64_t> keptLines_;  // without `everyLine_`: the numbers of the lines kept
   const VelBasicLine* editsOf_ = nullptr;
   const VelBasicLine* keptOf_ = nullptr;  // the statement whose read text `kept_` holds
   std::string kept_;

@@ -47,8 +47,8 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   std::deque<VelBasicLine*> deferredLines;  // lines numbered -1, owned by `lines`
   // Where each waiting label stands, oldest first, kept only for a reporter that wants
   // events: a program may hold a million labels in a row.
-  const bool events = reporter.WantsEvents();
-  if (events) places.Start((options & OptCompactSpace) != 0);
+  const bool events = reporter.WantsEvents() && reporter.WantsEveryPlace();
+  if (reporter.WantsEvents()) places.Start((options & OptCompactSpace) != 0, reporter.WantsEveryPlace());
   std::vector<LabelPlace> stagedPlaces;
   std::uint16_t statementCount = 0;
   VelBasicLabel label;
