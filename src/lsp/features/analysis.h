@@ -79,11 +79,16 @@ class InputPlaces {
   // The word of label characters at `column` of input line `line` (without carriage
   // returns), at least one character; the whole line when the column is past its end.
   SourceSpan WordAt(std::string_view text, std::uint64_t line, std::size_t column) const;
-  // A column in those bytes as a column in the line without its carriage returns.
-  std::size_t ColumnWithoutReturns(std::string_view text, std::uint64_t line, std::size_t rawColumn) const;
 
  private:
-  std::vector<std::size_t> starts_;  // where each input line begins
+  // The offset in the text of `column` (without carriage returns) of the line that
+  // begins at `lineStart` and holds `lineSize` bytes.
+  std::size_t OffsetOf(std::size_t lineStart, std::size_t lineSize, std::size_t column) const;
+  // How many carriage returns stand at offsets [begin, end).
+  std::size_t ReturnsIn(std::size_t begin, std::size_t end) const;
+
+  std::vector<std::size_t> starts_;   // where each input line begins
+  std::vector<std::size_t> returns_;  // where each carriage return stands
 };
 
 // The longest output line the target takes.
