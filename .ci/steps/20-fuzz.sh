@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzing: builds the libFuzzer targets with clang and runs each for about two minutes
-# from its seed corpus: velprep on arbitrary input, and the language server's message
-# reader and dispatcher on arbitrary bytes. Fails on any crash, leak, undefined behaviour
+# from its seed corpus: velprep on arbitrary input, the language server's message reader
+# and dispatcher on arbitrary bytes, and velprep-import's conversion on arbitrary numbered
+# programs (every program it accepts must come back through velprep as it promised). Fails on any crash, leak, undefined behaviour
 # or broken output rule, and prints the input that shows it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -22,7 +23,7 @@ build=build-fuzz-ci
 rm -rf "$build"
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELPREP_FUZZ=ON -DVELPREP_BUILD_TESTS=OFF -DVELPREP_WERROR=ON
-cmake --build "$build" --target velprep_fuzzer velprep_lsp_fuzzer -j"$(nproc)"
+cmake --build "$build" --target velprep_fuzzer velprep_lsp_fuzzer velprep_import_fuzzer -j"$(nproc)"
 
 seconds=${VELPREP_FUZZ_SECONDS:-120}
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
@@ -66,4 +67,5 @@ fuzz() {
 
 fuzz velprep_fuzzer fuzz/corpus fuzz/velprep.dict
 fuzz velprep_lsp_fuzzer fuzz/lsp_corpus fuzz/lsp.dict
+fuzz velprep_import_fuzzer fuzz/import_corpus fuzz/import.dict
 

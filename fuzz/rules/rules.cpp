@@ -234,8 +234,9 @@ Run PlainRun(const RunSettings& settings, std::string_view input) {
     record.errors.push_back(std::move(text));
   };
 
-  // DOS text: nothing behind a control-Z, no carriage return; one read per line feed
-  // and one more.
+  // DOS text: a UTF-8 byte order mark in front is passed over, nothing behind a
+  // control-Z counts, no carriage return; one read per line feed and one more.
+  if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
   std::string text(input.substr(0, std::min(input.find('\x1a'), input.size())));
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   std::vector<std::string> sourceLines(1);

@@ -20,12 +20,24 @@ namespace velprep {
 // "FILE:LINE: error: TEXT", without a line end.
 std::string ScrambleLossLine(std::string_view inputPath, const ScrambleLoss& loss);
 
+// What the located lines show besides the warnings that are on.
+struct LocatedForm {
+  bool diagnostics = false;        // every diagnostic too (--warn)
+  bool warningsAreErrors = false;  // warnings as "error: ... [-Werror=NAME]" (--warn=error)
+};
+
 // Hands `put` each line, without its line end, of the warnings that `warningOff` leaves on
-// and of every diagnostic, ordered by their place (a warning before a diagnostic at the
-// same place). A diagnostic of no line (the output size) names the file alone. Answers how
-// many warnings it handed over.
+// and, as `form` asks, of every diagnostic, ordered by their place (a warning before a
+// diagnostic at the same place). A diagnostic of no line (the output size) names the file
+// alone. Answers how many warnings it handed over.
 std::size_t PutLocatedLines(const std::vector<Warning>& warnings, const std::vector<LocatedDiagnostic>& diagnostics,
                             const std::array<bool, kWarningKinds>& warningOff, std::string_view inputPath,
-                            const std::function<void(const std::string&)>& put);
+                            const std::function<void(const std::string&)>& put, LocatedForm form = {true, false});
+
+// The same for the findings of `check`, handed over as they are merged: nothing is copied,
+// however many there are.
+std::size_t PutLocatedLines(const WarningCheck& check, const std::array<bool, kWarningKinds>& warningOff,
+                            std::string_view inputPath, const std::function<void(const std::string&)>& put,
+                            LocatedForm form = {true, false});
 
 }  // namespace velprep

@@ -83,20 +83,21 @@ class MapFile {
   int error_ = 0;
 };
 
-// Writes the warnings that are switched on and every diagnostic, in the editors' form,
-// ordered by their place, on standard error. Answers how many warnings it wrote.
+// Writes the warnings that are switched on and, with --warn, every diagnostic, in the
+// editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
 std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
                          std::ostream& err) {
   // Standard error is not buffered, and a run may have a million lines for it.
   std::string block;
-  const std::size_t written = PutLocatedLines(check.Warnings(), check.Diagnostics(), extras.warningOff, inputPath,
+  const std::size_t written = PutLocatedLines(check, extras.warningOff, inputPath,
                                               [&](const std::string& line) {
                                                 block.append(line).append("\n");
                                                 if (block.size() >= (std::size_t{1} << 16)) {
                                                   err << block;
                                                   block.clear();
                                                 }
-                                              });
+                                              },
+                                              {extras.warn, extras.warningsAreErrors});
   err << block;
   err.flush();
   return written;
@@ -114,6 +115,11 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     out.flush();
     return kExitFailed;
   }
+  if (commandLine.request == Request::kHelp) {
+    out << VelprepHelp();
+    return kExitClean;
+  }
+  for (const std::string& warning : commandLine.warnings) console.Problem("warning: " + warning);
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
@@ -134,10 +140,16 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::uint64_t written = 0;  // bytes of the output file
   std::optional<SourceMap> map;
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(out);
+  ConsoleReporter consoleReporter(out, !settings.extras.quiet);
   // The check only looks on while the passes report: what reaches the console stays.
   std::optional<WarningCheck> check;
-  if (extras.warn || extras.stats) check.emplace(consoleReporter, document);
+  // Warnings are on by default; the check runs unless every one is off and nothing else
+  // needs it.
+  const bool anyWarning =
+      std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
+  if (anyWarning || extras.warn || extras.stats) {
+    check.emplace(consoleReporter, document, WarningsShown{extras.warningOff, extras.warn});
+  }
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
@@ -147,8 +159,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
       return kExitFailed;
     }
     reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
-    const std::streamoff position = output.tellp();
-    written = position > 0 ? static_cast<std::uint64_t>(position) : 0;
+    // Counted by the file itself: the stream no longer tells its position once a write
+    // failed, and the figures are of the program, whether or not its file could be written.
+    written = outputFile.Size();
     if (extras.stats) {
       out << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
     }
@@ -164,7 +177,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
       lost = true;
     }
   }
-  const std::size_t warnings = extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
+  const std::size_t warnings = anyWarning || extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
 
   // The new output replaces the old one only after a run whose every part arrived, the
   // console text on both standard output and standard error included.
@@ -178,13 +191,24 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   outputFile.pubsync();
   std::optional<MapFile> mapFile;
   if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
-  if (const int error = outputFile.Commit(); error != 0) {
+  // The output and its map belong together: a signal that comes while the one is put in
+  // place waits until the other is too. The output is closed before that, so that a slow
+  // device never holds a signal back.
+  outputFile.Finish();
+  int error = 0;
+  bool mapWritten = true;
+  {
+    const EndingSignalsHeld held;
+    error = outputFile.Commit();
+    if (error == 0) mapWritten = !mapFile || mapFile->Commit();
+  }
+  if (error != 0) {
     ReportNotCommitted(console, outputPath, error);
     return kExitFailed;
   }
   // The output stays written when its map fails: it is whole, and the status says that
   // the map is not.
-  if (mapFile && !mapFile->Commit()) {
+  if (!mapWritten) {
     mapFile->ReportFailure(console);
     return kExitFailed;
   }

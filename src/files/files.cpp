@@ -28,7 +28,28 @@ namespace {
 // A run has two files to replace at most: its output and its map.
 TemporaryFile temporaryFiles[2];
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and may come from outside it: from the
+// terminal, from kill, from a timer or a limit of its own. Faults of the program itself
+// (SIGSEGV, SIGABRT and the like) are left alone. The real-time signals end it too.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
+  return set;
+}
 
 extern "C" void OnEndingSignal(int signal) {
   for (const TemporaryFile& file : temporaryFiles) {
@@ -38,24 +59,6 @@ extern "C" void OnEndingSignal(int signal) {
   // this handler returns, as it would have without velprep's handler.
   ::raise(signal);
 }
-
-// Holds back the ending signals while it lives, so that a temporary file is never
-// created or renamed without the handlers knowing.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kEndingSignals) sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -149,13 +152,29 @@ int WhyNotCreatable(const std::string& path) {
 
 void InstallSignalHandlers() {
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = EndingSignals();
   action.sa_handler = OnEndingSignal;
   action.sa_flags = SA_RESETHAND;
-  for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+  const sigset_t ending = action.sa_mask;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) != 1) continue;
+    // A signal ignored from the start (nohup, a job in the background) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
   // A closed pipe makes the write fail instead, and the run reports it.
   ::signal(SIGPIPE, SIG_IGN);
+  // So does a file-size limit (ulimit -f): the write fails with EFBIG, as on a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  const sigset_t held = EndingSignals();
+  ::sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 // --- input ------------------------------------------------------------------------------
 
@@ -263,7 +282,7 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
     if (pattern.size() >= sizeof TemporaryFile::path) {
       error = ENAMETOOLONG;
     } else {
-      const SignalsHeld held;
+      const EndingSignalsHeld held;
       TemporaryFile* const slot = std::find_if(std::begin(temporaryFiles), std::end(temporaryFiles),
                                                [](const TemporaryFile& file) { return !file.exists; });
       if (slot == std::end(temporaryFiles)) {
@@ -335,16 +354,17 @@ void OutputFile::WriteAll(const char* from, std::size_t count) {
   }
 }
 
-bool OutputFile::Drain() {
+void OutputFile::Drain() {
   const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
   drained_ += size;
   if (size > 0 && fd_ >= 0) WriteAll(pbase(), size);
   setp(buffer_.get(), buffer_.get() + kBufferSize);
-  return writeError_ == 0;
 }
 
+// A failed write is kept for Commit to answer; the bytes after it are counted and dropped,
+// so that the stream that writes them stays good and the count stays the program's size.
 OutputFile::int_type OutputFile::overflow(int_type c) {
-  if (!Drain()) return traits_type::eof();
+  Drain();
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   *pptr() = traits_type::to_char_type(c);
   pbump(1);
@@ -359,7 +379,7 @@ std::streamsize OutputFile::xsputn(const char* from, std::streamsize count) {
     pbump(static_cast<int>(size));
     return count;
   }
-  if (!Drain()) return 0;
+  Drain();
   if (size >= kBufferSize) {
     drained_ += size;
     WriteAll(from, size);
@@ -367,10 +387,13 @@ std::streamsize OutputFile::xsputn(const char* from, std::streamsize count) {
     std::memcpy(pptr(), from, size);
     pbump(static_cast<int>(size));
   }
-  return writeError_ == 0 ? count : 0;
+  return count;
 }
 
-int OutputFile::sync() { return Drain() ? 0 : -1; }
+int OutputFile::sync() {
+  Drain();
+  return 0;
+}
 
 OutputFile::pos_type OutputFile::seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) {
   // Only the position can be asked for; the output is never moved in.
@@ -378,11 +401,17 @@ OutputFile::pos_type OutputFile::seekoff(off_type offset, std::ios_base::seekdir
   return pos_type(static_cast<off_type>(drained_ + static_cast<std::uint64_t>(pptr() - pbase())));
 }
 
-int OutputFile::Commit() {
-  if (fd_ < 0) return EBADF;
+void OutputFile::Finish() {
+  if (fd_ < 0) return;
   Drain();
   if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
   fd_ = -1;
+  finished_ = true;
+}
+
+int OutputFile::Commit() {
+  if (fd_ < 0 && !finished_) return EBADF;
+  Finish();
   if (!temporary_) return writeError_;
   if (writeError_ == 0) {
     // The name may have come to mean the input since the start: the input is not
@@ -390,7 +419,7 @@ int OutputFile::Commit() {
     const PathStatus now = StatusOf(target_);
     if (now.ok && SameFile(now.status, input_)) writeError_ = EEXIST;
   }
-  const SignalsHeld held;
+  const EndingSignalsHeld held;
   if (writeError_ == 0 && ::rename(temporary_->path, target_.c_str()) != 0) writeError_ = errno;
   if (writeError_ != 0) ::unlink(temporary_->path);
   temporary_->exists = 0;
@@ -404,7 +433,7 @@ void OutputFile::Abandon() {
     fd_ = -1;
   }
   if (temporary_) {
-    const SignalsHeld held;
+    const EndingSignalsHeld held;
     ::unlink(temporary_->path);
     temporary_->exists = 0;
     temporary_ = nullptr;

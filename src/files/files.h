@@ -5,6 +5,7 @@
 // values, outcomes) for the program's console to report.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -42,10 +43,26 @@ bool NamesOneFile(const std::string& a, const std::string& b);
 // it exists and is not writable, its status cannot be read).
 int WhyNotCreatable(const std::string& path);
 
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP, which remove the temporary output,
-// if there is one, and end the process by the same signal. SIGPIPE is ignored, so that a
-// write to a closed pipe fails and the run reports it.
+// Installs the handlers of the signals that end a process from outside it (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals and the rest), which
+// remove the temporary files, if there are any, and end the process by the same signal;
+// a signal ignored from the start stays ignored. SIGPIPE and SIGXFSZ are ignored, so that
+// a write to a closed pipe, or past a file-size limit, fails and the run reports it.
 void InstallSignalHandlers();
+
+// Holds back the ending signals while it lives: a temporary file is never made or renamed
+// without the handlers knowing, and files that belong together (an output and its map)
+// are put in place together. A signal that came meanwhile acts when it ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 // The input file, read through its descriptor in large reads. A read error throws from
 // the buffer, so the stream reading it turns bad and the reader can tell it from the end.
@@ -104,6 +121,11 @@ class OutputFile : public std::streambuf {
   // over the output. Answers 0 or the errno of the first failure (of any write too); on
   // a failure the temporary file is removed and the previous output stays.
   int Commit();
+  // Writes out what is buffered and closes the file, keeping a failure for Commit, so
+  // that Commit is left with the rename alone.
+  void Finish();
+  // The bytes handed to the file so far: its size once every write has succeeded.
+  std::uint64_t Size() const { return drained_ + static_cast<std::uint64_t>(pptr() - pbase()); }
   // Removes the temporary file, if any, leaving the previous output as it was.
   void Abandon();
 
@@ -116,7 +138,7 @@ class OutputFile : public std::streambuf {
   pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override;
 
  private:
-  bool Drain();
+  void Drain();
   void WriteAll(const char* from, std::size_t count);
 
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
@@ -125,6 +147,7 @@ class OutputFile : public std::streambuf {
   std::string target_;  // where a temporary file is renamed to
   struct stat input_ {};
   int writeError_ = 0;
+  bool finished_ = false;  // written out and closed by Finish, not yet committed
   std::uint64_t drained_ = 0;  // bytes handed on from the buffer
   std::unique_ptr<char[]> buffer_;
 };

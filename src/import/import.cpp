@@ -473,9 +473,11 @@ class Importer {
       const auto label = labelOf_.find(line.number);
       if (label != labelOf_.end()) {
         out.append(label->second).push_back(':');
-      } else if (const LabelSpan span = ScanLabel(text, 0); span.begin != span.end) {
+      } else if (const LabelSpan span = ScanLabel(text, 0);
+                 span.begin != span.end || (k == 0 && std::string_view(text).substr(0, 3) == "\xEF\xBB\xBF")) {
         // velprep would take the front of this statement for a label (CLS:PRINT, or a
-        // number): a label of its own in front keeps it a statement.
+        // number), or pass over a byte order mark that opens the file: a label of its own
+        // in front keeps the statement as it is.
         std::string name = settings_.labelPrefix + std::to_string(line.number);
         while (!Readable(name) || taken_.count(Upper(name)) != 0) name.append("_");
         taken_.insert(Upper(name));

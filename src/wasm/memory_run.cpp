@@ -40,6 +40,11 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
     console << UsageText();
     return finish(kExitFailed);
   }
+  if (commandLine.request == Request::kHelp) {
+    console << VelprepHelp();
+    return finish(kExitClean);
+  }
+  for (const std::string& warning : commandLine.warnings) errors += "velprep: warning: " + warning + "\n";
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const RunExtras& extras = settings.extras;
@@ -57,9 +62,10 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   }
 
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(console);
+  ConsoleReporter consoleReporter(console, !settings.extras.quiet);
   // The page places every diagnostic, so the check always looks on; it passes every
-  // report on unchanged, and what it finds reaches standard error only with --warn.
+  // report on unchanged; standard error shows the warnings that are on, and with --warn
+  // every located diagnostic too.
   WarningCheck check(consoleReporter, document);
   std::ostringstream output;
   {
@@ -85,9 +91,11 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   const std::vector<Warning> warnings = check.Warnings();
   const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
   std::size_t warningsShown = 0;
-  if (extras.warn) {
-    warningsShown = PutLocatedLines(warnings, diagnostics, extras.warningOff, inputPath,
-                                    [&](const std::string& line) { errors.append(line).append("\n"); });
+  // Warnings are on by default, as on the command line; the diagnostics join them with --warn.
+  warningsShown = PutLocatedLines(
+      warnings, diagnostics, extras.warningOff, inputPath,
+      [&](const std::string& line) { errors.append(line).append("\n"); }, {extras.warn, extras.warningsAreErrors});
+  {
     for (const Warning& w : warnings) {
       if (extras.warningOff[static_cast<std::size_t>(w.kind)]) continue;
       run.places.push_back({w.inputLine, w.column, true, std::string(WarningName(w.kind)), w.text});

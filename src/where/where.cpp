@@ -1,16 +1,19 @@
-// velprep-where: argument parsing, the look-up of numbers and the annotation of a log.
+// velprep-where: argument parsing, the look-up of numbers, the check of the source
+// against its map and the annotation of a log.
 #include "where.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <istream>
 #include <ostream>
-#include <system_error>
+
+#include <sys/stat.h>
 
 #include "exit_status.h"
+#include "files.h"
+#include "model/token.h"
 #include "text/char_class.h"
 #include "text/dos_text_input.h"
-#include "files.h"
 #include "text/vel_string.h"
 
 namespace velprep::where {
@@ -50,90 +53,35 @@ std::string Places(const StatementIndex& index, const std::vector<std::uint64_t>
   return text + ")";
 }
 
-// Annotates one log line (without its line feed).
-std::string AnnotateLine(std::string_view line, const StatementIndex& index, const std::vector<std::string>& words,
-                         bool lineStart) {
-  std::string result;
-  std::size_t copied = 0;
-  const auto annotate = [&](std::size_t digitsBegin, std::size_t digitsEnd) {
-    const std::vector<std::uint64_t> inputLines =
-        index.InputLinesOf(DigitsValue(line.substr(digitsBegin, digitsEnd - digitsBegin)));
-    if (inputLines.empty()) return;
-    result.append(line, copied, digitsEnd - copied);
-    result += Places(index, inputLines);
-    copied = digitsEnd;
-  };
-  const auto digitsAt = [&](std::size_t at) {
-    std::size_t end = at;
-    while (end < line.size() && IsDigit(line[end])) ++end;
-    return (end > at && EndsNumber(line, end)) ? end : at;
-  };
-
-  std::size_t pos = 0;
-  if (lineStart) {
-    std::size_t at = 0;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    const std::size_t end = digitsAt(at);
-    if (end > at) {
-      annotate(at, end);
-      pos = end;
-    }
+// "FILE:LINE (LABEL)" for each statement, separated by ", ".
+std::string RewrittenPlaces(const StatementIndex& index,
+                            const std::vector<std::pair<std::uint64_t, std::string>>& found) {
+  std::string text;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += index.inputFile() + ":" + std::to_string(found[i].first);
+    if (!found[i].second.empty()) text += " (" + found[i].second + ")";
   }
-  while (pos < line.size()) {
-    if (!IsLetter(line[pos]) || (pos > 0 && IsLabelChar(line[pos - 1]))) {
-      ++pos;
-      continue;
-    }
-    std::size_t wordEnd = pos;
-    while (wordEnd < line.size() && IsLetter(line[wordEnd])) ++wordEnd;
-    const std::string_view word = line.substr(pos, wordEnd - pos);
-    pos = wordEnd;
-    if (wordEnd < line.size() && IsLabelChar(line[wordEnd])) continue;  // LINE2 is a name
-    if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return TextEquals(w, word); })) continue;
-    std::size_t at = wordEnd;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    if (at < line.size() && (line[at] == '#' || line[at] == ':' || line[at] == '=')) {
-      ++at;
-      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    }
-    const std::size_t end = digitsAt(at);
-    if (end > at) {
-      annotate(at, end);
-      pos = end;
-    }
-  }
-  if (copied == 0) return std::string(line);
-  result.append(line, copied);
-  return result;
+  return text;
 }
 
-// The lines of the source, read by the rules velprep reads it by, so that line N is the
-// one velprep counted as N. Answers nothing when the file cannot be read.
-std::optional<std::vector<std::string>> SourceLines(const std::string& path, std::uint64_t upTo) {
-  InputFile file;
-  if (file.Open(path) != 0) return std::nullopt;
-  std::istream stream(&file);
-  DosTextInput input(stream);
-  std::vector<std::string> lines;
-  while (!input.AtEnd() && lines.size() < upTo) {
-    lines.emplace_back();
-    input.ReadLine(lines.back());
+// What a source line leaves once its label is taken off the way the read pass takes it:
+// nothing, white space only (a statement under -W, none when white space is compacted),
+// or text. Answers the label in `label` (empty: none).
+enum class LineRest { kNothing, kWhiteSpace, kText };
+LineRest RestOf(std::string_view line, std::string& label) {
+  const LabelSpan span = ScanLabel(line, 0);
+  label.clear();
+  std::size_t restBegin = 0;
+  if (span.begin != span.end) {
+    label.assign(line.substr(span.begin, span.end - span.begin));
+    // The label and one character more go: its colon, or the white space behind a number.
+    restBegin = std::min(span.end + 1, line.size());
   }
-  if (input.Failed()) return std::nullopt;
-  return lines;
-}
-
-// Tells on `err` when the source was changed after the map was written: its lines may
-// have moved.
-void WarnIfSourceIsNewer(const std::string& source, const std::string& mapPath, std::ostream& err) {
-  std::error_code ec1;
-  std::error_code ec2;
-  const auto sourceTime = std::filesystem::last_write_time(source, ec1);
-  const auto mapTime = std::filesystem::last_write_time(mapPath, ec2);
-  if (!ec1 && !ec2 && sourceTime > mapTime) {
-    err << "velprep-where: warning: " << source << " was changed after " << mapPath
-        << " was written; run velprep again for a map that fits\n";
-  }
+  if (restBegin == line.size()) return LineRest::kNothing;
+  const std::string_view rest = line.substr(restBegin);
+  return std::all_of(rest.begin(), rest.end(), [](char c) { return IsWhiteSpace(c); }) ? LineRest::kWhiteSpace
+                                                                                        : LineRest::kText;
 }
 
 }  // namespace
@@ -160,6 +108,12 @@ std::optional<WhereSettings> ParseWhereArguments(const std::vector<std::string>&
       }
       continue;
     }
+    if (arg == "--" && mapSeen) {
+      // Behind the map, -- starts the command; everything after it is the command's.
+      const auto rest = std::find(args.begin(), args.end(), arg) + 1;
+      settings.command.assign(rest, args.end());
+      break;
+    }
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
       continue;
@@ -179,18 +133,112 @@ std::optional<WhereSettings> ParseWhereArguments(const std::vector<std::string>&
     error = "no map given";
     return std::nullopt;
   }
+  if (settings.command.empty() && !args.empty() && args.back() == "--" && settings.mapPath != "--") {
+    error = "no command given after --";
+    return std::nullopt;
+  }
+  if (!settings.command.empty() && !settings.numbers.empty()) {
+    error = "numbers and a command cannot be given together";
+    return std::nullopt;
+  }
   return settings;
 }
 
-StatementIndex::StatementIndex(const SourceMap& map) : inputFile_(map.inputFile) {
-  for (const SourceMapEntry& entry : map.entries) lines_.emplace(entry.number, entry.inputLine);
+StatementIndex::StatementIndex(const SourceMap& map, std::string sourceName)
+    : inputFile_(sourceName.empty() ? map.inputFile : std::move(sourceName)) {
+  std::string lastLabel;
+  for (const SourceMapEntry& entry : map.entries) {
+    rows_.emplace(entry.number, lines_.size());
+    lines_.push_back(entry.inputLine);
+    if (!entry.labels.empty()) {
+      lastLabel = entry.labels.front();
+      labels_.push_back(lastLabel);
+    } else {
+      labels_.push_back(lastLabel.empty() ? std::string() : "after " + lastLabel);
+    }
+  }
 }
 
 std::vector<std::uint64_t> StatementIndex::InputLinesOf(std::int64_t number) const {
   std::vector<std::uint64_t> found;
-  const auto [first, last] = lines_.equal_range(number);
-  for (auto it = first; it != last; ++it) found.push_back(it->second);
+  const auto [first, last] = rows_.equal_range(number);
+  for (auto it = first; it != last; ++it) found.push_back(lines_[it->second]);
   return found;
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> StatementIndex::PlacesOf(std::int64_t number) const {
+  std::vector<std::pair<std::uint64_t, std::string>> found;
+  const auto [first, last] = rows_.equal_range(number);
+  for (auto it = first; it != last; ++it) found.emplace_back(lines_[it->second], labels_[it->second]);
+  return found;
+}
+
+std::string AnnotateLine(std::string_view line, const StatementIndex& index, const std::vector<std::string>& words,
+                         bool lineStart, LogForm form) {
+  std::string result;
+  std::size_t copied = 0;
+  // `from` is where the rewritten form replaces the text: at the number, or at the word
+  // LINE in front of it.
+  const auto annotate = [&](std::size_t from, std::size_t digitsBegin, std::size_t digitsEnd) {
+    const std::int64_t number = DigitsValue(line.substr(digitsBegin, digitsEnd - digitsBegin));
+    if (form == LogForm::kAppend) {
+      const std::vector<std::uint64_t> inputLines = index.InputLinesOf(number);
+      if (inputLines.empty()) return false;
+      result.append(line, copied, digitsEnd - copied);
+      result += Places(index, inputLines);
+    } else {
+      const std::vector<std::pair<std::uint64_t, std::string>> found = index.PlacesOf(number);
+      if (found.empty()) return false;
+      result.append(line, copied, from - copied);
+      result += RewrittenPlaces(index, found);
+    }
+    copied = digitsEnd;
+    return true;
+  };
+  const auto digitsAt = [&](std::size_t at) {
+    std::size_t end = at;
+    while (end < line.size() && IsDigit(line[end])) ++end;
+    return (end > at && EndsNumber(line, end)) ? end : at;
+  };
+
+  std::size_t pos = 0;
+  if (lineStart) {
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    const std::size_t end = digitsAt(at);
+    if (end > at) {
+      annotate(at, at, end);
+      pos = end;
+    }
+  }
+  while (pos < line.size()) {
+    if (!IsLetter(line[pos]) || (pos > 0 && IsLabelChar(line[pos - 1]))) {
+      ++pos;
+      continue;
+    }
+    const std::size_t wordBegin = pos;
+    std::size_t wordEnd = pos;
+    while (wordEnd < line.size() && IsLetter(line[wordEnd])) ++wordEnd;
+    const std::string_view word = line.substr(pos, wordEnd - pos);
+    pos = wordEnd;
+    if (wordEnd < line.size() && IsLabelChar(line[wordEnd])) continue;  // LINE2 is a name
+    if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return TextEquals(w, word); })) continue;
+    std::size_t at = wordEnd;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < line.size() && (line[at] == '#' || line[at] == ':' || line[at] == '=')) {
+      ++at;
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    }
+    const std::size_t end = digitsAt(at);
+    if (end > at) {
+      // A word before the word LINE stays: "at line 100" gives "at FILE:LINE".
+      annotate(TextEquals(word, "LINE") && wordBegin >= copied ? wordBegin : at, at, end);
+      pos = end;
+    }
+  }
+  if (copied == 0) return std::string(line);
+  result.append(line, copied);
+  return result;
 }
 
 void AnnotateLog(std::istream& log, std::ostream& out, const StatementIndex& index,
@@ -202,15 +250,109 @@ void AnnotateLog(std::istream& log, std::ostream& out, const StatementIndex& ind
   }
 }
 
+std::string FindSource(const std::string& sourceName, const std::string& mapPath) {
+  if (sourceName.empty() || StatusOf(sourceName).ok) return sourceName;
+  const std::filesystem::path name(sourceName);
+  const std::filesystem::path mapFolder = std::filesystem::path(mapPath).parent_path();
+  if (name.is_absolute() || mapFolder.empty()) return sourceName;
+  const std::string beside = (mapFolder / name).string();
+  return StatusOf(beside).ok ? beside : sourceName;
+}
+
+SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std::vector<std::uint64_t>& wanted) {
+  SourceCheck check;
+  // A device or a FIFO may never end (/dev/zero), and a FIFO may block the open itself.
+  const PathStatus status = StatusOf(path);
+  if (status.ok && !S_ISREG(status.status.st_mode)) {
+    check.problem = path + ": not a regular file; its lines cannot be read";
+    return check;
+  }
+  InputFile file;
+  if (!status.ok || file.Open(path) != 0) {
+    check.problem = path + ": Could not be opened!";
+    return check;
+  }
+  std::istream stream(&file);
+  DosTextInput input(stream);
+  std::vector<std::uint64_t> asked(wanted);
+  std::sort(asked.begin(), asked.end());
+  auto nextAsked = asked.begin();
+
+  std::string line;
+  std::string label;
+  std::uint64_t lineNumber = 0;  // lines read so far
+  // The labels taken off the lines since the last row of a statement: every line between
+  // two rows held no statement in that run (a REM that velprep dropped, say), so the
+  // labels on them waited for the next one.
+  std::vector<std::string> waiting;
+  LineRest lastRest = LineRest::kNothing;
+  // Reads up to line `upTo`; answers false when the source ends before it.
+  const auto readUpTo = [&](std::uint64_t upTo) {
+    while (lineNumber < upTo) {
+      if (input.AtEnd()) return false;
+      input.ReadLine(line);
+      if (input.Failed()) return false;
+      ++lineNumber;
+      lastRest = RestOf(line, label);
+      if (!label.empty()) waiting.push_back(label);
+      while (nextAsked != asked.end() && *nextAsked < lineNumber) ++nextAsked;
+      if (nextAsked != asked.end() && *nextAsked == lineNumber) check.lines[lineNumber] = line;
+    }
+    return true;
+  };
+  for (const SourceMapEntry& row : map.entries) {
+    if (check.problem.empty() && row.inputLine <= lineNumber) {
+      check.problem = path + ":" + std::to_string(row.inputLine) + ": the map's rows are not in the order of the source";
+    }
+    if (!check.problem.empty()) break;
+    if (!readUpTo(row.inputLine)) {
+      if (input.Failed()) {
+        check.problem = path + ": Could not be read!";
+      } else {
+        check.problem = path + " has no line " + std::to_string(row.inputLine);
+      }
+      break;
+    }
+    // An empty line of its own is an output line of number 0 under -W.
+    if (lastRest == LineRest::kNothing && !(row.number == 0 && row.labels.empty())) {
+      check.problem = path + ":" + std::to_string(row.inputLine) + ": holds no statement, but the map gives it statement " +
+                      std::to_string(row.number);
+      break;
+    }
+    // The row's labels, in their order, among those taken off the lines since the last
+    // statement (a label defined twice is bound only once).
+    auto from = waiting.begin();
+    for (const std::string& wantLabel : row.labels) {
+      from = std::find(from, waiting.end(), wantLabel);
+      if (from == waiting.end()) {
+        check.problem = path + ":" + std::to_string(row.inputLine) + ": the label " + wantLabel + " of statement " +
+                        std::to_string(row.number) + " is not there";
+        break;
+      }
+      ++from;
+    }
+    // The labels waiting were bound to this statement; white space alone may have been
+    // no statement (compacted away), and its labels waited for the next.
+    if (lastRest == LineRest::kText) waiting.clear();
+  }
+  // The lines asked for that the rows did not reach.
+  if (nextAsked != asked.end() && !input.Failed()) readUpTo(asked.back());
+  check.read = !input.Failed();
+  return check;
+}
+
 std::string WhereHelp() {
   return "Usage: velprep-where MAP NUMBER...\n"
          "       velprep-where MAP < LOG\n"
+         "       velprep-where MAP -- COMMAND [ARGUMENT...]\n"
          "Leads the line numbers of a program that velprep wrote back to its source, through\n"
          "the map that `velprep infile outfile --map=MAP` wrote.\n"
          "\n"
          "With numbers: prints FILE:LINE: and the source line of each statement numbered so.\n"
          "Without: copies the log on standard input and appends \" (FILE:LINE)\" to every\n"
          "statement number that follows one of the words, or starts a line.\n"
+         "With a command: runs it (no shell), passes its output through and writes every\n"
+         "statement number that follows one of the words as FILE:LINE (LABEL).\n"
          "\n"
          "  --words=LIST     the words a line number follows, comma-separated, any letter\n"
          "                   case (default: IN,LINE,AT,ERL)\n"
@@ -218,9 +360,39 @@ std::string WhereHelp() {
          "  --help           this text\n"
          "  --version        the version\n"
          "\n"
-         "Exit status: 0 done; 1 a number names no statement, or the source cannot be read;\n"
-         "2 invalid arguments, or the map cannot be read.\n";
+         "Exit status: 0 done; 1 a number names no statement, or the source cannot be read\n"
+         "or no longer fits the map; 2 invalid arguments, or the map cannot be read; with a\n"
+         "command, the command's.\n";
 }
+
+namespace {
+
+// Reads the map at `path`; answers nothing after reporting on `err`.
+std::optional<SourceMap> ReadMap(const std::string& path, std::ostream& err) {
+  InputFile mapFile;
+  if (mapFile.Open(path) != 0) {
+    err << "velprep-where: " << path << ": Could not be opened!\n";
+    return std::nullopt;
+  }
+  std::istream mapStream(&mapFile);
+  std::string error;
+  std::optional<SourceMap> map = ReadSourceMap(mapStream, error);
+  if (!map) err << "velprep-where: " << path << ": " << error << "\n";
+  return map;
+}
+
+// Tells on `err` why the places may be wrong; answers whether they may be.
+bool ReportCheck(const SourceCheck& check, const std::string& source, const std::string& mapPath, std::ostream& err) {
+  if (check.problem.empty()) return false;
+  if (check.read) {
+    err << "velprep-where: warning: " << source << " was changed after " << mapPath
+        << " was written; run velprep again for a map that fits\n";
+  }
+  err << "velprep-where: " << check.problem << "\n";
+  return true;
+}
+
+}  // namespace
 
 int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   std::string error;
@@ -229,39 +401,33 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
     err << "velprep-where: " << error << "\n" << WhereHelp();
     return kExitFailed;
   }
-  InputFile mapFile;
-  if (mapFile.Open(settings->mapPath) != 0) {
-    err << "velprep-where: " << settings->mapPath << ": Could not be opened!\n";
-    return kExitFailed;
-  }
-  std::istream mapStream(&mapFile);
-  const std::optional<SourceMap> map = ReadSourceMap(mapStream, error);
-  if (!map) {
-    err << "velprep-where: " << settings->mapPath << ": " << error << "\n";
-    return kExitFailed;
-  }
-  const StatementIndex index(*map);
+  const std::optional<SourceMap> map = ReadMap(settings->mapPath, err);
+  if (!map) return kExitFailed;
+  const std::string source = FindSource(map->inputFile, settings->mapPath);
+  const StatementIndex index(*map, source);
 
+  std::vector<std::vector<std::uint64_t>> found;
+  std::vector<std::uint64_t> wanted;
+  for (const std::string& number : settings->numbers) {
+    found.push_back(index.InputLinesOf(DigitsValue(number)));
+    wanted.insert(wanted.end(), found.back().begin(), found.back().end());
+  }
+  const SourceCheck check = CheckSource(source, *map, wanted);
+  const bool mayBeWrong = ReportCheck(check, source, settings->mapPath, err);
+
+  if (!settings->command.empty()) {
+    const int status = RunCommand(settings->command, index, settings->words, out, err);
+    out.flush();
+    return status;
+  }
   if (settings->numbers.empty()) {
     AnnotateLog(in, out, index, settings->words, settings->lineStart);
     out.flush();
-    return out ? kExitClean : kExitFailed;
+    if (!out) return kExitFailed;
+    return mayBeWrong ? kExitReported : kExitClean;
   }
 
-  int status = kExitClean;
-  std::vector<std::vector<std::uint64_t>> found;
-  std::uint64_t highest = 0;
-  for (const std::string& number : settings->numbers) {
-    found.push_back(index.InputLinesOf(DigitsValue(number)));
-    for (const std::uint64_t line : found.back()) highest = std::max(highest, line);
-  }
-  const std::optional<std::vector<std::string>> source = SourceLines(map->inputFile, highest);
-  if (!source) {
-    err << "velprep-where: " << map->inputFile << ": Could not be opened!\n";
-    status = kExitReported;
-  } else {
-    WarnIfSourceIsNewer(map->inputFile, settings->mapPath, err);
-  }
+  int status = mayBeWrong ? kExitReported : kExitClean;
   for (std::size_t i = 0; i < settings->numbers.size(); ++i) {
     if (found[i].empty()) {
       err << "velprep-where: " << settings->numbers[i] << ": no statement has this number in "
@@ -270,14 +436,8 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
       continue;
     }
     for (const std::uint64_t line : found[i]) {
-      out << map->inputFile << ":" << line << ":";
-      if (source && line <= source->size()) {
-        out << " " << (*source)[line - 1];
-      } else if (source) {
-        err << "velprep-where: " << map->inputFile << " has no line " << line
-            << "; it was changed after the map was written\n";
-        status = kExitReported;
-      }
+      out << source << ":" << line << ":";
+      if (const auto text = check.lines.find(line); text != check.lines.end()) out << " " << text->second;
       out << "\n";
     }
   }

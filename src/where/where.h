@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "checks/source_map.h"
@@ -21,6 +23,7 @@ inline const std::vector<std::string> kDefaultWords = {"IN", "LINE", "AT", "ERL"
 struct WhereSettings {
   std::string mapPath;
   std::vector<std::string> numbers;  // empty: annotate the log on standard input
+  std::vector<std::string> command;  // after MAP --: the program to run and its arguments
   std::vector<std::string> words = kDefaultWords;
   bool lineStart = true;  // a number at the start of a log line counts too
 };
@@ -33,15 +36,27 @@ std::optional<WhereSettings> ParseWhereArguments(const std::vector<std::string>&
 // (written numbers are not checked for repetition).
 class StatementIndex {
  public:
-  explicit StatementIndex(const SourceMap& map);
+  // `sourceName` is the name the places are given with: the map's, or the path that led
+  // to the source when the map's name did not.
+  explicit StatementIndex(const SourceMap& map, std::string sourceName = {});
   // The input lines of the statements numbered `number`, in output order.
   std::vector<std::uint64_t> InputLinesOf(std::int64_t number) const;
+  // The same, each with the label it is found by: the first label bound to the statement,
+  // or else "after L" for the last label bound to a statement before it; empty when no
+  // statement up to it carries one.
+  std::vector<std::pair<std::uint64_t, std::string>> PlacesOf(std::int64_t number) const;
   const std::string& inputFile() const { return inputFile_; }
 
  private:
   std::string inputFile_;
-  std::multimap<std::int64_t, std::uint64_t> lines_;
+  std::multimap<std::int64_t, std::size_t> rows_;  // number -> index of its row
+  std::vector<std::uint64_t> lines_;               // the input line of each row
+  std::vector<std::string> labels_;                // the label of each row, as PlacesOf gives it
 };
+
+// How a log's line numbers are shown: " (FILE:LINE)" appended behind the number, or the
+// number (with a word LINE in front of it) replaced by "FILE:LINE (LABEL)".
+enum class LogForm { kAppend, kRewrite };
 
 // Copies `log` to `out`, appending " (FILE:LINE)" behind every number of a statement
 // that stands after one of `words` (any letter case, as a word of its own, then blanks
@@ -50,11 +65,39 @@ class StatementIndex {
 void AnnotateLog(std::istream& log, std::ostream& out, const StatementIndex& index,
                  const std::vector<std::string>& words, bool lineStart);
 
+// Annotates one line of a log, without its line feed, in the form given.
+std::string AnnotateLine(std::string_view line, const StatementIndex& index, const std::vector<std::string>& words,
+                         bool lineStart, LogForm form = LogForm::kAppend);
+
+// Whether the source still fits its map, read by the rules velprep reads it by: every
+// row's line must hold a statement (or be the empty line of a row numbered 0), and every
+// label of a row must be taken off that line or off the lines after the statement before
+// it. `lines` holds the text of the input lines asked for that the source has.
+struct SourceCheck {
+  bool read = false;     // the source was opened and read
+  std::string problem;   // why it could not be read, or where it no longer fits; empty: it fits
+  std::map<std::uint64_t, std::string> lines;
+};
+SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std::vector<std::uint64_t>& wanted);
+
+// The path that leads to the map's source: its name as it stands when that leads to a
+// file from the current folder, else the name taken relative to the map's folder when
+// that leads to one, else the name as it stands.
+std::string FindSource(const std::string& sourceName, const std::string& mapPath);
+
+// Runs `command` (a program looked up on PATH, and its arguments; no shell), copies its
+// standard output to `out` and its standard error to `err` as they come, each line with
+// its line numbers rewritten (LogForm::kRewrite, after `words`), and answers its exit
+// status: 128 + N when signal N ended it, 127 when it could not be started.
+int RunCommand(const std::vector<std::string>& command, const StatementIndex& index,
+               const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+
 // The help text of --help (the frame answers --help and --version, program.h).
 std::string WhereHelp();
 
 // The whole program; answers the exit status: 0 done, 1 a number names no statement or
-// the source could not be read, 2 invalid arguments or a map that cannot be read.
+// the source could not be read or no longer fits the map, 2 invalid arguments or a map
+// that cannot be read. With a command, its exit status.
 int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace velprep::where

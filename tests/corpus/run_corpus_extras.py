@@ -3,6 +3,7 @@
 
 For every program of the corpus that velprep-import puts into labelled form, with the
 options velprep-import printed:
+  * a plain run writes nothing on standard error (no warning is on by default for it);
   * velprep with --warn --map=FILE --stats prints the same console lines as a plain run
     (the table follows the total), writes the same output file, exits 0, and gives no
     unreplaced, in-string or in-name warning;
@@ -14,7 +15,9 @@ options velprep-import printed:
 For every line-numbered program of the corpus as it stands, velprep -N1000 -I5 --warn gives
 an unreplaced warning for every target that velprep-import had to mark with XX (after THEN,
 ELSE, RESTORE, RUN, RESUME and every later target of an ON list; GO TO and GO SUB have a
-warning of their own), each pointing at the target's digits, and no other unreplaced warning.
+warning of their own), each pointing at the target's digits, and no other unreplaced warning;
+and a plain run gives exactly the warnings that default_warnings.txt lists for it, with a
+reason.
 
 Usage: run_corpus_extras.py --velprep PATH --where PATH --import PATH --corpus DIR [--bwbasic PATH] [NAME ...]
 Without bwbasic the transcripts are left out and the rest runs.
@@ -124,7 +127,9 @@ def check_labelled(name, corpus, velprep, where, bwbasic, scratch):
     labelled_lines = conversion.labelled_text.split("\n")
 
     options = conversion.velprep_options
-    plain_console, _, plain_status = run([velprep, labelled_name, "plain.out", *options], cwd=base)
+    plain_console, plain_errors, plain_status = run([velprep, labelled_name, "plain.out", *options], cwd=base)
+    if plain_errors:
+        return "fail", f"a plain run writes on standard error: {plain_errors.splitlines()[0]}"
     console, errors, status = run([velprep, labelled_name, "extras.out", *options, "--warn", "--map=labelled.map",
                                    "--stats"], cwd=base)
     if status != plain_status or not console.startswith(plain_console):
@@ -202,6 +207,37 @@ def check_renumbered(name, corpus, velprep, scratch):
     return "pass", f"{len(expected)} targets keep their old numbers, each warned"
 
 
+def listed_default_warnings(path):
+    """{(program, warning): count} of the programs that tests/corpus lists, with a reason."""
+    listed = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            program, warning, count, reason = line.rstrip("\n").split(" ", 3)
+            if not reason.strip():
+                raise ValueError(f"{path}: {program} {warning} gives no reason")
+            listed[(program, warning)] = int(count)
+    return listed
+
+
+def check_as_it_stands(name, corpus, velprep, scratch, listed):
+    """A plain run of the numbered program: only the warnings listed, each as often."""
+    base = os.path.join(scratch, "plain-" + name)
+    os.makedirs(base)
+    shutil.copy(os.path.join(corpus, name), os.path.join(base, "numbered.bas"))
+    _, errors, _ = run([velprep, "numbered.bas", "out.bas"], cwd=base)
+    got = {}
+    for line in errors.splitlines():
+        found = WARNING.match(line)
+        if found:
+            got[found.group("name")] = got.get(found.group("name"), 0) + 1
+    expected = {warning: count for (program, warning), count in listed.items() if program == name}
+    if got != expected:
+        return "fail", f"default warnings {got}, tests/corpus/default_warnings.txt lists {expected}"
+    return "pass", f"default warnings as listed: {expected or 'none'}"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--velprep", required=True)
@@ -223,10 +259,12 @@ def main():
     names = args.names or sorted(n for n in os.listdir(args.corpus) if n.lower().endswith(".bas"))
     failed = 0
     converted = 0
+    listed = listed_default_warnings(os.path.join(os.path.dirname(os.path.abspath(__file__)), "default_warnings.txt"))
     with tempfile.TemporaryDirectory() as scratch:
         for name in names:
             checks = (("labelled", lambda: check_labelled(name, args.corpus, velprep, where, bwbasic, scratch)),
-                      ("-N1000 -I5", lambda: check_renumbered(name, args.corpus, velprep, scratch)))
+                      ("-N1000 -I5", lambda: check_renumbered(name, args.corpus, velprep, scratch)),
+                      ("as it stands", lambda: check_as_it_stands(name, args.corpus, velprep, scratch, listed)))
             for title, check in checks:
                 status, detail = check()
                 if title == "labelled" and status == "pass":

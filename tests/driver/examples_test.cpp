@@ -150,8 +150,8 @@ struct DocExample {
   std::string output;
   bool hasConsole = false;
   std::string console;
-  // A `stderr` block after those, where shown: standard error exactly. A run with --warn
-  // that shows none writes nothing there.
+  // A `stderr` block after those, where shown: standard error exactly. An example that
+  // shows none writes nothing there.
   bool hasErrors = false;
   std::string errors;
 };
@@ -232,9 +232,8 @@ TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
       if (e.hasConsole) {
         EXPECT_EQ(e.console, run.console) << e.where;
       }
-      if (e.hasErrors || std::find(e.args.begin(), e.args.end(), "--warn") != e.args.end()) {
-        EXPECT_EQ(e.errors, run.errors) << e.where;
-      }
+      // Standard error too: an example that shows none writes nothing there.
+      EXPECT_EQ(e.errors, run.errors) << e.where;
       // An example that shows no diagnostic in its output or console runs clean.
       const bool showsError = e.output.find("Error**") != std::string::npos ||
                               (e.hasConsole && e.console.find("Error**") != std::string::npos);

@@ -1,21 +1,41 @@
 #!/usr/bin/env python3
 """The fault table: runs velprep and velprep-unscramble under strace and makes every
 call of the kinds below fail in turn, one call per run, with each error that call can
-give (EPIPE on a write is a console or an output pipe whose reader went away). Every run must end in one of two ways:
+give (EPIPE on a write is a console or an output pipe whose reader went away; a write
+that answers 0 has written nothing). Each call is told by what it works on, read from
+the trace of the run without a fault (the input, the output's temporary file, the map's,
+the console, or a status of one of the names), and each failure has the one outcome it
+must have:
 
-- exactly as the run without a fault: the same console, standard error, exit status
-  and output bytes (a scrambled output is compared after decoding, since its key
-  changes with the clock);
-- exit status 2 with a line on standard error, the previous output byte for byte as it
-  was and no temporary file left in the folder. A run with --map keeps its previous map
-  byte for byte too; when the line names the map, the output is the whole new one, which
-  takes the old one's place even when its map cannot.
+- same: exactly as the run without a fault: the same console, standard error, exit
+  status and output bytes (a scrambled output is compared after decoding, since its key
+  changes with the clock); the call is tried again (EINTR) or its answer is not needed;
+- not opened, not created, not read: the driver's message on the console, the system's
+  reason on standard error, exit status 2, the previous output and map as they were;
+- not written: the whole console, then the output's "Could not be written!", the
+  reason on standard error, exit 2, the previous output and map as they were;
+- console failed: the console text up to the failed write, "standard output" and the
+  reason on standard error, exit 2, the previous output and map as they were;
+- map failed: the whole console, the map's "Could not be written!" and the reason on
+  standard error, exit 2, the whole new output in place and the previous map kept;
+- standard error failed: the whole console and then "standard error" with the reason,
+  which also goes to standard error once more, exit 2, the previous output and map as
+  they were.
 
-The input never changes, and no run ends by a signal. Last, an output that is a link is
-turned to the input while velprep is held at the call that makes its output file: the
-input must come through whole; and a run with --map that gets SIGINT while it writes its
-map must end by the signal with the previous output and map as they were and no temporary
-file left.
+The warnings of --warn go to standard error once both passes have run, before the
+output is put in place: a failure from then on (the console, the output's write, close
+and rename, the map) follows them there; a failure to open or read stops the run before
+them.
+
+The input never changes, no run ends by a signal and no temporary file stays behind.
+
+Then runs held at a chosen call: an output that is a link is turned to the input while
+velprep is held at the call that makes its output file (the input must come through
+whole); a run with --map that gets SIGINT while it writes its map must end by the signal
+with the previous output and map as they were; one that gets SIGINT between renaming its
+output and renaming its map must end by the signal with the new output and the new map,
+never one new and one old. Last, a run under a file-size limit (ulimit -f) must report
+the write that the limit refuses like a full disk.
 
 Calls made before the program's own first call (the dynamic loader opening and reading
 shared libraries) are left out: a failure there is the loader's to report. A program
@@ -25,8 +45,10 @@ usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE
 Exit status 0 when every run passed, 1 when one failed, 77 when strace is missing.
 """
 import concurrent.futures
+import errno
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -34,10 +56,11 @@ import sys
 import tempfile
 import time
 
-# The errors each kind of call is made to fail with.
-ERRORS = {
+# The failures each kind of call is made to give: an error, or a value it answers.
+RETURNS_ZERO = "retval=0"
+FAULTS = {
     "read": ["EIO", "EINTR", "ENOMEM"],
-    "write": ["EIO", "ENOSPC", "EINTR", "EPIPE"],
+    "write": ["EIO", "ENOSPC", "EINTR", "EPIPE", RETURNS_ZERO],
     "close": ["EIO", "EINTR"],
     "openat": ["EIO", "ENOSPC", "EINTR", "ENOMEM"],
     "newfstatat": ["EIO", "ENOMEM"],
@@ -52,6 +75,7 @@ FIRST_OWN_CALL = re.compile(r"^fcntl\(0, F_GETFD")
 OLD_OUTPUT = b"OLD OUTPUT\r\n"
 OLD_MAP = b"OLD MAP\n"
 MAP = "out.map"
+TEMPORARY = ".velprep-"
 
 
 def small_program():
@@ -66,8 +90,9 @@ def large_program():
     return b"\n".join(lines) + b"\n"
 
 
-def run(argv, cwd):
-    return subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+def run(argv, cwd, preexec_fn=None):
+    return subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                          preexec_fn=preexec_fn)
 
 
 def traced(argv, cwd, strace_options):
@@ -90,22 +115,206 @@ def write_file(folder, name, data):
         f.write(data)
 
 
-class Scenario:
-    """One command line on one input, with what its run without a fault gives."""
+def reason(fault):
+    """The system's text for the error a fault gives, as strerror words it."""
+    if fault == RETURNS_ZERO:
+        raise ValueError("a write that answers 0 has no errno of its own")
+    return os.strerror(getattr(errno, fault))
 
-    def __init__(self, name, program, args, inputs, scrambled, unscramble):
+
+# ---------------------------------------------------------------------------------------
+# What each call works on
+
+CALL = re.compile(r"^(\w+)\((.*)\)\s+= (-?\d+)")
+QUOTED = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+class Call:
+    """One call of the trace: its kind, what it works on (a file's role) and its answer."""
+
+    def __init__(self, kind, subject, answer, detail=""):
+        self.kind = kind
+        self.subject = subject  # "input", "output", "map", "console", "error", or a name
+        self.answer = answer
+        self.detail = detail  # "fd" (a status of an open file), "link" (of the name itself), ""
+
+
+def read_calls(lines, scenario):
+    """The calls of a trace with what each works on. Descriptors are followed from the call
+    that opened them: the input's, and the temporary files of the output and of the map."""
+    files = {1: "console", 2: "error"}
+    calls = []
+    for line in lines:
+        match = CALL.match(line)
+        if not match:
+            continue
+        kind, args, answer = match.group(1), match.group(2), int(match.group(3))
+        first = args.split(",", 1)[0].strip()
+        names = QUOTED.findall(args)
+        if kind == "openat":
+            name = os.path.basename(names[0]) if names else ""
+            if name == scenario.input_name:
+                subject = "input"
+            elif name.startswith(".out.bas" + TEMPORARY):
+                subject = "output"
+            elif name.startswith("." + MAP + TEMPORARY):
+                subject = "map"
+            else:
+                subject = names[0] if names else "?"
+            if answer >= 0:
+                files[answer] = subject
+            calls.append(Call(kind, subject, answer))
+        elif kind in ("read", "write", "close", "fchmod", "lseek", "fstat"):
+            fd = int(first) if first.lstrip("-").isdigit() else None
+            calls.append(Call(kind, files.get(fd, "fd %s" % first), answer, "fd"))
+            if kind == "close":
+                files.pop(fd, None)
+        elif kind == "newfstatat":
+            if first != "AT_FDCWD":
+                calls.append(Call(kind, files.get(int(first), "fd " + first), answer, "fd"))
+            else:
+                detail = "link" if "AT_SYMLINK_NOFOLLOW" in args else ""
+                calls.append(Call(kind, names[0] if names else "?", answer, detail))
+        elif kind == "rename":
+            target = os.path.basename(names[1]) if len(names) > 1 else ""
+            calls.append(Call(kind, "map" if target == MAP else "output", answer))
+        else:
+            calls.append(Call(kind, "?", answer))
+    return calls
+
+
+# ---------------------------------------------------------------------------------------
+# The one outcome of each fault
+
+class Outcome:
+    """What a run with one failing call must give. `stdout` and `stderr` are the exact
+    bytes; `output` and `map` are "old" or "new"."""
+
+    def __init__(self, name, status=2, stdout=b"", stderr=b"", output="old", map_="old"):
+        self.name = name
+        self.status = status
+        self.stdout = stdout
+        self.stderr = stderr
+        self.output = output
+        self.map = map_
+
+
+SAME = Outcome("same")
+
+
+def outcome(scenario, calls, position, fault):
+    """The outcome of making calls[position] fail with `fault`, or None when the table
+    states none for it (which fails the run: every injection has its outcome)."""
+    call = calls[position]
+    program = scenario.program_name.encode()
+    stdout_whole = scenario.want[0]
+    warned = scenario.warnings
+
+    def because(name):
+        return program + b": " + name.encode() + b": " + reason(fault).encode() + b"\n"
+
+    def not_opened():
+        return Outcome("not opened", stdout=scenario.input_name.encode() + b": Could not be opened!\n",
+                       stderr=because(scenario.input_name))
+
+    def not_created():
+        return Outcome("not created", stdout=scenario.output_name.encode() + b": Could not be created!\n",
+                       stderr=because(scenario.output_name))
+
+    def not_written(error_name=None):
+        return Outcome("not written", stdout=stdout_whole + scenario.output_name.encode() + b": Could not be written!\n",
+                       stderr=warned + (because(scenario.output_name) if error_name is None else
+                                        program + b": " + scenario.output_name.encode() + b": " + error_name + b"\n"))
+
+    def map_failed(error_text):
+        return Outcome("map failed", stdout=stdout_whole,
+                       stderr=warned + b"velprep: " + MAP.encode() + b": Could not be written!\nvelprep: " +
+                       MAP.encode() + b": " + error_text + b"\n",
+                       status=2, output="new", map_="old")
+
+    # A write that answers 0 for a file is a full disk: nothing more can be written.
+    zero_reason = os.strerror(errno.ENOSPC).encode()
+    if fault == "EINTR" and call.kind in ("read", "write"):
+        return SAME  # tried again
+    if call.kind == "read" and call.subject == "input":
+        head = b"Reading File...\n" if scenario.program_name == "velprep" else b""
+        return Outcome("not read", stdout=head + scenario.input_name.encode() + b": Could not be read!\n",
+                       stderr=because(scenario.input_name))
+    if call.kind == "write" and call.subject == "console":
+        before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "console")
+        error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
+        return Outcome("console failed", stdout=stdout_whole[:before],
+                       stderr=warned + program + b": standard output: " + error_text.encode() + b"\n")
+    if call.kind == "write" and call.subject == "error":
+        # What standard error was given is lost; the reason is tried there once more and
+        # goes to the console as well.
+        error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
+        line = program + b": standard error: " + error_text.encode() + b"\n"
+        return Outcome("standard error failed", stdout=stdout_whole + line, stderr=line)
+    if call.kind in ("write", "close", "rename") and call.subject == "output":
+        return not_written(zero_reason if fault == RETURNS_ZERO else None)
+    if call.kind in ("openat", "fchmod") and call.subject == "output":
+        return not_created()
+    if call.kind in ("write", "close", "rename", "openat", "fchmod") and call.subject == "map":
+        return map_failed(zero_reason if fault == RETURNS_ZERO else reason(fault).encode())
+    if call.kind == "openat" and call.subject == "input":
+        return not_opened()
+    if call.kind == "close" and call.subject == "input":
+        return SAME  # the input was read whole
+    if call.kind in ("newfstatat", "fstat") and call.detail == "fd" and call.subject == "input":
+        return not_opened()  # its kind cannot be told: no input to read
+    if call.kind == "newfstatat" and call.detail == "link":
+        return SAME  # read to see a link; a failure leaves it to the name's own status
+    if call.kind == "newfstatat":
+        return stat_outcome(scenario, calls, position, not_created, map_failed, reason(fault).encode())
+    return None
+
+
+def stat_outcome(scenario, calls, position, not_created, map_failed, error_text):
+    """A status of a name that cannot be read. The output's, read together with the
+    input's where both files are opened, fails closed: the output might be the input. The
+    map's, read before its temporary file is made, refuses the map. Every other status
+    only adds a check on the way (the names compared before anything is opened, the name
+    of a finished file read again before its rename), and the run goes on as without it."""
+    call = calls[position]
+    statuses = [c for c in calls[position + 1:] if c.kind == "newfstatat" and c.detail != "fd"]
+    following = statuses[0] if statuses else None
+    if call.subject == scenario.output_name:
+        if following is not None and following.subject == scenario.input_name:
+            return not_created()
+        return SAME
+    if call.subject == MAP and following is not None and following.subject == MAP and following.detail == "link":
+        return map_failed(error_text)
+    return SAME
+
+
+class Scenario:
+    """One command line on one input, with what its run without a fault gives. `previous`
+    says whether an old output (and map) is there before the run; `expect`, where given,
+    is the status, console and standard error that the run without a fault must give,
+    for a scenario that is there to show a refusal or a warning."""
+
+    def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None):
         self.name = name
         self.program = program
+        self.program_name = os.path.basename(program)
         self.args = args
+        self.input_name = args[0]
+        self.output_name = args[1]
         self.mapped = "--map=" + MAP in args
+        self.warnings = b""  # what the run without a fault writes on standard error, with --warn
         self.inputs = inputs  # file name -> bytes, written before every run
         self.scrambled = scrambled
         self.unscramble = unscramble
+        self.old_output = OLD_OUTPUT if previous else None
+        self.expect = expect
+        self.problem = None  # set by the baseline when the run without a fault is not as expected
 
     def prepare(self, folder):
         for name, data in self.inputs.items():
             write_file(folder, name, data)
-        write_file(folder, "out.bas", OLD_OUTPUT)
+        if self.old_output is not None:
+            write_file(folder, "out.bas", self.old_output)
         if self.mapped:
             write_file(folder, MAP, OLD_MAP)
 
@@ -115,9 +324,14 @@ class Scenario:
         return read_file(folder, MAP)
 
     def output_of(self, folder):
-        """The output bytes, decoded when they are scrambled."""
+        """The output bytes, decoded when they are scrambled; None when there is none."""
+        if not os.path.lexists(os.path.join(folder, "out.bas")):
+            return None
         if not self.scrambled:
             return read_file(folder, "out.bas")
+        data = read_file(folder, "out.bas")
+        if data == self.old_output:
+            return data
         result = run([self.unscramble, "out.bas", "plain.bas"], folder)
         if result.returncode != 0:
             return b"<not decodable: " + result.stdout + result.stderr + b">"
@@ -126,40 +340,56 @@ class Scenario:
         return plain
 
     def baseline(self, kinds):
-        """Runs once without a fault; answers the result and, per kind, the indexes of
-        the calls the program itself makes."""
+        """Runs once without a fault; answers the calls the program itself makes, each with
+        its index among the calls of its kind."""
         with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
             self.prepare(folder)
             result, lines = traced([self.program] + self.args, folder,
                                    ["-e", "trace=" + ",".join(list(kinds) + ["fcntl"])])
-            own = not any(FIRST_OWN_CALL.match(line) for line in lines)
-            counts = {kind: 0 for kind in kinds}
-            first_own = {kind: None for kind in kinds}
-            for line in lines:
-                if FIRST_OWN_CALL.match(line):
-                    own = True
-                name = line.split("(", 1)[0]
-                if name in counts:
-                    counts[name] += 1
-                    if own and first_own[name] is None:
-                        first_own[name] = counts[name]
+            own_from = next((i for i, line in enumerate(lines) if FIRST_OWN_CALL.match(line)), 0)
+            every = read_calls(lines, self)
+            own_calls = read_calls(lines[own_from:], self)
             self.want = (result.stdout, result.stderr, result.returncode, self.output_of(folder),
                          self.map_of(folder))
+            if "--warn" in self.args:
+                self.warnings = result.stderr
+            if self.expect is not None:
+                got = (result.returncode, result.stdout, result.stderr)
+                if got != self.expect:
+                    self.problem = "%s: without a fault, status %d, stdout %r, stderr %r; not %d, %r, %r" % (
+                        (self.name,) + got + self.expect)
+                elif result.returncode == 2 and self.want[3] != self.old_output:
+                    self.problem = "%s: without a fault, refused, but the output is not the previous one" % self.name
             self.folder_after = sorted(os.listdir(folder))
-        calls = {}
-        for kind in kinds:
-            if first_own[kind] is not None:
-                calls[kind] = list(range(first_own[kind], counts[kind] + 1))
-        return calls
+        self.calls = [c for c in own_calls if c.kind in kinds]
+        counts = {kind: 0 for kind in kinds}
+        for c in every:
+            if c.kind in counts:
+                counts[c.kind] += 1
+        # strace counts the calls of a kind from the first, the loader's included.
+        skipped = {kind: counts[kind] - sum(1 for c in self.calls if c.kind == kind) for kind in kinds}
+        seen = {kind: 0 for kind in kinds}
+        indexed = []
+        for position, c in enumerate(self.calls):
+            seen[c.kind] += 1
+            indexed.append((position, skipped[c.kind] + seen[c.kind]))
+        return indexed
 
-    def check(self, kind, index, error):
-        """One run with call `index` of `kind` failing with `error`; answers a problem or None."""
+    def check(self, position, index, fault):
+        """One run with call `position` (strace's `index` of its kind) giving `fault`;
+        answers a problem or None."""
+        call = self.calls[position]
+        kind = call.kind
+        injection = fault if "=" in fault else "error=" + fault
+        where = "%s: %s call %d (%s) gives %s" % (self.name, kind, index, call.subject, fault)
+        want = outcome(self, self.calls, position, fault)
+        if want is None:
+            return "%s: the table states no outcome for it" % where
         with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
             self.prepare(folder)
             result = run(["strace", "-o", "/dev/null", "-e", "trace=" + kind,
-                          "-e", "inject=%s:error=%s:when=%d" % (kind, error, index),
+                          "-e", "inject=%s:%s:when=%d" % (kind, injection, index),
                           self.program] + self.args, folder)
-            where = "%s: %s call %d fails with %s" % (self.name, kind, index, error)
             if result.returncode < 0:
                 return "%s: ended by signal %d" % (where, -result.returncode)
             for name, data in self.inputs.items():
@@ -168,23 +398,25 @@ class Scenario:
             if sorted(os.listdir(folder)) != self.folder_after:
                 return "%s: the folder holds %s" % (where, sorted(os.listdir(folder)))
             got = (result.stdout, result.stderr, result.returncode, self.output_of(folder), self.map_of(folder))
-            if got == self.want:
+            if want is SAME:
+                if got != self.want:
+                    return "%s: must be as without the fault; status %d, stdout ...%r, stderr %r" % (
+                        where, result.returncode, result.stdout[-200:], result.stderr[-300:])
                 return None
-            if result.returncode != 2:
-                return "%s: exit status %d with other bytes than the run without a fault\n%s" % (
-                    where, result.returncode, (result.stdout[-300:] + result.stderr).decode("latin-1"))
-            program = os.path.basename(self.program).encode()
-            if not re.search(rb"(^|\n)" + re.escape(program) + rb": [^\n]+\n", result.stderr):
-                return "%s: exit status 2 without a reason on standard error (%r)" % (where, result.stderr)
-            if self.mapped and got[4] != OLD_MAP:
-                return "%s: exit status 2, but the previous map changed" % where
-            if self.mapped and re.search(rb"(^|\n)velprep: " + re.escape(MAP.encode()) + rb": ", result.stderr):
-                # Only the map failed: the output was whole and is written.
-                if got[3] != self.want[3]:
-                    return "%s: the map failed, but the output is not the whole new one" % where
-                return None
-            if read_file(folder, "out.bas") != OLD_OUTPUT:
-                return "%s: exit status 2, but the previous output changed" % where
+            problems = []
+            if result.returncode != want.status:
+                problems.append("status %d, not %d" % (result.returncode, want.status))
+            if result.stdout != want.stdout:
+                problems.append("console ...%r, not ...%r" % (result.stdout[-200:], want.stdout[-200:]))
+            if result.stderr != want.stderr:
+                problems.append("standard error %r, not %r" % (result.stderr[-300:], want.stderr[-300:]))
+            want_output = self.old_output if want.output == "old" else self.want[3]
+            if got[3] != want_output:
+                problems.append("the output is not the %s one" % want.output)
+            if self.mapped and got[4] != (OLD_MAP if want.map == "old" else self.want[4]):
+                problems.append("the map is not the %s one" % want.map)
+            if problems:
+                return "%s: must be %s: %s" % (where, want.name, "; ".join(problems))
             return None
 
 
@@ -193,10 +425,14 @@ def scenarios(velprep, unscramble):
     for size, program in (("small", small_program()), ("2 MB", large_program())):
         inputs = {"in.bas": program}
         made.append(Scenario("velprep, %s input" % size, velprep, ["in.bas", "out.bas"], inputs, False, unscramble))
-        made.append(Scenario("velprep -E, %s input" % size, velprep, ["in.bas", "out.bas", "-E"], inputs, True,
-                             unscramble))
+        made.append(Scenario("velprep -E --stats, %s input" % size, velprep, ["in.bas", "out.bas", "-E", "--stats"],
+                             inputs, True, unscramble))
         made.append(Scenario("velprep --map, %s input" % size, velprep, ["in.bas", "out.bas", "--map=" + MAP], inputs,
                              False, unscramble))
+        # The budget table is the last console text before the output takes the old one's
+        # place: a console that fails there must keep the old files.
+        made.append(Scenario("velprep --stats --map, %s input" % size, velprep,
+                             ["in.bas", "out.bas", "--stats", "--map=" + MAP], inputs, False, unscramble))
         # The output named as the input: refused, also when a status cannot be read.
         made.append(Scenario("velprep, output named as the input, %s input" % size, velprep, ["in.bas", "./in.bas"],
                              inputs, False, unscramble))
@@ -207,6 +443,26 @@ def scenarios(velprep, unscramble):
             scrambled = read_file(folder, "in.e")
         made.append(Scenario("velprep-unscramble, %s input" % size, unscramble, ["in.e", "out.bas"],
                              {"in.e": scrambled}, False, unscramble))
+    # The map and the output under names that lead to one place, over an old output and
+    # before the output is there: refused before any file is written, also when a status
+    # cannot be read. Its one write is the refusal, on standard error.
+    refused = b"velprep: --map=./out.bas: the map would take the place of the output file\n"
+    for there, previous in (("over an old output", True), ("no output yet", False)):
+        made.append(Scenario("velprep, the map a second name of the output, %s" % there, velprep,
+                             ["in.bas", "out.bas", "--map=./out.bas"], {"in.bas": small_program()}, False, unscramble,
+                             previous=previous, expect=(2, b"", refused)))
+    # Warnings go to standard error before the output takes the old one's place: a write
+    # of them that fails fails the run and keeps the previous output, as a console write
+    # does, and a failure after them follows them there.
+    warned = b"START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n"
+    warning = (b"in.bas:2:13: warning: label START after THEN is not replaced by a line number; write XX in front "
+               b"of it [-Wunreplaced]\n")
+    clean = b"Reading File...\nWriting Output File...\nTotal Errors:  0\n"
+    made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
+                         {"in.bas": warned}, False, unscramble, expect=(0, clean, warning)))
+    made.append(Scenario("velprep --warn --stats --map, a program with a warning", velprep,
+                         ["in.bas", "out.bas", "--warn", "--stats", "--map=" + MAP], {"in.bas": warned}, False,
+                         unscramble))
     return made
 
 
@@ -277,9 +533,7 @@ def signalled_map(velprep):
             time.sleep(0.01)
         if process.poll() is not None:
             return "signalled map: the map was written without a temporary file (status %d)" % process.returncode
-        with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
-            tracee = int(f.read().split()[0])
-        os.kill(tracee, signal.SIGINT)
+        os.kill(tracee_of(process), signal.SIGINT)
         process.wait(timeout=60)
         if process.returncode != -signal.SIGINT:
             return "signalled map: ended with status %d, not by SIGINT" % process.returncode
@@ -289,6 +543,96 @@ def signalled_map(velprep):
         extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
         if extras:
             return "signalled map: left %s behind" % extras
+    return None
+
+
+def tracee_of(process):
+    """The process that strace runs."""
+    with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as f:
+        return int(f.read().split()[0])
+
+
+def signalled_between_renames(velprep):
+    """A run with --map is held right after the rename that puts its output in place, and
+    gets SIGINT there. The output and its map belong together: the signal must wait until
+    the map is in place too, and then end the run, with the new output and the new map and
+    nothing left behind. Answers a problem or None."""
+    program = small_program()
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        def prepare():
+            for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
+                write_file(folder, name, data)
+
+        args = [velprep, "in.bas", "out.bas", "--map=" + MAP]
+        prepare()
+        run(args, folder)
+        new_output, new_map = read_file(folder, "out.bas"), read_file(folder, MAP)
+        prepare()
+        _, lines = traced(args, folder, ["-e", "trace=rename"])
+        renames = [line for line in lines if line.startswith("rename(")]
+        held = [i + 1 for i, line in enumerate(renames) if '"out.bas")' in line]
+        if len(renames) != 2 or held != [1]:
+            return "signal between the renames: the output is not renamed first of two (%s)" % renames
+        prepare()
+        process = subprocess.Popen(["strace", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                                    "inject=rename:delay_exit=2000000:when=1"] + args,
+                                   cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The output is in place while the call is held on its way back.
+        while process.poll() is None and read_file(folder, "out.bas") == OLD_OUTPUT:
+            time.sleep(0.01)
+        if process.poll() is not None:
+            return "signal between the renames: the run ended before the signal (status %d)" % process.returncode
+        os.kill(tracee_of(process), signal.SIGINT)
+        process.wait(timeout=60)
+        if process.returncode != -signal.SIGINT:
+            return "signal between the renames: ended with status %d, not by SIGINT" % process.returncode
+        if read_file(folder, "out.bas") != new_output or read_file(folder, MAP) != new_map:
+            return "signal between the renames: the output and the map are not both the new ones (map %s)" % (
+                "new" if read_file(folder, MAP) == new_map else "old")
+        extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
+        if extras:
+            return "signal between the renames: left %s behind" % extras
+    return None
+
+
+def file_size_limit(velprep):
+    """A run under a file-size limit (ulimit -f) that its output passes: the write the
+    limit refuses is a full disk in another form, reported as such (exit 2, the system's
+    reason), with the previous output and map as they were and no temporary file left.
+    Answers a problem or None."""
+    program = large_program()
+    limit = 100000
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        def prepare():
+            for name, data in (("in.bas", program), ("out.bas", OLD_OUTPUT), (MAP, OLD_MAP)):
+                write_file(folder, name, data)
+
+        args = [velprep, "in.bas", "out.bas", "--map=" + MAP]
+        prepare()
+        free = run(args, folder)
+        prepare()
+        result = run(args, folder, preexec_fn=limited)
+        where = "file-size limit of %d bytes" % limit
+        if result.returncode < 0:
+            return "%s: ended by signal %d" % (where, -result.returncode)
+        problems = []
+        if result.returncode != 2:
+            problems.append("status %d, not 2" % result.returncode)
+        if result.stdout != free.stdout + b"out.bas: Could not be written!\n":
+            problems.append("console ends %r" % result.stdout[-120:])
+        if result.stderr != b"velprep: out.bas: " + os.strerror(errno.EFBIG).encode() + b"\n":
+            problems.append("standard error %r" % result.stderr)
+        if read_file(folder, "out.bas") != OLD_OUTPUT or read_file(folder, MAP) != OLD_MAP:
+            problems.append("the previous output or map changed")
+        extras = sorted(set(os.listdir(folder)) - {"in.bas", "out.bas", MAP})
+        if extras:
+            problems.append("left %s behind" % extras)
+        if problems:
+            return "%s: %s" % (where, "; ".join(problems))
     return None
 
 
@@ -304,18 +648,22 @@ def main():
         return 77
     velprep, unscramble = (os.path.abspath(p) for p in sys.argv[1:3])
     jobs = []
+    problems = []
     for scenario in scenarios(velprep, unscramble):
-        calls = scenario.baseline(ERRORS)
-        counted = ", ".join("%s %d" % (kind, len(indexes)) for kind, indexes in calls.items())
+        indexed = scenario.baseline(FAULTS)
+        if scenario.problem:
+            problems.append(scenario.problem)
+        counted = ", ".join("%s %d" % (kind, sum(1 for c in scenario.calls if c.kind == kind)) for kind in FAULTS
+                            if any(c.kind == kind for c in scenario.calls))
         print("%s: calls %s" % (scenario.name, counted))
-        for kind, indexes in calls.items():
-            for index in indexes:
-                for error in ERRORS[kind]:
-                    jobs.append((scenario, kind, index, error))
-    workers = min(4, os.cpu_count() or 1)
+        for position, index in indexed:
+            for fault in FAULTS[scenario.calls[position].kind]:
+                jobs.append((scenario, position, index, fault))
+    workers = min(8, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        problems = [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
-    for problem in (relinked_output(velprep), signalled_map(velprep)):
+        problems += [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
+    for problem in (relinked_output(velprep), signalled_map(velprep), signalled_between_renames(velprep),
+                    file_size_limit(velprep)):
         if problem:
             problems.append(problem)
     for problem in problems:

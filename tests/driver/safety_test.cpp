@@ -91,6 +91,7 @@ TEST(Safety, Console) {
   const ShellCase cases[] = {
       {"console on a full device", "timeout 20 \"$VELPREP\" in.bas out.bas >/dev/full", 2, "",
        "velprep: standard output: No space left on device\n", kOld},
+      {"standard output closed", "timeout 20 \"$VELPREP\" in.bas out.bas >&-", 0, "", "", kOutput},
       {"standard input and output closed", "timeout 20 \"$VELPREP\" in.bas out.bas <&- >&-", 0, "", "", kOutput},
       {"all three closed", "timeout 20 \"$VELPREP\" in.bas out.bas <&- >&- 2>&-", 0, "", "", kOutput},
       {"standard error closed", "timeout 20 \"$VELPREP\" in.bas out.bas 2>&-", 0, kCleanConsole, "", kOutput},
@@ -175,6 +176,14 @@ TEST(Safety, ScrambledLossesAreReported) {
   const std::string lost3 =
       ": error: a byte 3 in this statement is taken for the end marker of the scrambled file: the target "
       "loses the program from there on\n";
+  // Eight statements, a byte 3 in the first or in the last (past the key at byte 300):
+  // `letters` letters in the last make 1017 bytes of text for 46.
+  const auto eightLines = [](std::size_t letters, bool threeFirst) {
+    std::string program = threeFirst ? "PRINT \"\x03\"\n" : "PRINT \"C\"\n";
+    for (int i = 0; i < 6; ++i) program.append("PRINT \"").append(143, 'C').append("\"\n");
+    program.append("PRINT \"").append(letters - 1, 'C').append(threeFirst ? "C" : "\x03");
+    return program.append("\"\n");
+  };
   std::string longProgram = "PRINT \"A\x03" "B\"\n";
   for (int i = 0; i < 8; ++i) longProgram.append("PRINT \"").append(140, 'C').append("\"\n");
   const struct {
@@ -189,6 +198,10 @@ TEST(Safety, ScrambledLossesAreReported) {
       {"only the first byte 3 counts", "PRINT \"\x03\"\nPRINT \"\x03\"\n", "-E", 1, "in.bas:1" + lost3},
       {"a byte 3 behind a byte 255 is not written", "PRINT \"\xFF\x03\"\n", "-E", 1, "in.bas:1" + lost255},
       {"both, on two lines", "PRINT \"\xFF\"\nPRINT \"\x03\"\n", "-E", 1, "in.bas:1" + lost255 + "in.bas:2" + lost3},
+      {"a byte 3 in 1017 bytes of text, the most that get an end marker", eightLines(46, true), "-E", 1,
+       "in.bas:1" + lost3},
+      {"a byte 3 past the key in 1017 bytes of text", eightLines(46, false), "-E", 1, "in.bas:8" + lost3},
+      {"a byte 3 in 1018 bytes of text, which get no end marker", eightLines(47, true), "-E", 0, ""},
       {"a byte 3 in a file without end marker", longProgram, "-E", 0, ""},
       {"the same bytes, not scrambled", "PRINT \"\xFF\x03\"\n", "-R", 0, ""},
   };
@@ -213,6 +226,10 @@ TEST(Safety, ReplacedOutputKeepsModeAndLink) {
       {"a link to the output stays a link", "mkdir sub && mv out.bas sub/real.bas && ln -s sub/real.bas out.bas && "
        "timeout 20 \"$VELPREP\" in.bas out.bas && readlink out.bas && ls -A sub",
        0, kCleanConsole + "sub/real.bas\nreal.bas\n", "", kOutput},
+      {"a link that names no file yet stays a link, and the file it names is made",
+       "rm out.bas && mkdir sub && ln -s sub/new.bas out.bas && timeout 20 \"$VELPREP\" in.bas out.bas && "
+       "readlink out.bas && ls -A sub",
+       0, kCleanConsole + "sub/new.bas\nnew.bas\n", "", kOutput},
       {"a new file", "rm out.bas && umask 027 && timeout 20 \"$VELPREP\" in.bas out.bas && stat -c %a out.bas", 0,
        kCleanConsole + "640\n", "", kOutput},
   };

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs of velprep that are ended by a signal or held under a memory limit.
 
-Signals: a 200 MB run gets SIGINT, SIGTERM or SIGHUP at several moments. It must end by
-that signal, the previous output must be byte for byte as it was, and no temporary file
-may stay behind. SIGKILL must leave the previous output as it was (a temporary file may
-stay). The moments are made certain, not waited for: the input is a FIFO that the test
+Signals: a 200 MB run gets SIGINT, SIGTERM or SIGHUP at several moments, and each other
+signal that ends a process (SIGQUIT, SIGUSR1, SIGALRM and the rest, a real-time one too)
+halfway through its write pass. It must end by that signal, the previous output must be
+byte for byte as it was, and no temporary file may stay behind. SIGKILL must leave the
+previous output as it was (a temporary file may stay). A signal that was ignored when
+the run started (nohup, a background job) stays ignored: the run goes on to its end. The moments are made certain, not waited for: the input is a FIFO that the test
 feeds, and standard output is a pipe that the test stops reading, so velprep blocks at a
 known place:
   - at once, before velprep has got far;
@@ -108,8 +110,25 @@ def read_until(fd, marker, process):
     return True
 
 
-def signal_run(velprep, sig, moment):
-    where = "signal %s %s" % (signal.Signals(sig).name, moment)
+def signal_name(sig):
+    try:
+        return signal.Signals(sig).name
+    except ValueError:
+        return "SIGRTMIN+%d" % (sig - signal.SIGRTMIN)
+
+
+def started(ignored):
+    """Runs in the child before velprep starts: no core files (SIGQUIT and SIGXCPU would
+    write one into the folder), and the signal `ignored`, if any, ignored from the start."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        if ignored is not None:
+            signal.signal(ignored, signal.SIG_IGN)
+    return apply
+
+
+def signal_run(velprep, sig, moment, ignored=False):
+    where = "signal %s %s%s" % (signal_name(sig), moment, ", ignored from the start" if ignored else "")
     with tempfile.TemporaryDirectory(prefix="velprep-signals-") as folder:
         fifo = os.path.join(folder, "in.bas")
         os.mkfifo(fifo)
@@ -117,7 +136,8 @@ def signal_run(velprep, sig, moment):
         with open(out, "wb") as f:
             f.write(OLD_OUTPUT)
         process = subprocess.Popen([velprep, "in.bas", "out.bas"], cwd=folder, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                                   stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                   preexec_fn=started(sig if ignored else None))
         console = process.stdout.fileno()
         feeder_done = threading.Event()
         half_fed = threading.Event()
@@ -173,11 +193,19 @@ def signal_run(velprep, sig, moment):
             except OSError:
                 pass
             feeder.join()
-        if process.returncode != -sig:
+        if ignored:
+            # The run went on: its diagnostics give status 1, and the new output is in place.
+            if process.returncode != 1:
+                fail("%s: ended with status %d, not 1 as without the signal" % (where, process.returncode))
+            with open(out, "rb") as f:
+                if f.read(len(b"100 PRINT")) != b"100 PRINT":
+                    fail("%s: the new output is not in place" % where)
+        elif process.returncode != -sig:
             fail("%s: ended with status %d, not by the signal" % (where, process.returncode))
-        with open(out, "rb") as f:
-            if f.read() != OLD_OUTPUT:
-                fail("%s: the previous output changed" % where)
+        else:
+            with open(out, "rb") as f:
+                if f.read() != OLD_OUTPUT:
+                    fail("%s: the previous output changed" % where)
         extras = folder_extras(folder, ["in.bas", "out.bas"])
         if extras and sig != signal.SIGKILL:
             fail("%s: left %s behind" % (where, extras))
@@ -189,7 +217,12 @@ def signal_table(velprep):
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         for moment in moments:
             signal_run(velprep, sig, moment)
+    others = [signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+              signal.SIGXCPU, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN + 4]
+    for sig in others:
+        signal_run(velprep, sig, "halfway through the write pass")
     signal_run(velprep, signal.SIGKILL, "halfway through the write pass")
+    signal_run(velprep, signal.SIGHUP, "halfway through the write pass", ignored=True)
 
 
 # ---------------------------------------------------------------------------------------

@@ -81,6 +81,7 @@ constexpr Faithful kFaithful[] = {
     // statements that velprep would take for a label get one of their own
     {"10 CLS:PRINT\n20 END\n", "", "L10:CLS:PRINT\nEND", true, ""},
     {"10 PRINT\n20 20 PRINT\n", "", "PRINT\nL20:20 PRINT", true, ""},
+    {"10 \xEF\xBB\xBFPRINT\n", "", "L10:\xEF\xBB\xBFPRINT", true, ""},  // a byte order mark velprep would pass over
     // strings, remarks and DATA hold no references; remarks stay
     {"10 PRINT \"THEN 10\": REM THEN 10\n20 DATA THEN 10\n", "", "PRINT \"THEN 10\": REM THEN 10\nDATA THEN 10", true, ""},
     // names from remarks

@@ -58,6 +58,11 @@ def describe(seed, data, args, what, expected, actual):
     return "\n".join(lines)
 
 
+DEFAULT_WARNING = re.compile(
+    rb"^[^\n]*:\d+:\d+: warning: [^\n]* \[-W(?:unreplaced|in-string|in-name|in-remark|go-to)\]\n"
+    rb"(?: *\d* \| [^\n]*\n)*", re.M)
+
+
 def check(binary, seed, chain_box):
     data, args, kind = case_args(seed)
     with tempfile.TemporaryDirectory(prefix="velprep-model-") as tmp:
@@ -73,19 +78,27 @@ def check(binary, seed, chain_box):
         proc = subprocess.run([binary] + args, cwd=tmp, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
         console = proc.stdout.decode("latin-1")
+        # The warnings on the options come first, exactly as the model gives them.
+        warned = model["option_warnings"].encode("latin-1")
+        if not proc.stderr.startswith(warned):
+            return describe(seed, data, args, "warnings on the options", warned, proc.stderr)
+        proc.stderr = proc.stderr[len(warned):]
+        # The model has no warnings: the ones velprep gives by default, each with its
+        # source line and caret, are taken out; nothing else may differ.
+        stderr = DEFAULT_WARNING.sub(b"", proc.stderr)
         # Standard error holds nothing but, when the usage text is shown, one line
         # saying what was wrong with the command line, or a line with the system's
         # reason for each file that could not be opened or created; a scrambled run
         # gives exactly the model's lines on what the target loses.
         if model["errors"]:
-            errors_allowed = proc.stderr == model["errors"].encode("latin-1")
+            errors_allowed = stderr == model["errors"].encode("latin-1")
         elif model["console"] == velprep_model.USAGE and args:
-            errors_allowed = re.fullmatch(rb"velprep: [^\n]*\n", proc.stderr)
+            errors_allowed = re.fullmatch(rb"velprep: [^\n]*\n", stderr)
         else:
             failed = model["console"].count(": Could not be opened!\n") + model["console"].count(": Could not be created!\n")
-            errors_allowed = re.fullmatch(rb"(velprep: [^\n]*\n){%d}" % failed, proc.stderr)
-        if (proc.stderr or model["errors"]) and not errors_allowed:
-            return describe(seed, data, args, "standard error", b"", proc.stderr)
+            errors_allowed = re.fullmatch(rb"(velprep: [^\n]*\n){%d}" % failed, stderr)
+        if (stderr or model["errors"]) and not errors_allowed:
+            return describe(seed, data, args, "standard error", b"", stderr)
         if files:
             with open(os.path.join(tmp, "in.bas"), "rb") as f:
                 after = f.read()

@@ -12,6 +12,18 @@
 #include <iterator>
 
 
+namespace velprep {
+
+bool operator==(const DiagnosticList& list, const std::vector<std::string>& want) {
+  if (list.size() != want.size()) return false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] != want[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace velprep
+
 namespace velprep::testing {
 
 std::string DumpLines(const VelBasicDocument& document) {

@@ -15,6 +15,14 @@
 #include "fuzz_run.h"
 #include "model/reporter.h"
 
+namespace velprep {
+
+// The texts of a line's diagnostics equal `want`, one by one (the same number, the same
+// texts in the same order).
+bool operator==(const DiagnosticList& list, const std::vector<std::string>& want);
+
+}  // namespace velprep
+
 namespace velprep::testing {
 
 // The usage text, piece by piece; two pieces share a console line and the last has no

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 
+#include "model/document.h"
 #include "support/test_support.h"
 
 namespace velprep::where {
@@ -74,6 +78,26 @@ TEST(WhereAnnotation, WordsAndTheLineStartAreConfigurable) {
             Annotated("ERROR 230\nfehler in zeile 100\n", {"error", "ZEILE"}, true));
 }
 
+TEST(WhereAnnotation, TheRewrittenFormReplacesTheNumberWithThePlaceAndItsLabel) {
+  struct Case {
+    std::string_view line;
+    std::string_view want;
+  };
+  // 100 carries START; 230 and 300 come after it.
+  constexpr Case kCases[] = {
+      {"ERROR in line 230: Divide by 0.", "ERROR in game.bas:17 (after START): Divide by 0."},
+      {"Program interrupted at line 100", "Program interrupted at game.bas:2 (START)"},
+      {"ERROR 13 IN 100", "ERROR 13 IN game.bas:2 (START)"},
+      {"Line # 300 failed", "game.bas:20 (after START), game.bas:31 (after START) failed"},
+      {"IN 231 and LINE 2.5 stay", "IN 231 and LINE 2.5 stay"},
+      {"230 at the start stays", "230 at the start stays"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, AnnotateLine(c.line, StatementIndex(SmallMap()), kDefaultWords, false, LogForm::kRewrite))
+        << c.line;
+  }
+}
+
 TEST(WhereArguments, ParsesOptionsAnywhereAndRefusesTheRest) {
   std::string error;
   std::optional<WhereSettings> s = ParseWhereArguments({"--no-line-start", "p.map", "230", "--words=in,Zeile"}, error);
@@ -86,6 +110,12 @@ TEST(WhereArguments, ParsesOptionsAnywhereAndRefusesTheRest) {
   s = ParseWhereArguments({"--", "--odd.map"}, error);
   ASSERT_TRUE(s.has_value()) << error;
   EXPECT_EQ("--odd.map", s->mapPath);
+  // Behind the map, -- starts the command, whose arguments are its own.
+  s = ParseWhereArguments({"--words=IN", "p.map", "--", "bwbasic", "--help", "--", "230"}, error);
+  ASSERT_TRUE(s.has_value()) << error;
+  EXPECT_EQ("p.map", s->mapPath);
+  EXPECT_EQ((std::vector<std::string>{"bwbasic", "--help", "--", "230"}), s->command);
+  EXPECT_TRUE(s->numbers.empty());
 
   struct Refused {
     std::vector<std::string> args;
@@ -97,6 +127,8 @@ TEST(WhereArguments, ParsesOptionsAnywhereAndRefusesTheRest) {
       {{"p.map", "-5"}, "-5 is not a line number"},
       {{"p.map", "--wrods=IN"}, "unknown option --wrods=IN"},
       {{"p.map", "--words=IN,L1NE"}, "--words: L1NE is not a word of letters"},
+      {{"p.map", "--"}, "no command given after --"},
+      {{"p.map", "230", "--", "bwbasic"}, "numbers and a command cannot be given together"},
   };
   for (const Refused& r : refused) {
     EXPECT_FALSE(ParseWhereArguments(r.args, error).has_value()) << r.error;
@@ -131,20 +163,188 @@ TEST_F(WhereProgramTest, PrintsTheSourceLineOfEachNumber) {
   EXPECT_EQ("", run.errors);
 }
 
-TEST_F(WhereProgramTest, ReportsNumbersWithoutAStatementAndAChangedSource) {
-  velprep::testing::BinaryRun run = Where({map_, "999", "120"});
+TEST_F(WhereProgramTest, ReportsNumbersWithoutAStatement) {
+  const velprep::testing::BinaryRun run = Where({map_, "999", "120"});
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(source_ + ":4:   GOTO START\n", run.console);
   EXPECT_EQ("velprep-where: 999: no statement has this number in " + map_ + "\n", run.errors);
+}
 
-  // The source lost lines after the map was written.
-  WriteFileBytes(source_, "START:\n");
-  std::filesystem::last_write_time(source_, std::filesystem::last_write_time(map_) + std::chrono::seconds(5));
+// The source is checked by its content, whatever its time says: `cp -p` of an edited copy
+// puts the old time back.
+TEST_F(WhereProgramTest, ASourceChangedUnderItsOldTimeIsReportedWithStatusOne) {
+  const auto written = std::filesystem::last_write_time(source_);
+  WriteFileBytes(source_, "REM a new line\r\nSTART:\r\n  PRINT \"HI\"\r\n  X = 1/0\r\n  GOTO START\r\n");
+  std::filesystem::last_write_time(source_, written);
+  const std::string warning = "velprep-where: warning: " + source_ + " was changed after " + map_ +
+                              " was written; run velprep again for a map that fits\n";
+
+  velprep::testing::BinaryRun run = Where({map_, "110"});
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ(source_ + ":3:   PRINT \"HI\"\n", run.console);  // the line is still shown
+  EXPECT_EQ(warning + "velprep-where: " + source_ + ":2: holds no statement, but the map gives it statement 100\n",
+            run.errors);
+
+  WriteFileBytes(dir_.File("log.txt"), "ERROR in line 110\n");
+  run = RunBinary("/bin/sh", {"-c", std::string(VELPREP_WHERE_BINARY) + " game.map < log.txt"}, dir_.path());
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ("ERROR in line 110 (" + source_ + ":3)\n", run.console);
+  EXPECT_NE(std::string::npos, run.errors.find(" was changed after game.map was written")) << run.errors;
+
+  // With a command, the command's status stands.
+  run = Where({map_, "--", "/bin/sh", "-c", "echo ERROR in line 110; exit 4"});
+  EXPECT_EQ(4, run.exitStatus);
+  EXPECT_EQ("ERROR in " + source_ + ":3 (after START)\n", run.console);
+  EXPECT_EQ(warning, run.errors.substr(0, warning.size()));
+
+  // The source lost lines.
+  WriteFileBytes(source_, "START:");
   run = Where({map_, "120"});
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(source_ + ":4:\n", run.console);
-  EXPECT_NE(std::string::npos, run.errors.find("was changed after " + map_ + " was written")) << run.errors;
-  EXPECT_NE(std::string::npos, run.errors.find("has no line 4")) << run.errors;
+  EXPECT_EQ(warning + "velprep-where: " + source_ + " has no line 2\n", run.errors);
+}
+
+// Maps that velprep writes under each option fit their source; each edit that moves a
+// statement or a label is found.
+TEST_F(WhereProgramTest, CheckOfTheSourceAgainstMapsOfEveryOption) {
+  const std::string program =
+      "10 REM numbered\n"
+      "START:\n"
+      "\n"
+      "  REM alone\n"
+      "LOOP: X = X + 1 : REM count\n"
+      "NEXT_:   \n"
+      "  IF X < 3 THEN XX LOOP\n"
+      "START: PRINT \"twice\"\n"
+      "  GOTO START\n";
+  WriteFileBytes(source_, program);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"-R"}, {"-W"}, {"-R", "-W"}, {"-N1000", "-I5"}, {"-E"}}) {
+    std::vector<std::string> args = {source_, dir_.File("out.bas"), "--map=" + map_};
+    args.insert(args.end(), options.begin(), options.end());
+    ASSERT_NE(2, velprep::testing::RunVelprepBinary(args, dir_.path()).exitStatus);
+    std::ifstream mapStream(map_);
+    std::string error;
+    const std::optional<SourceMap> map = ReadSourceMap(mapStream, error);
+    ASSERT_TRUE(map.has_value()) << error;
+    EXPECT_EQ("", CheckSource(source_, *map, {}).problem) << options.size();
+
+    struct Edit {
+      std::string from;
+      std::string to;
+    };
+    const Edit edits[] = {
+        {"LOOP:", "LOOPS:"},            // a label renamed
+        {"START:\n", "START:\nY=1\n"},  // a statement put in
+        {"10 REM numbered\n", ""},      // a line taken out
+    };
+    for (const Edit& edit : edits) {
+      std::string changed = program;
+      changed.replace(changed.find(edit.from), edit.from.size(), edit.to);
+      WriteFileBytes(source_, changed);
+      EXPECT_NE("", CheckSource(source_, *map, {}).problem) << edit.to;
+    }
+    WriteFileBytes(source_, program);
+  }
+}
+
+// No false alarm: the map of any program, under any options, fits the source it was
+// written from. Programs are drawn from lines that touch every rule of the read pass.
+TEST_F(WhereProgramTest, MapsOfRandomProgramsFitTheirSource) {
+  const std::string_view pieces[] = {
+      "START:", "LOOP:", "A1:", "_X:", "  PRINT 1", "X=1 REM hi", "REM only", "  REM only2", "L2: REM x",
+      "", "   ", "\t", "N: \t ", "20 PRINT 2", "30", "40 ", "GOTO START", "B: GOSUB LOOP", "C:D: PRINT",
+      "E :PRINT", "rem lower", "F: REMARK", "\"Q\": PRINT", "G:", "G: PRINT \"dup\"", "\x1a", "X\rY",
+  };
+  struct Options {
+    std::uint16_t bits;
+    std::int16_t start;
+    std::int16_t step;
+  };
+  // Plain, -R, -W, -R -W, -N1000 -I3, -W -N7.
+  const Options optionSets[] = {
+      {kDefaultOptions, 100, 10},
+      {OptCompactSpace, 100, 10},
+      {OptDropRem, 100, 10},
+      {0, 100, 10},
+      {kDefaultOptions | OptAutoNumber, 1000, 3},
+      {OptDropRem | OptAutoNumber, 7, 10},
+  };
+  std::mt19937 random(20261231);
+  for (int program = 0; program < 300; ++program) {
+    std::string text;
+    const std::string_view lineEnd = random() % 2 == 0 ? "\n" : "\r\n";
+    for (std::size_t n = random() % 25; n > 0; --n) text.append(pieces[random() % std::size(pieces)]).append(lineEnd);
+    WriteFileBytes(source_, text);
+    const Options& options = optionSets[random() % std::size(optionSets)];
+    VelBasicDocument document(options.bits, options.start, options.step);
+    std::istringstream in(text);
+    std::ostringstream out;
+    Reporter quiet;
+    RunPasses(document, in, out, quiet);
+    EXPECT_EQ("", CheckSource(source_, BuildSourceMap(document, source_), {}).problem)
+        << "options " << options.bits << ", source:\n" << text;
+  }
+}
+
+TEST_F(WhereProgramTest, ASourceThatIsADeviceIsNotRead) {
+  WriteFileBytes(map_, "velprep-map\t1\t/dev/zero\n100\t2\tSTART\n");
+  const velprep::testing::BinaryRun run = Where({map_, "100"});
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ("/dev/zero:2:\n", run.console);
+  EXPECT_EQ("velprep-where: /dev/zero: not a regular file; its lines cannot be read\n", run.errors);
+}
+
+TEST_F(WhereProgramTest, ASourceNameIsTriedFromTheMapsFolder) {
+  // velprep ran in the source's folder: the map names game.bas.
+  WriteFileBytes(map_, "velprep-map\t1\tgame.bas\n100\t2\tSTART\n110\t3\t\n120\t4\t\n");
+  const std::string elsewhere = dir_.File("elsewhere");
+  std::filesystem::create_directory(elsewhere);
+  const velprep::testing::BinaryRun run = RunBinary(VELPREP_WHERE_BINARY, {"../game.map", "110"}, elsewhere);
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ("../game.bas:3:   X = 1/0\n", run.console);
+  EXPECT_EQ("", run.errors);
+}
+
+TEST_F(WhereProgramTest, RunsACommandAndRewritesItsLineNumbers) {
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+    std::string console;
+    std::string errors;
+  };
+  const std::string at3 = source_ + ":3 (after START)";
+  const Case cases[] = {
+      // Both streams, a last line without a line feed, the command's status.
+      {{"/bin/sh", "-c", "echo 'ERROR in line 110: Divide by 0.'; echo 'Break at line 100' >&2; printf 'in 120'; exit 3"},
+       3, "ERROR in " + at3 + ": Divide by 0.\nin " + source_ + ":4 (after START)",
+       "Break at " + source_ + ":2 (START)\n"},
+      // Arguments reach the program as they are, without a shell.
+      {{"printf", "%s|", "a b", "$HOME", "*"}, 0, "a b|$HOME|*|", ""},
+      // Numbers that name no statement, and a number at the start of a line, stay.
+      {{"echo", "110 IN 999"}, 0, "110 IN 999\n", ""},
+      {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + 15, "", ""},
+      {{"velprep-where-no-such-program"}, 127, "",
+       "velprep-where: velprep-where-no-such-program: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {map_, "--"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    const velprep::testing::BinaryRun run = Where(args);
+    EXPECT_EQ(c.status, run.exitStatus) << c.command[0];
+    EXPECT_EQ(c.console, run.console) << c.command[0];
+    EXPECT_EQ(c.errors, run.errors) << c.command[0];
+  }
+}
+
+TEST_F(WhereProgramTest, AFullStandardOutputIsStatusTwo) {
+  for (const std::string& command : {std::string(VELPREP_WHERE_BINARY) + " game.map 110 >/dev/full",
+                                     "echo IN 110 | " + std::string(VELPREP_WHERE_BINARY) + " game.map >/dev/full"}) {
+    const velprep::testing::BinaryRun run = RunBinary("/bin/sh", {"-c", command}, dir_.path());
+    EXPECT_EQ(2, run.exitStatus) << command;
+    EXPECT_EQ("velprep-where: standard output: No space left on device\n", run.errors) << command;
+  }
 }
 
 TEST_F(WhereProgramTest, AnnotatesALogOnStandardInput) {

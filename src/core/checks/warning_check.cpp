@@ -85,17 +85,39 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
 }  // namespace
 
 void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text) {
-  pending_.push_back({inputLine, column, kind, std::move(text)});
+  Add(kind, inputLine, column, std::move(text));
 }
 
 void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::string text) {
-  pending_.push_back({inputLine, column, std::nullopt, std::move(text)});
+  Add(std::nullopt, inputLine, column, std::move(text));
+}
+
+void WarningCheck::Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::string text) {
+  std::string key(1, kind ? static_cast<char>(static_cast<int>(*kind) + 1) : '\0');
+  key.append(text);
+  const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
+  if (added) texts_.push_back({kind, std::move(text)});
+  const std::uint32_t index = entry->second;
+  if (!runs_.empty()) {
+    Run& last = runs_.back();
+    if (last.line == inputLine && last.text == index && last.count < UINT32_MAX) {
+      if (last.count == 1 && column >= last.column) {
+        last.step = column - last.column;
+        last.count = 2;
+        return;
+      }
+      if (column >= last.column && column - last.column == last.step * last.count) {
+        ++last.count;
+        return;
+      }
+    }
+  }
+  runs_.push_back({inputLine, column, 0, 1, index});
 }
 
 void WarningCheck::PassFinished(Pass pass) {
   if (pass == Pass::kRead) {
-    for (const std::unique_ptr<VelBasicLine>& line : document_.lines) readTexts_[line.get()] = std::string(line->view());
-    FindUnreplacedTargets();
+    if (IsOn(WarningKind::kUnreplaced) || IsOn(WarningKind::kGoTo)) FindUnreplacedTargets();
   } else {
     // Written line numbers are labels too, but a numbered program names only some of
     // its lines; only names are reported.
@@ -124,17 +146,17 @@ void WarningCheck::FindUnreplacedTargets() {
   }
 }
 
-const std::string& WarningCheck::TextOf(const VelBasicLine* statement) {
+std::string_view WarningCheck::TextOf(const VelBasicLine* statement) {
   if (statement != current_) {
     current_ = statement;
     remarkKnown_ = false;
   }
-  return readTexts_[statement];
+  return document_.places.ReadText(*statement);
 }
 
 std::size_t WarningCheck::RemarkOfCurrent() {
   if (!remarkKnown_) {
-    remarkBegin_ = (document_.options & OptDropRem) != 0 ? std::string::npos : RemarkBegin(readTexts_[current_]);
+    remarkBegin_ = (document_.options & OptDropRem) != 0 ? std::string::npos : RemarkBegin(document_.places.ReadText(*current_));
     remarkKnown_ = true;
   }
   return remarkBegin_;
@@ -143,7 +165,7 @@ std::size_t WarningCheck::RemarkOfCurrent() {
 void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
                                            bool insideWord, std::uint64_t inputLine, std::string_view outcome) {
   const std::string_view name = kKeywords[keyword];
-  const std::string_view text = readTexts_[current_];
+  const std::string_view text = document_.places.ReadText(*current_);
   // A remark kept by -R is text for people, but the replacements run through it as well.
   if (offset >= RemarkOfCurrent() && offset != std::string::npos) {
     AddWarning(WarningKind::kInRemark, inputLine, column,
@@ -166,9 +188,10 @@ void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std:
 
 void WarningCheck::LabelBound(const LabelBinding& binding) {
   const std::string label(binding.label);
-  bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
-  definedOn_.emplace(Upper(label), binding.labelLine);
-  if (std::optional<std::string> text = KeywordLabelText(label)) {
+  if (IsOn(WarningKind::kUnusedLabel)) bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
+  if (shown_.diagnostics) definedOn_.emplace(Upper(label), binding.labelLine);
+  if (!IsOn(WarningKind::kLabelIsKeyword)) {
+  } else if (std::optional<std::string> text = KeywordLabelText(label)) {
     AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1,
         std::move(*text));
   }
@@ -176,7 +199,7 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
 }
 
 void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
-  const std::string& text = TextOf(replacement.statement);
+  const std::string_view text = TextOf(replacement.statement);
   const int keyword = PassOf(replacement.keyword);
   referenced_.insert(Upper(replacement.label));
   const std::size_t at = document_.places.ToReadText(*replacement.statement, replacement.keywordColumn, replacement.keyword);
@@ -199,7 +222,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
   switch (diagnostic.kind) {
     case DiagnosticKind::kLabelNotFound:
     case DiagnosticKind::kNoLabel: {
-      const std::string& statementText = TextOf(diagnostic.statement);
+      const std::string_view statementText = TextOf(diagnostic.statement);
       const int keyword = PassOf(diagnostic.keyword);
       const std::string_view name = kKeywords[keyword];
       if (diagnostic.kind == DiagnosticKind::kNoLabel) {
@@ -248,24 +271,75 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
   }
 }
 
+void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& visit) const {
+  // The runs fall into stretches whose places ascend (the findings of one replacement of
+  // a statement, say); the stretches are merged, the earlier one first at equal places.
+  struct Key {
+    std::uint64_t line;
+    std::size_t column;
+    bool diagnostic;  // at one place the warnings come first
+    bool operator<(const Key& other) const {
+      if (line != other.line) return line < other.line;
+      if (column != other.column) return column < other.column;
+      return diagnostic < other.diagnostic;
+    }
+  };
+  const auto keyOf = [&](const Run& run, std::uint32_t n) {
+    return Key{run.line, run.column + run.step * n, !texts_[run.text].kind};
+  };
+  struct Cursor {
+    std::size_t run;
+    std::size_t end;  // behind the stretch's last run
+    std::uint32_t n;  // within the run
+  };
+  std::vector<Cursor> cursors;
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    if (r == 0 || keyOf(runs_[r], 0) < keyOf(runs_[r - 1], runs_[r - 1].count - 1)) {
+      if (!cursors.empty()) cursors.back().end = r;
+      cursors.push_back({r, runs_.size(), 0});
+    }
+  }
+  // A heap of the stretches by their next place, and by their order at equal places.
+  const auto after = [&](std::size_t a, std::size_t b) {
+    const Key ka = keyOf(runs_[cursors[a].run], cursors[a].n);
+    const Key kb = keyOf(runs_[cursors[b].run], cursors[b].n);
+    if (kb < ka) return true;
+    if (ka < kb) return false;
+    return a > b;
+  };
+  std::vector<std::size_t> heap(cursors.size());
+  for (std::size_t i = 0; i < heap.size(); ++i) heap[i] = i;
+  std::make_heap(heap.begin(), heap.end(), after);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), after);
+    Cursor& c = cursors[heap.back()];
+    const Run& run = runs_[c.run];
+    const Text& text = texts_[run.text];
+    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text});
+    if (++c.n == run.count) {
+      c.n = 0;
+      ++c.run;
+    }
+    if (c.run == c.end) {
+      heap.pop_back();
+    } else {
+      std::push_heap(heap.begin(), heap.end(), after);
+    }
+  }
+}
+
 std::vector<Warning> WarningCheck::Warnings() const {
   std::vector<Warning> warnings;
-  for (const Pending& p : pending_) {
-    if (p.kind) warnings.push_back({*p.kind, p.inputLine, p.column, p.text});
-  }
-  std::stable_sort(warnings.begin(), warnings.end(), [](const Warning& a, const Warning& b) {
-    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
+  ForEachLocated([&](const Located& l) {
+    if (l.kind) warnings.push_back({*l.kind, l.inputLine, l.column, std::string(l.text)});
   });
   return warnings;
 }
 
 std::vector<LocatedDiagnostic> WarningCheck::Diagnostics() const {
   std::vector<LocatedDiagnostic> located;
-  for (const Pending& p : pending_) {
-    if (!p.kind) located.push_back({p.inputLine, p.column, p.text});
-  }
-  std::stable_sort(located.begin(), located.end(), [](const LocatedDiagnostic& a, const LocatedDiagnostic& b) {
-    return a.inputLine != b.inputLine ? a.inputLine < b.inputLine : a.column < b.column;
+  ForEachLocated([&](const Located& l) {
+    if (!l.kind) located.push_back({l.inputLine, l.column, std::string(l.text)});
   });
   return located;
 }

@@ -4,8 +4,10 @@
 // pass leaves them, at each label as it is bound and at each replacement as it is made.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -29,18 +31,43 @@ struct LocatedDiagnostic {
   friend bool operator==(const LocatedDiagnostic&, const LocatedDiagnostic&) = default;
 };
 
+// What a front end shows of the check: the warnings left out, and whether the located
+// diagnostics are shown. The check keeps nothing for what is not shown, so that a run
+// with the default warnings needs little more memory than a run without any.
+struct WarningsShown {
+  std::array<bool, kWarningKinds> warningOff{};
+  bool diagnostics = true;
+};
+
 class WarningCheck : public Reporter {
  public:
   // `next` gets every report; `document` is the one the passes run on.
-  WarningCheck(Reporter& next, const VelBasicDocument& document) : next_(next), document_(document) {}
+  WarningCheck(Reporter& next, const VelBasicDocument& document, WarningsShown shown = WarningsShown())
+      : next_(next), document_(document), shown_(shown) {}
 
   void PassStarted(Pass pass) override { next_.PassStarted(pass); }
   void PassFinished(Pass pass) override;
   void Report(const Diagnostic& diagnostic) override;
   void Total(std::uint64_t errors) override { next_.Total(errors); }
   bool WantsEvents() const override { return true; }
+  // The labels' places are shown only with the label warnings or the located diagnostics.
+  bool WantsEveryPlace() const override {
+    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword);
+  }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
+
+  // One finding as ForEachLocated hands it over; the text is valid during the call only.
+  struct Located {
+    std::uint64_t inputLine;
+    std::size_t column;
+    std::optional<WarningKind> kind;  // none: a diagnostic
+    std::string_view text;
+  };
+  // Every warning and diagnostic, ordered by line and column; at one place the warnings
+  // come first, and each kind in the order found. Nothing is copied: a run may have
+  // millions of them.
+  void ForEachLocated(const std::function<void(const Located&)>& visit) const;
 
   // The warnings and the located diagnostics, each ordered by line and column.
   std::vector<Warning> Warnings() const;
@@ -49,12 +76,19 @@ class WarningCheck : public Reporter {
   std::size_t LabelsReferenced() const { return referenced_.size(); }
 
  private:
-  // A finding placed in the input.
-  struct Pending {
-    std::uint64_t inputLine;
-    std::size_t column;               // 1-based; 0: the line as a whole
+  // The findings are kept compact: each distinct kind and text once, and the findings
+  // as runs of places on one line, `step` columns apart, that share one text. A line of a
+  // million references not found is then a handful of runs.
+  struct Text {
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
+  };
+  struct Run {
+    std::uint64_t line;
+    std::size_t column;  // of the first; 1-based, 0: the line as a whole
+    std::size_t step;    // from one to the next
+    std::uint32_t count;
+    std::uint32_t text;  // index into texts_
   };
   struct Bound {
     std::uint64_t line;
@@ -64,17 +98,22 @@ class WarningCheck : public Reporter {
 
   void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text);
   void AddError(std::uint64_t inputLine, std::size_t column, std::string text);
+  void Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::string text);
   void FindUnreplacedTargets();
-  // The statement's text as the read pass left it; it becomes the current one.
-  const std::string& TextOf(const VelBasicLine* statement);
+  // The statement's text as the read pass left it; it becomes the current one. Valid
+  // until the statement's text changes next.
+  std::string_view TextOf(const VelBasicLine* statement);
   void AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
                                bool insideWord, std::uint64_t inputLine, std::string_view outcome);
 
+  bool IsOn(WarningKind kind) const { return !shown_.warningOff[static_cast<std::size_t>(kind)]; }
+
   Reporter& next_;
   const VelBasicDocument& document_;
-  std::vector<Pending> pending_;
-  // The statements' texts as the read pass left them, by statement.
-  std::unordered_map<const VelBasicLine*, std::string> readTexts_;
+  WarningsShown shown_;
+  std::vector<Text> texts_;
+  std::unordered_map<std::string, std::uint32_t> textIndex_;  // the kind's byte, then the text
+  std::vector<Run> runs_;  // in the order found
   // Where the remark of the current statement begins (npos: none, or remarks dropped),
   // found once per statement.
   std::size_t RemarkOfCurrent();

@@ -198,9 +198,9 @@ std::string FormatLocated(std::string_view file, std::uint64_t line, std::size_t
   return located.append(severity).append(": ").append(text);
 }
 
-std::string FormatWarning(std::string_view file, const Warning& warning) {
-  return FormatLocated(file, warning.inputLine, warning.column, "warning", warning.text)
-      .append(" [-W")
+std::string FormatWarning(std::string_view file, const Warning& warning, bool asError) {
+  return FormatLocated(file, warning.inputLine, warning.column, asError ? "error" : "warning", warning.text)
+      .append(asError ? " [-Werror=" : " [-W")
       .append(WarningName(warning.kind))
       .append("]");
 }

@@ -5,6 +5,7 @@
 // the output, and a front end decides whether and how to show what they find.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,19 @@ enum class WarningKind : std::uint8_t {
 };
 inline constexpr std::size_t kWarningKinds = 7;
 
+// The warnings that mean a program will not run as written are on without any option;
+// unused-label and label-is-keyword, which may well be meant, only on request.
+constexpr bool WarningOnByDefault(WarningKind kind) {
+  return kind != WarningKind::kUnusedLabel && kind != WarningKind::kLabelIsKeyword;
+}
+
+// For each warning, true when it is off without any option.
+constexpr std::array<bool, kWarningKinds> WarningsOffByDefault() {
+  std::array<bool, kWarningKinds> off{};
+  for (std::size_t i = 0; i < kWarningKinds; ++i) off[i] = !WarningOnByDefault(static_cast<WarningKind>(i));
+  return off;
+}
+
 // The name a warning is switched by: "unreplaced", "in-string", "in-name", "in-remark",
 // "go-to", "unused-label", "label-is-keyword".
 std::string_view WarningName(WarningKind kind);
@@ -43,8 +57,9 @@ struct Warning {
 };
 
 // The editors' form: "FILE:LINE:COLUMN: SEVERITY: TEXT", followed for a warning by
-// " [-Wname]". No line end.
-std::string FormatWarning(std::string_view file, const Warning& warning);
+// " [-Wname]", or for a warning made an error (--warn=error) by "error: TEXT
+// [-Werror=name]". No line end.
+std::string FormatWarning(std::string_view file, const Warning& warning, bool asError = false);
 std::string FormatLocated(std::string_view file, std::uint64_t line, std::size_t column, std::string_view severity,
                           std::string_view text);
 

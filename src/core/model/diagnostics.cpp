@@ -61,13 +61,9 @@ std::string Diagnostic::Text() const {
   return std::string(buffer, WriteText(buffer));
 }
 
-std::string DiagnosticText(VelBasicLine::ErrorTypes type, std::uint64_t inputLineNumber) {
-  return Diagnostic(static_cast<DiagnosticKind>(type), inputLineNumber).Text();
-}
-
-void DiagnosticList::Add(int type, std::uint64_t inputLineNumber) {
+void DiagnosticList::Add(DiagnosticKind kind, std::uint64_t inputLineNumber) {
   if (runs_.empty() || runs_.back().inputLineNumber != inputLineNumber) runs_.push_back({types_.size(), inputLineNumber});
-  types_.push_back(static_cast<std::uint8_t>(type));
+  types_.push_back(static_cast<std::uint8_t>(kind));
 }
 
 std::uint64_t DiagnosticList::InputLineOf(std::size_t i) const {
@@ -109,20 +105,12 @@ void DiagnosticList::WriteTo(std::ostream& out) const {
   if (filled > 0) out.write(block, static_cast<std::streamsize>(filled));
 }
 
-bool operator==(const DiagnosticList& a, const std::vector<std::string>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-void VelBasicLine::SetError(ErrorTypes type, Reporter& reporter, SourcePlaces* places) {
-  SetError(Diagnostic(static_cast<DiagnosticKind>(type)), reporter, places);
+void VelBasicLine::SetError(DiagnosticKind kind, Reporter& reporter, SourcePlaces* places) {
+  SetError(Diagnostic(kind), reporter, places);
 }
 
 void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePlaces* places) {
-  errors.Add(static_cast<int>(diagnostic.kind), inputLineNumber);
+  errors.Add(diagnostic.kind, inputLineNumber);
   diagnostic.inputLine = inputLineNumber;
   diagnostic.statement = this;
   if (places != nullptr) places->Place(*this, diagnostic);

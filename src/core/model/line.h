@@ -35,18 +35,15 @@ class VelBasicLineNumber {
 // when it is asked for.
 class DiagnosticList {
  public:
-  // Records a diagnostic of `type` (a VelBasicLine::ErrorTypes value) naming input line
+  // Records a diagnostic of `kind` (one of the five line diagnostics) naming input line
   // `inputLineNumber`.
-  void Add(int type, std::uint64_t inputLineNumber);
+  void Add(DiagnosticKind kind, std::uint64_t inputLineNumber);
 
   std::size_t size() const { return types_.size(); }
   bool empty() const { return types_.empty(); }
   std::string operator[](std::size_t i) const;
   // Writes every text and a line feed to `out`.
   void WriteTo(std::ostream& out) const;
-
-  // For the tests: the texts equal `b`, one by one.
-  friend bool operator==(const DiagnosticList& a, const std::vector<std::string>& b);
 
  private:
   // The diagnostics from `first` on name `inputLineNumber`, up to the next run.
@@ -63,23 +60,14 @@ class DiagnosticList {
 // A statement: its number, its text (the string base) and its diagnostics.
 class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
  public:
-  enum ErrorTypes {
-    LabelNotFound = 0,
-    NoLabel = 1,
-    MaxLineNumber = 2,
-    MaxCharsPerLine = 3,
-    MaxOutputLines = 4,
-  };
-
   VelBasicLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber);
 
   VelBasicString& text() { return *this; }
   const VelBasicString& text() const { return *this; }
 
-  // Records a diagnostic of `type` on this line, naming its input line, and hands it to
-  // `reporter`.
-  // With `places`, its place in the input is filled in first.
-  void SetError(ErrorTypes type, Reporter& reporter, SourcePlaces* places = nullptr);
+  // Records a diagnostic of `kind` on this line, naming its input line, and hands it to
+  // `reporter`. With `places`, its place in the input is filled in first.
+  void SetError(DiagnosticKind kind, Reporter& reporter, SourcePlaces* places = nullptr);
   // The same for a diagnostic whose kind is one of the five line diagnostics and that
   // carries more (the label, the keyword and their places); its input line and statement
   // are filled in here.
@@ -99,10 +87,6 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   // The diagnostics, in the order raised.
   DiagnosticList errors;
 };
-
-// For the tests: the text of a diagnostic of `type` raised for input line
-// `inputLineNumber`.
-std::string DiagnosticText(VelBasicLine::ErrorTypes type, std::uint64_t inputLineNumber);
 
 // A statement line whose text is compacted as it is made: runs of white space shrink
 // to one blank, quoted text excepted.

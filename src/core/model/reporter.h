@@ -24,7 +24,7 @@ enum class Pass : std::uint8_t {
 
 enum class DiagnosticKind : std::uint8_t {
   // The five line diagnostics, stored on their statement line and written into the
-  // output file behind it (same values as VelBasicLine::ErrorTypes).
+  // output file behind it.
   kLabelNotFound = 0,
   kNoLabel = 1,
   kMaxLineNumber = 2,
@@ -146,6 +146,11 @@ class Reporter {
   // million references), so the passes send them only to a reporter whose WantsEvents
   // answers true; only such a reporter gets the place and text of a duplicate label.
   virtual bool WantsEvents() const { return false; }
+  // With events: whether the reporter wants the labels' events and the place of every
+  // input line too. One that answers false gets the replacements and the places of the
+  // lines that may hold a reference or a target only, and pays nothing for a million
+  // labels or empty lines in a row.
+  virtual bool WantsEveryPlace() const { return true; }
   virtual void LabelBound(const LabelBinding&) {}
   virtual void ReferenceReplaced(const Replacement&) {}
 };

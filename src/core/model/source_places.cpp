@@ -5,6 +5,7 @@
 
 #include "model/line.h"
 #include "model/token.h"
+#include "text/char_class.h"
 
 namespace velprep {
 namespace {
@@ -91,25 +92,70 @@ std::size_t CharacterStart(std::string_view line, std::size_t column) {
   return start != column && lead ? start : column;
 }
 
-void SourcePlaces::Start(bool compacted) {
+void SourcePlaces::Start(bool compacted, bool everyLine) {
   on_ = true;
   compacted_ = compacted;
+  everyLine_ = everyLine;
+  lineCount_ = 0;
   text_.clear();
   starts_.assign(1, 0);
+  keptLines_.clear();
   editsOf_ = nullptr;
+  keptOf_ = nullptr;
+  kept_.clear();
   columnsLine_ = 0;
   columns_.reset();
 }
 
+namespace {
+
+// True when `line` holds, in any letter case, XX, GO (GOTO, GOSUB, GO TO), THEN, ELSE,
+// RES (RESTORE, RESUME) or RUN: every line where a replacement or a target may stand.
+bool MayHoldReference(std::string_view line) {
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const char a = ToUpper(line[i]);
+    const char b = ToUpper(line[i + 1]);
+    const char c = i + 2 < line.size() ? ToUpper(line[i + 2]) : '\0';
+    if ((a == 'X' && b == 'X') || (a == 'G' && b == 'O') || (a == 'T' && b == 'H' && c == 'E') ||
+        (a == 'E' && b == 'L' && c == 'S') || (a == 'R' && b == 'E' && c == 'S') || (a == 'R' && b == 'U' && c == 'N')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void SourcePlaces::AddLine(std::string_view line) {
   if (!on_) return;
+  ++lineCount_;
+  if (!everyLine_) {
+    if (!MayHoldReference(line)) return;
+    keptLines_.push_back(lineCount_);
+  }
   text_.append(line);
   starts_.push_back(text_.size());
 }
 
 std::string_view SourcePlaces::Line(std::uint64_t line) const {
   if (line == 0 || line > LineCount()) return {};
-  return std::string_view(text_).substr(starts_[line - 1], starts_[line] - starts_[line - 1]);
+  std::size_t index = static_cast<std::size_t>(line - 1);
+  if (!everyLine_) {
+    const auto kept = std::lower_bound(keptLines_.begin(), keptLines_.end(), line);
+    if (kept == keptLines_.end() || *kept != line) return {};
+    index = static_cast<std::size_t>(kept - keptLines_.begin());
+  }
+  return std::string_view(text_).substr(starts_[index], starts_[index + 1] - starts_[index]);
+}
+
+void SourcePlaces::BeforeChange(const VelBasicLine& statement) {
+  if (!on_ || keptOf_ == &statement) return;
+  keptOf_ = &statement;
+  kept_.assign(statement.view());
+}
+
+std::string_view SourcePlaces::ReadText(const VelBasicLine& statement) const {
+  return keptOf_ == &statement ? std::string_view(kept_) : statement.view();
 }
 
 void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyword, std::size_t at,

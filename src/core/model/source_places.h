@@ -62,14 +62,26 @@ class SourcePlaces {
  public:
   // Keeps nothing and places nothing until switched on: a run whose reporter wants no
   // places pays nothing for them. `compacted`: the statements' white space is compacted.
-  void Start(bool compacted);
+  // `everyLine` false keeps only the lines that may hold a reference or a target (a GOTO,
+  // GOSUB, XX, THEN, ELSE, RESTORE, RUN, RESUME or GO TO): every place of a replacement
+  // and of a target is still found, the others are not.
+  void Start(bool compacted, bool everyLine = true);
   bool On() const { return on_; }
 
   // The read pass: input line `LineCount() + 1`, as read (carriage returns dropped).
   void AddLine(std::string_view line);
-  std::uint64_t LineCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  std::uint64_t LineCount() const { return lineCount_; }
   // Input line `line` (from 1) as read; empty for a line not kept.
   std::string_view Line(std::uint64_t line) const;
+
+  // The write pass: `statement`'s text is about to change for the first time, or again.
+  // The first time it is kept as the read pass left it, for ReadText; the statement kept
+  // before is let go.
+  void BeforeChange(const VelBasicLine& statement);
+  // The text of `statement` as the read pass left it: the one kept by BeforeChange, or the
+  // statement's own while it has not changed. A statement written before the last one
+  // that changed has its output text there instead: ask during its replacements.
+  std::string_view ReadText(const VelBasicLine& statement) const;
 
   // The write pass: a replacement of `keyword` in `statement` wrote `newLength` digits in
   // place of the `oldLength` bytes of a label at `at`, in the text as that keyword's
@@ -109,9 +121,14 @@ class SourcePlaces {
 
   bool on_ = false;
   bool compacted_ = false;
+  bool everyLine_ = true;
+  std::uint64_t lineCount_ = 0;
   std::string text_;                // every line kept, one after the other
-  std::vector<std::size_t> starts_;  // where each line begins in `text_`, and the end
+  std::vector<std::size_t> starts_;  // where each line kept begins in `text_`, and the end
+  std::vector<std::uint64_t> keptLines_;  // without `everyLine_`: the numbers of the lines kept
   const VelBasicLine* editsOf_ = nullptr;
+  const VelBasicLine* keptOf_ = nullptr;  // the statement whose read text `kept_` holds
+  std::string kept_;
   // By replacement, in the order they run: the places that take a line number
   // (--all-targets), GOTO and GOSUB; the marker's edits move nothing asked for.
   std::vector<Edit> edits_[3];

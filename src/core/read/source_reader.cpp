@@ -47,8 +47,8 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   std::deque<VelBasicLine*> deferredLines;  // lines numbered -1, owned by `lines`
   // Where each waiting label stands, oldest first, kept only for a reporter that wants
   // events: a program may hold a million labels in a row.
-  const bool events = reporter.WantsEvents();
-  if (events) places.Start((options & OptCompactSpace) != 0);
+  const bool events = reporter.WantsEvents() && reporter.WantsEveryPlace();
+  if (reporter.WantsEvents()) places.Start((options & OptCompactSpace) != 0, reporter.WantsEveryPlace());
   std::vector<LabelPlace> stagedPlaces;
   std::uint16_t statementCount = 0;
   VelBasicLabel label;
@@ -99,7 +99,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
             : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
-      record->SetError(VelBasicLine::MaxLineNumber, reporter, &places);
+      record->SetError(DiagnosticKind::kMaxLineNumber, reporter, &places);
       ++consoleOnlyErrors;
       stoppedEarly = true;
       break;
@@ -136,7 +136,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     lines.push_back(std::move(record));
     if (number == -1) deferredLines.push_back(added);
     if (statementCount > kMaxOutputLines) {
-      added->SetError(VelBasicLine::MaxOutputLines, reporter, &places);
+      added->SetError(DiagnosticKind::kMaxOutputLines, reporter, &places);
       stoppedEarly = true;
       break;
     }
@@ -153,7 +153,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     for (VelBasicLine* waiting : deferredLines) {
       waiting->number = TakeNextNumber(1);
       if (waiting->number > kMaxLineNumber) {
-        waiting->SetError(VelBasicLine::MaxLineNumber, reporter, &places);
+        waiting->SetError(DiagnosticKind::kMaxLineNumber, reporter, &places);
         break;
       }
     }

@@ -236,6 +236,7 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
   }
   if (!replaced) return;
   rebuilt.append(text, copied, std::string_view::npos);
+  if (places.On()) places.BeforeChange(line);
   line.str() = std::move(rebuilt);
 }
 

@@ -21,14 +21,20 @@ namespace {
 // numbers come out longer than their labels: a line of many megabytes then needs no
 // second buffer. From the first number that would overtake the reading, it goes into a
 // buffer of its own.
+//
+// `places`, when it keeps places, is told before the text first changes, so that it can
+// keep the text as it was.
 class RebuiltText {
  public:
-  explicit RebuiltText(std::string& text) : text_(text) {}
+  RebuiltText(VelBasicLine& line, SourcePlaces& places) : line_(line), text_(line.str()), places_(places) {}
 
   // Appends text[from, from + count); `from` is at or after everything appended so far.
   void Copy(std::size_t from, std::size_t count) {
     if (inPlace_) {
-      if (written_ != from) std::memmove(text_.data() + written_, text_.data() + from, count);
+      if (written_ != from && count > 0) {
+        Changing();
+        std::memmove(text_.data() + written_, text_.data() + from, count);
+      }
     } else {
       spare_.append(text_, from, count);
     }
@@ -36,6 +42,7 @@ class RebuiltText {
   }
   // Appends `bytes`; the text from `readTo` on is still to be read.
   void Put(std::string_view bytes, std::size_t readTo) {
+    Changing();
     if (inPlace_ && written_ + bytes.size() > readTo) {
       // Room for numbers somewhat longer than their labels, so that the line is rarely
       // moved while it grows.
@@ -53,6 +60,7 @@ class RebuiltText {
   // Makes the rebuilt text the line's text.
   void Finish() {
     if (inPlace_) {
+      if (written_ != text_.size()) Changing();
       text_.resize(written_);
     } else {
       text_ = std::move(spare_);
@@ -60,7 +68,15 @@ class RebuiltText {
   }
 
  private:
+  void Changing() {
+    if (!changed_ && places_.On()) places_.BeforeChange(line_);
+    changed_ = true;
+  }
+
+  VelBasicLine& line_;
   std::string& text_;
+  SourcePlaces& places_;
+  bool changed_ = false;
   std::string spare_;
   bool inPlace_ = true;
   std::size_t written_ = 0;
@@ -110,7 +126,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
   const bool events = reporter.WantsEvents();
   QuoteCount quotes(events ? text : std::string_view());
 
-  RebuiltText result(line.str());
+  RebuiltText result(line, places);
   // text[0, settled) is in `result`, changed where it had to be; what follows goes in
   // unchanged up to the next label replaced, in one piece.
   std::size_t settled = 0;

@@ -13,7 +13,8 @@ namespace {
 // True when an option the parser takes changes only what the command line writes.
 bool WithoutEffectHere(const std::string& option) {
   const std::optional<RunSettings> alone = ParseCommandLine({"in", "out", option});
-  return alone && (!alone->extras.mapPath.empty() || alone->extras.stats || alone->extras.warningsAreErrors);
+  return alone && (!alone->extras.mapPath.empty() || alone->extras.stats || alone->extras.warningsAreErrors ||
+                   alone->extras.quiet || !alone->extras.sarifPath.empty());
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ std::vector<std::string> SplitOptions(const std::string& typed) {
 
 ParsedOptions ParseRunOptions(const std::vector<std::string>& options) {
   ParsedOptions parsed{DefaultRunOptions(), {}, {}};
-  std::vector<std::string> args = {"in", "out"};
+  // The editor shows every warning unless the options leave some out.
+  std::vector<std::string> args = {"in", "out", "--warn"};
   for (const std::string& option : options) {
     if (!ParseCommandLine({"in", "out", option})) {
       parsed.refused.push_back(option);

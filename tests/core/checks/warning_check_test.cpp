@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "model/document.h"
@@ -30,10 +31,10 @@ struct Checked {
 };
 
 Checked Check(const std::string& source, std::uint16_t options = kDefaultOptions, std::int16_t start = 100,
-              std::int16_t step = 10) {
+              std::int16_t step = 10, WarningsShown shown = WarningsShown()) {
   VelBasicDocument document(options, start, step);
   Recorder recorder;
-  WarningCheck check(recorder, document);
+  WarningCheck check(recorder, document, shown);
   std::istringstream input(source);
   std::ostringstream output;
   RunPasses(document, input, output, check);
@@ -164,6 +165,32 @@ TEST(WarningCheck, PlacesEveryDiagnostic) {
   // A limit concerns the statement as a whole: its first character.
   const std::string tooLong = "X: PRINT \"" + std::string(160, 'A') + "\"\n  GOTO X\n";
   EXPECT_EQ("p.bas:1:4: error: Maximum Char. Per Line(160) Reached\n", Check(tooLong).located);
+}
+
+TEST(WarningCheck, DefaultWarningsAtTheSamePlacesWithoutTheLabelPlaces) {
+  // Shown as without any option, the check keeps the places of the lines that may hold a
+  // reference or a target only; each default warning stands where it stands with all on.
+  const std::string source =
+      "START:  INPUT K\n\n   \nSPARE:\n  IF K = 0 THEN START\n  PRINT \"GOTO START\": go sub SPARE\n"
+      "  MAXX = 1: ON K GOSUB START, SPARE\n  GOTO START\n";
+  const std::uint16_t options[] = {kDefaultOptions, kDefaultOptions & ~OptCompactSpace,
+                                   kDefaultOptions & ~OptDropRem};
+  for (const std::uint16_t option : options) {
+    const auto warningsOnByDefault = [](const std::string& located) {
+      std::string kept;
+      std::istringstream lines(located);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("-Wunused-label") == std::string::npos && line.find("error:") == std::string::npos) {
+          kept += line + "\n";
+        }
+      }
+      return kept;
+    };
+    const std::string all = warningsOnByDefault(Check(source, option).located);
+    EXPECT_EQ(5, std::count(all.begin(), all.end(), '\n')) << all;
+    const WarningsShown byDefault{WarningsOffByDefault(), false};
+    EXPECT_EQ(all, warningsOnByDefault(Check(source, option, 100, 10, byDefault).located)) << "options " << option;
+  }
 }
 
 TEST(WarningCheck, PassesEveryReportOn) {

@@ -59,6 +59,7 @@ TEST(UnreplacedTargets, FindsTargetsThatNoKeywordHandsOn) {
       {"RESTORE", false, ""},
       {"RUN \"GAME\"", false, ""},
       {"PRINT \"IF A THEN DONE\"", false, ""},
+      {"PRINT \"IF A THEN DONE:\"", false, ""},
       {"DATA THEN X, ELSE Y: IF A THEN B", false, "31:B:THEN"},
       {"PRINT X REM IF A THEN DONE", false, ""},
       {"LET THENX = 1", false, ""},

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/line.h"
 #include "support/test_support.h"
@@ -14,33 +15,34 @@ namespace {
 using testing::ConsoleRecorder;
 
 struct Case {
-  VelBasicLine::ErrorTypes type;
+  DiagnosticKind type;
   std::uint64_t inputLine;
   std::string_view want;
 };
 
 const Case kCases[] = {
     // The two reference diagnostics: a fixed head, then the input line.
-    {VelBasicLine::LabelNotFound, 7, "**Error**  Label Not Found!  Input File Line # 7"},
-    {VelBasicLine::NoLabel, 12, "**Error**  No Label!  Input File Line # 12"},
+    {DiagnosticKind::kLabelNotFound, 7, "**Error**  Label Not Found!  Input File Line # 7"},
+    {DiagnosticKind::kNoLabel, 12, "**Error**  No Label!  Input File Line # 12"},
     // The three limit diagnostics: head, limit, tail, input line.
-    {VelBasicLine::MaxLineNumber, 7, "**Error**  Maximum Line #(30000) Reached!  Input File Line # 7"},
-    {VelBasicLine::MaxCharsPerLine, 42, "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 42"},
+    {DiagnosticKind::kMaxLineNumber, 7, "**Error**  Maximum Line #(30000) Reached!  Input File Line # 7"},
+    {DiagnosticKind::kMaxCharsPerLine, 42, "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 42"},
     // The statement limit is the one that starts with a question mark and keeps the
     // target's spelling of "Ouput".
-    {VelBasicLine::MaxOutputLines, 7, "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # 7"},
+    {DiagnosticKind::kMaxOutputLines, 7, "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # 7"},
     // Input line numbers: no leading zeros, and above 65535 in full, not cut to 16 bits.
-    {VelBasicLine::LabelNotFound, 1, "**Error**  Label Not Found!  Input File Line # 1"},
-    {VelBasicLine::LabelNotFound, 65535, "**Error**  Label Not Found!  Input File Line # 65535"},
-    {VelBasicLine::NoLabel, 65536, "**Error**  No Label!  Input File Line # 65536"},
-    {VelBasicLine::MaxCharsPerLine, 70000, "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 70000"},
-    {VelBasicLine::MaxOutputLines, 4294967295u,
+    {DiagnosticKind::kLabelNotFound, 1, "**Error**  Label Not Found!  Input File Line # 1"},
+    {DiagnosticKind::kLabelNotFound, 65535, "**Error**  Label Not Found!  Input File Line # 65535"},
+    {DiagnosticKind::kNoLabel, 65536, "**Error**  No Label!  Input File Line # 65536"},
+    {DiagnosticKind::kMaxCharsPerLine, 70000, "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 70000"},
+    {DiagnosticKind::kMaxOutputLines, 4294967295u,
      "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # 4294967295"},
 };
 
 TEST(DiagnosticText, ExactTexts) {
   for (const Case& c : kCases) {
-    EXPECT_EQ(c.want, DiagnosticText(c.type, c.inputLine)) << "type " << c.type << ", input line " << c.inputLine;
+    EXPECT_EQ(c.want, Diagnostic(c.type, c.inputLine).Text())
+        << "kind " << static_cast<int>(c.type) << ", input line " << c.inputLine;
   }
 }
 
@@ -59,9 +61,9 @@ TEST(SetError, StoresAndEchoesEachText) {
 TEST(SetError, KeepsEveryDiagnosticInTheOrderRaised) {
   VelBasicLine line(250, "GOTO NOWHERE", 9);
   ConsoleRecorder console;
-  line.SetError(VelBasicLine::LabelNotFound, console);
-  line.SetError(VelBasicLine::MaxCharsPerLine, console);
-  line.SetError(VelBasicLine::LabelNotFound, console);  // the same type twice gives two entries
+  line.SetError(DiagnosticKind::kLabelNotFound, console);
+  line.SetError(DiagnosticKind::kMaxCharsPerLine, console);
+  line.SetError(DiagnosticKind::kLabelNotFound, console);  // the same type twice gives two entries
 
   const std::string notFound = "**Error**  Label Not Found!  Input File Line # 9";
   const std::string tooLong = "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 9";
@@ -75,6 +77,28 @@ TEST(SetError, KeepsEveryDiagnosticInTheOrderRaised) {
   // Recording a diagnostic leaves the statement itself alone.
   EXPECT_EQ(250, line.number);
   EXPECT_EQ("GOTO NOWHERE", line.str());
+}
+
+// The comparison the tests use for a line's diagnostics tells every difference: a wrong
+// text with the right count, the right texts in another order, one too many or too few.
+TEST(SetError, ComparisonOfTheDiagnosticsSeesEveryDifference) {
+  VelBasicLine line(100, "GOTO NOWHERE", 9);
+  Reporter silent;
+  line.SetError(DiagnosticKind::kLabelNotFound, silent);
+  line.SetError(DiagnosticKind::kNoLabel, silent);
+  const std::string notFound = "**Error**  Label Not Found!  Input File Line # 9";
+  const std::string noLabel = "**Error**  No Label!  Input File Line # 9";
+  EXPECT_TRUE(line.errors == (std::vector<std::string>{notFound, noLabel}));
+  const struct {
+    const char* what;
+    std::vector<std::string> want;
+  } kWrong[] = {
+      {"a wrong text, the right count", {notFound, "**Error**  No Label!  Input File Line # 8"}},
+      {"the other order", {noLabel, notFound}},
+      {"one too few", {notFound}},
+      {"one too many", {notFound, noLabel, noLabel}},
+  };
+  for (const auto& c : kWrong) EXPECT_FALSE(line.errors == c.want) << c.what;
 }
 
 }  // namespace

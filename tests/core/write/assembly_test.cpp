@@ -32,7 +32,7 @@ struct Case {
   std::string_view name;
   std::int16_t number;
   std::string text;
-  std::vector<VelBasicLine::ErrorTypes> raisedBefore;  // diagnostics the line already carries
+  std::vector<DiagnosticKind> raisedBefore;  // diagnostics the line already carries
   std::string want;                                    // the whole block
   bool wantTooLong;                                    // assembly itself reports the length
 };
@@ -71,12 +71,12 @@ const Case kCases[] = {
     {"-1 and 158 chars is 161", -1, Repeat('C', 158), {}, Block(Text("-1 ", 'C', 158), {kTooLong}), true},
     {"far too long is written whole", 5, Repeat('D', 1000), {}, Block(Text("5 ", 'D', 1000), {kTooLong}), true},
     // Diagnostics raised before assembly follow the statement; the length one comes last.
-    {"one earlier diagnostic", 130, "PRINT NOWHERE", {VelBasicLine::MaxOutputLines},
+    {"one earlier diagnostic", 130, "PRINT NOWHERE", {DiagnosticKind::kMaxOutputLines},
      Block("130 PRINT NOWHERE", {kTooMany}), false},
     {"label not found, then too long", 10000, Text("GOTO ", 'N', 150), {},
      Block(Text("10000 GOTO ", 'N', 150), {kNotFound, kTooLong}), true},
-    {"several earlier diagnostics", 6100, "ON K PRINT A,B", {VelBasicLine::MaxOutputLines,
-     VelBasicLine::LabelNotFound, VelBasicLine::NoLabel}, Block("6100 ON K PRINT A,B", {kTooMany, kNotFound, kNoLabel}),
+    {"several earlier diagnostics", 6100, "ON K PRINT A,B", {DiagnosticKind::kMaxOutputLines,
+     DiagnosticKind::kLabelNotFound, DiagnosticKind::kNoLabel}, Block("6100 ON K PRINT A,B", {kTooMany, kNotFound, kNoLabel}),
      false},
 };
 
@@ -94,7 +94,7 @@ Written WriteAlone(const Case& c, std::uint16_t options) {
   document.lines.push_back(std::make_unique<VelBasicLine>(c.number, c.text, kInputLine));
   VelBasicLine& line = *document.lines.back();
   Reporter silent;
-  for (VelBasicLine::ErrorTypes type : c.raisedBefore) line.SetError(type, silent);
+  for (DiagnosticKind type : c.raisedBefore) line.SetError(type, silent);
   ConsoleRecorder console;
   std::ostringstream out;
   document.WriteOutput(out, console);
