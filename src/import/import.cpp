@@ -145,6 +145,14 @@ class Importer {
       if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // a DOS line end
       ReadLine(fileLine, raw);
     }
+    if (highNumbersAfter_ > 0) {
+      // One reason for a program numbered past the limit, not one for each of its lines.
+      std::string& text = result_.refusals[highNumberRefusal_].text;
+      const std::size_t fix = text.find("; renumber");
+      text.insert(fix, ", and so " + std::string(highNumbersAfter_ == 1 ? "is" : "are") + " the " +
+                           std::to_string(highNumbersAfter_) + " line" + (highNumbersAfter_ == 1 ? "" : "s") +
+                           " numbered after it");
+    }
   }
 
   void ReadLine(std::uint64_t fileLine, std::string_view raw) {
@@ -175,6 +183,11 @@ class Importer {
              "line number " + std::string(digits) + " has a leading zero; write it as " + std::to_string(number));
       return;
     }
+    if (number > kMaxNumber && highNumberRefusal_ != kNone) {
+      ++highNumbersAfter_;  // counted in the first such line's reason
+      return;
+    }
+    if (number > kMaxNumber) highNumberRefusal_ = result_.refusals.size();
     if (number > kMaxBasicNumber) {
       Refuse(fileLine, begin + 1,
              "line number " + std::string(digits) + " is above 65535, where no BASIC numbers a line; renumber the " +
@@ -224,11 +237,15 @@ class Importer {
     if (begin >= t.size() || !IsDigit(t[begin])) {
       if (required) {
         const bool nothing = begin >= t.size() || t[begin] == ':';
+        const std::string jump = keyword.find("GOSUB") != std::string::npos || keyword == "GO SUB" ? "GOSUB" : "GOTO";
         Refuse(line, begin,
                nothing ? keyword + " without a line number, which velprep reports as a missing label; write the " +
                              "line number"
-                       : "a computed target after " + keyword + ", which velprep cannot follow; write line " +
-                             "numbers (ON ... " + (keyword == "GOSUB" ? "GOSUB" : "GOTO") + " with a list)");
+               : list || inList
+                   ? "a computed target in the list of ON ... " + jump + ", which velprep cannot follow; write a " +
+                         "line number in every entry"
+                   : "a computed target after " + keyword + ", which velprep cannot follow; write line " +
+                         "numbers (ON ... " + jump + " with a list)");
       }
       return begin;
     }
@@ -557,8 +574,12 @@ class Importer {
     }
   }
 
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   std::string_view numbered_;
   const ImportSettings& settings_;
+  std::size_t highNumberRefusal_ = kNone;  // the reason of the first line numbered above 30000
+  std::size_t highNumbersAfter_ = 0;       // the lines numbered above 30000 behind it
   ImportResult result_;
   std::vector<Line> lines_;
   std::map<std::int64_t, std::uint64_t> firstLineOf_;  // line number -> its file line
