@@ -15,6 +15,7 @@
 #include "model/token.h"
 #include "text/char_class.h"
 #include "text/vel_string.h"
+#include "write/line_number_places.h"
 
 namespace velprep::import {
 namespace {
@@ -456,6 +457,32 @@ class Importer {
     result_.labels = labelOf_.size();
   }
 
+  // Which references of `line` are written without the marker under --all-targets: those
+  // where velprep's own scan of the labelled statement finds a target standing alone
+  // (GO SUB 100 REM keeps its marker, as velprep leaves a label followed by a word there).
+  std::vector<bool> BareUnderAllTargets(const Line& line) const {
+    std::vector<bool> bare(line.references.size(), false);
+    if (!settings_.allTargets) return bare;
+    const std::string_view t = line.text;
+    std::string text;
+    std::vector<std::size_t> labelColumns;
+    std::size_t copied = 0;
+    for (const Reference& r : line.references) {
+      text.append(t, copied, r.begin - copied);
+      labelColumns.push_back(text.size());
+      text.append(labelOf_.at(r.target));
+      copied = r.end;
+    }
+    text.append(t, copied, std::string_view::npos);
+    std::set<std::size_t> found;
+    for (const LineNumberPlace& place : FindLineNumberPlaces(text)) found.insert(place.labelColumn);
+    for (std::size_t n = 0; n < line.references.size(); ++n) {
+      const Reference& r = line.references[n];
+      bare[n] = r.marker && (r.separated || r.list) && found.count(labelColumns[n]) != 0;
+    }
+    return bare;
+  }
+
   void WriteLabelled() {
     std::string& out = result_.labelled;
     std::string& expected = result_.expectedOutput;
@@ -464,11 +491,13 @@ class Importer {
       const std::string_view t = line.text;
       std::string text;
       std::string written;  // the statement as velprep is to write it
+      const std::vector<bool> bareUnderAllTargets = BareUnderAllTargets(line);
       std::size_t copied = 0;
-      for (const Reference& r : line.references) {
+      for (std::size_t n = 0; n < line.references.size(); ++n) {
+        const Reference& r = line.references[n];
         const std::string& label = labelOf_.at(r.target);
         const std::string number = std::to_string(newNumber_.at(r.target));
-        const bool bare = !r.marker || (settings_.allTargets && (r.separated || r.list));
+        const bool bare = !r.marker || bareUnderAllTargets[n];
         if (bare) {
           text.append(t, copied, r.begin - copied).append(label);
           written.append(t, copied, r.begin - copied).append(number);

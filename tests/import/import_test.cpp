@@ -71,6 +71,8 @@ constexpr Faithful kFaithful[] = {
     {"10 ON K GOSUB 20,30\n20 END\n30 END\n", "all", "ON K GOSUB L20,L30\nL20:END\nL30:END", true, ""},
     {"10 IF A THEN 20 ELSE 10\n20 END\n", "all", "L10:IF A THEN L20 ELSE L10\nL20:END", true, ""},
     {"10 IF A THEN20\n20 END\n", "", "IF A THENXX L20\nL20:END", false, "10 IF A THEN 20\r\n20 END\r\n"},
+    // under --all-targets a target that velprep would not see standing alone keeps its marker
+    {"10 GO SUB 10 REM\n", "all", "L10:GO SUBXX L10 REM", true, ""},
     // numbers that are no sequence: the same statements, numbered anew
     {"10 PRINT\n20 PRINT\n35 GOTO 10\n", "", "L10:PRINT\nPRINT\nGOTO L10", false, "10 PRINT\r\n20 PRINT\r\n30 GOTO 10\r\n"},
     {"5 GOTO 7\n7 END\n", "", "GOTO L7\nL7:END", true, ""},

@@ -59,13 +59,11 @@ class Collector : public Reporter {
     AnalysisDiagnostic diagnostic;
     diagnostic.message = d.Text();
     diagnostic.at.line = d.inputLine + shift_;
+    // The place the core gives every diagnostic; the output size names no line.
+    if (d.range.begin.Placed()) diagnostic.at = SpanOf(d.range);
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
-        diagnostic.at = SpanOf(d.range);
         analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
-        break;
-      case DiagnosticKind::kNoLabel:
-        diagnostic.at = SpanOf(d.range);
         break;
       case DiagnosticKind::kDuplicateLabel:
         AddDuplicate(d, diagnostic);
@@ -130,8 +128,9 @@ class Collector : public Reporter {
     analysis_.definitions.push_back(std::move(definition));
   }
 
-  // A place of the core as a span: 0-based column and length on its first line; an
-  // empty range or one the core could not place gives the whole line.
+  // A place of the core as a span: 0-based column and length on its first line (an
+  // empty range is the place between two characters); one the core could not place
+  // gives the whole line.
   SourceSpan SpanOf(const SourceRange& range) const {
     if (range.begin.column == 0) return {range.begin.line + shift_, 0, 0};
     return {range.begin.line + shift_, range.begin.column - 1, range.Length()};
@@ -164,16 +163,10 @@ std::string_view InputPlaces::LineText(std::string_view text, std::uint64_t line
   return text.substr(begin, end - begin);
 }
 
-std::size_t InputPlaces::ColumnWithoutReturns(std::string_view text, std::uint64_t line, std::size_t rawColumn) const {
-  const std::string_view input = LineText(text, line);
-  const std::size_t upTo = std::min(rawColumn, input.size());
-  return upTo - static_cast<std::size_t>(std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(upTo), '\r'));
-}
-
 std::pair<std::size_t, std::size_t> InputPlaces::Offsets(std::string_view text, const SourceSpan& span) const {
   const std::string_view input = LineText(text, span.line == 0 ? 1 : span.line);
   const std::size_t lineStart = static_cast<std::size_t>(input.data() - text.data());
-  if (span.length == 0) {
+  if (span.length == 0 && span.column == 0) {
     std::size_t end = input.size();
     while (end > 0 && input[end - 1] == '\r') --end;
     return {lineStart, lineStart + end};
