@@ -115,6 +115,11 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     out.flush();
     return kExitFailed;
   }
+  if (commandLine.request == Request::kHelp) {
+    out << VelprepHelp();
+    return kExitClean;
+  }
+  for (const std::string& warning : commandLine.warnings) console.Problem("warning: " + warning);
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
@@ -135,7 +140,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::uint64_t written = 0;  // bytes of the output file
   std::optional<SourceMap> map;
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(out);
+  ConsoleReporter consoleReporter(out, !settings.extras.quiet);
   // The check only looks on while the passes report: what reaches the console stays.
   std::optional<WarningCheck> check;
   // Warnings are on by default; the check runs unless every one is off and nothing else

@@ -40,6 +40,11 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
     console << UsageText();
     return finish(kExitFailed);
   }
+  if (commandLine.request == Request::kHelp) {
+    console << VelprepHelp();
+    return finish(kExitClean);
+  }
+  for (const std::string& warning : commandLine.warnings) errors += "velprep: warning: " + warning + "\n";
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const RunExtras& extras = settings.extras;
@@ -57,7 +62,7 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   }
 
   VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(console);
+  ConsoleReporter consoleReporter(console, !settings.extras.quiet);
   // The page places every diagnostic, so the check always looks on; it passes every
   // report on unchanged; standard error shows the warnings that are on, and with --warn
   // every located diagnostic too.
