@@ -31,7 +31,7 @@ std::string DumpLines(const VelBasicDocument& document) {
   for (const auto& line : document.lines) {
     // A record that stands for a run of empty lines is shown as that many records.
     for (std::uint64_t n = 0; n < line->lineCount; ++n) {
-      out += std::to_string(line->number) + "|" + line->str() + "|";
+      out += std::to_string(line->number) + "|" + line->text().str() + "|";
       for (std::size_t i = 0; i < line->errors.size(); ++i) {
         if (i > 0) out += ';';
         out += line->errors[i];

@@ -134,7 +134,7 @@ TEST_F(LabelTableTest, FlushEmptiesTheTableAndLeavesTheLines) {
   EXPECT_EQ("none", Lookup("A"));
   EXPECT_EQ("none", Lookup("C"));
   // The lines are still whole.
-  EXPECT_EQ("PRINT", lines[0]->str());
+  EXPECT_EQ("PRINT", lines[0]->text().str());
   EXPECT_EQ(120, lines[2]->number);
   // A second flush has nothing to do; the table takes labels again afterwards.
   table.Flush();
