@@ -23,8 +23,8 @@ must have:
   which also goes to standard error once more, exit 2, the previous output and map as
   they were.
 
-The warnings of --warn go to standard error once both passes have run, before the
-output is put in place: a failure from then on (the console, the output's write, close
+The warnings (those on by default, or all with --warn) go to standard error once both
+passes have run, before the output is put in place: a failure from then on (the console, the output's write, close
 and rename, the map) follows them there; a failure to open or read stops the run before
 them.
 
@@ -298,8 +298,8 @@ def stat_outcome(scenario, calls, position, not_created, map_failed, error_text)
 class Scenario:
     """One command line on one input, with what its run without a fault gives. `previous`
     says whether an old output (and map) is there before the run; `expect`, where given,
-    is the status, console and standard error that the run without a fault must give,
-    for a scenario that is there to show a refusal or a warning."""
+    is the status, console and standard error that the run without a fault must give
+    (None: any), for a scenario that is there to show a refusal or a warning."""
 
     def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None):
         self.name = name
@@ -309,7 +309,9 @@ class Scenario:
         self.input_name = args[0]
         self.output_name = args[1]
         self.mapped = "--map=" + MAP in args
-        self.warnings = b""  # what the run without a fault writes on standard error, with --warn
+        # What a run without a fault that is not refused writes on standard error (its
+        # warnings, the bytes -E loses), before the output is put in place.
+        self.warnings = b""
         self.inputs = inputs  # file name -> bytes, written before every run
         self.scrambled = scrambled
         self.unscramble = unscramble
@@ -358,12 +360,12 @@ class Scenario:
             own_calls = read_calls(lines[own_from:], self)
             self.want = (result.stdout, result.stderr, result.returncode, self.output_of(folder),
                          self.map_of(folder))
-            if "--warn" in self.args:
+            if result.returncode != 2:
                 self.warnings = result.stderr
             if self.expect is not None:
                 got = (result.returncode, result.stdout, result.stderr)
-                if got != self.expect:
-                    self.problem = "%s: without a fault, status %d, stdout %r, stderr %r; not %d, %r, %r" % (
+                if any(want is not None and want != part for want, part in zip(self.expect, got)):
+                    self.problem = "%s: without a fault, status %r, stdout %r, stderr %r; not %r, %r, %r" % (
                         (self.name,) + got + self.expect)
                 elif result.returncode == 2 and self.want[3] != self.old_output:
                     self.problem = "%s: without a fault, refused, but the output is not the previous one" % self.name
@@ -462,6 +464,11 @@ def scenarios(velprep, unscramble, importer):
         # place: a console that fails there must keep the old files.
         made.append(Scenario("velprep --stats --map, %s input" % size, velprep,
                              ["in.bas", "out.bas", "--stats", "--map=" + MAP], inputs, False, unscramble))
+        # With every warning off nothing goes to standard error after the table, which
+        # would write the console out on its way.
+        made.append(Scenario("velprep --stats --map --warn=none, %s input" % size, velprep,
+                             ["in.bas", "out.bas", "--stats", "--map=" + MAP, "--warn=none"], inputs, False,
+                             unscramble))
         # The output named as the input: refused, also when a status cannot be read.
         made.append(Scenario("velprep, output named as the input, %s input" % size, velprep, ["in.bas", "./in.bas"],
                              inputs, False, unscramble))
@@ -489,9 +496,9 @@ def scenarios(velprep, unscramble, importer):
     clean = b"Reading File...\nWriting Output File...\nTotal Errors:  0\n"
     made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
                          {"in.bas": warned}, False, unscramble, expect=(0, clean, warning)))
-    made.append(Scenario("velprep --warn --stats --map, a program with a warning", velprep,
-                         ["in.bas", "out.bas", "--warn", "--stats", "--map=" + MAP], {"in.bas": warned}, False,
-                         unscramble))
+    made.append(Scenario("velprep --stats --map, a program with a warning on by default", velprep,
+                         ["in.bas", "out.bas", "--stats", "--map=" + MAP], {"in.bas": warned}, False, unscramble,
+                         expect=(0, None, warning)))
     return made
 
 
