@@ -2,8 +2,11 @@
 // on one document, then put the new output in place of the old one.
 #include "run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -83,6 +86,15 @@ class MapFile {
   int error_ = 0;
 };
 
+// --color=auto colours a terminal only, and none when NO_COLOR is set to anything but
+// the empty text, as tools agree.
+bool ColourShown(RunExtras::Colour colour) {
+  if (colour != RunExtras::Colour::kAuto) return colour == RunExtras::Colour::kAlways;
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return false;
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 // Writes the warnings that are switched on and, with --warn, every diagnostic, in the
 // editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
 std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
@@ -97,7 +109,8 @@ std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, con
                                                   block.clear();
                                                 }
                                               },
-                                              {extras.warn, extras.warningsAreErrors});
+                                              {extras.warn, extras.warningsAreErrors, extras.carets,
+                                               ColourShown(extras.colour)});
   err << block;
   err.flush();
   return written;
@@ -168,7 +181,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   bool lost = false;
   if (settings.options & OptScramble) {
     for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
+      console.Err() << ScrambleLossLine(inputPath, loss, ColourShown(extras.colour)) << "\n";
       lost = true;
     }
   }

@@ -23,6 +23,11 @@ struct RunExtras {
   bool warningsAreErrors = false;  // --warn=error: a warning that is on is an error, exit status 1
   std::string mapPath;                           // --map=FILE; empty: no map
   bool stats = false;                            // --stats: the budget table after the total
+  bool carets = true;  // --caret=no: no source line and caret under the located lines
+  // --color: whether the located lines on standard error are coloured; kAuto only when
+  // standard error is a terminal and NO_COLOR is not set.
+  enum class Colour : std::uint8_t { kAuto, kAlways, kNever };
+  Colour colour = Colour::kAuto;
   friend bool operator==(const RunExtras&, const RunExtras&) = default;
 };
 

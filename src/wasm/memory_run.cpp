@@ -78,7 +78,7 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   bool lost = false;
   if (settings.options & OptScramble) {
     for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      errors += ScrambleLossLine(inputPath, loss) + "\n";
+      errors += ScrambleLossLine(inputPath, loss, extras.colour == RunExtras::Colour::kAlways) + "\n";
       run.places.push_back({loss.inputLine, 0, false, "", loss.text});
       lost = true;
     }
@@ -87,9 +87,10 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
   std::size_t warningsShown = 0;
   // Warnings are on by default, as on the command line; the diagnostics join them with --warn.
+  // The page is no terminal: colour only when asked for.
   warningsShown = PutLocatedLines(
-      warnings, diagnostics, extras.warningOff, inputPath,
-      [&](const std::string& line) { errors.append(line).append("\n"); }, {extras.warn, extras.warningsAreErrors});
+      check, extras.warningOff, inputPath, [&](const std::string& line) { errors.append(line).append("\n"); },
+      {extras.warn, extras.warningsAreErrors, extras.carets, extras.colour == RunExtras::Colour::kAlways});
   {
     for (const Warning& w : warnings) {
       if (extras.warningOff[static_cast<std::size_t>(w.kind)]) continue;

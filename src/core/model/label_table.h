@@ -119,6 +119,12 @@ class BasicLabelTable {
   void ForEach(Visit visit) const {
     for (std::size_t i = 0; i < count_; ++i) visit(*Element(i));
   }
+  // Calls `visit` with the text of every stored label, in the order stored; no entry
+  // object is made.
+  template <typename Visit>
+  void ForEachLabel(Visit visit) const {
+    for (std::size_t i = 0; i < count_; ++i) visit(TextOf(i));
+  }
 
  private:
   // The labels bound to one statement, from entry `first` up to the next run.
