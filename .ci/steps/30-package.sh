@@ -3,8 +3,9 @@
 # lintian on it (any error or warning fails), unpacks it into a temporary root and checks
 # what a user gets: the unpacked velprep writes examples/hello.out byte for byte, every
 # program has its manual page, which renders without warnings, the copyright file and
-# the changelog are where Debian looks for them, and the address for bug reports is the
-# package's maintainer address. `cmake --install --prefix` is checked the same way.
+# the changelog are where Debian looks for them, every relative link of the installed
+# guide leads to an installed file, and the guide and the manual pages send bug reports
+# to the project's issue tracker. `cmake --install --prefix` is checked the same way.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/install-missing.sh
@@ -44,11 +45,9 @@ sed 's/^/lintian: /' "$build/lintian.log"
 stale=$(grep -ohE 'velprep [0-9]+\.[0-9]+\.[0-9]+' README.md docs/*.md man/*.1 | grep -vxF "velprep $version" || true)
 [ -z "$stale" ] || { echo "package: the guide or a manual page shows another version than $version:"; echo "$stale"; exit 1; }
 
-# Bug reports go to the package's maintainer; the README and every manual page must name
-# that address.
-address=$(dpkg-deb -f "$deb" Maintainer | sed -n 's/.*<\(.*\)>.*/\1/p')
+# Bug reports go to the project's issue tracker; the README and every manual page say so.
 for file in README.md man/*.1; do
-  grep -qF "$address" "$file" || { echo "package: $file does not give the bug address $address"; exit 1; }
+  grep -qF "velprep project's issue tracker" "$file" || { echo "package: $file does not say where bugs are reported"; exit 1; }
 done
 
 root=$(mktemp -d)
@@ -93,6 +92,15 @@ check_tree() {
   for doc in README.md docs/language.md docs/diagnostics.md docs/editors.md docs/scrambled-format.md; do
     cmp "$doc" "$docdir/$doc" || { echo "$what: $doc is missing or differs in $docdir"; exit 1; }
   done
+  # A relative link of the installed guide (to a file, an anchor left aside) must lead to
+  # an installed file; a file that stays in the sources is named in plain text.
+  local page target
+  while IFS= read -r page; do
+    while IFS= read -r target; do
+      [ -e "$(dirname "$page")/$target" ] ||
+        { echo "$what: ${page#"$docdir"/} links to $target, which is not installed"; exit 1; }
+    done < <(grep -oE '\]\([^)#[:space:]]+' "$page" | sed 's/^](//' | grep -vE '^[a-z]+:' || true)
+  done < <(find "$docdir" -name '*.md')
   cmp debian/copyright "$docdir/copyright" || { echo "$what: copyright is missing or differs in $docdir"; exit 1; }
   gzip -dc "$docdir/changelog.gz" >"$work/changelog" || { echo "$what: changelog.gz is missing in $docdir"; exit 1; }
   local top

@@ -4,6 +4,7 @@
 namespace velprep {
 
 void ConsoleReporter::PassStarted(Pass pass) {
+  if (!progress_) return;
   console_ << (pass == Pass::kRead ? "Reading File...\n" : "Writing Output File...\n");
 }
 

@@ -12,7 +12,8 @@ namespace velprep {
 
 class ConsoleReporter : public Reporter {
  public:
-  explicit ConsoleReporter(std::ostream& console) : console_(console) {}
+  // `progress`: the passes announce themselves ("Reading File...").
+  explicit ConsoleReporter(std::ostream& console, bool progress = true) : console_(console), progress_(progress) {}
 
   void PassStarted(Pass pass) override;
   void PassFinished(Pass pass) override;
@@ -21,6 +22,7 @@ class ConsoleReporter : public Reporter {
 
  private:
   std::ostream& console_;
+  bool progress_;
   // The line of the diagnostic reported last: a statement may raise a million of one
   // kind, whose texts are all the same.
   DiagnosticKind lastKind_ = DiagnosticKind::kLabelNotFound;

@@ -3,6 +3,7 @@
 // conversion and what it prints.
 #include "run_import.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <ostream>
@@ -21,6 +22,9 @@ namespace {
 constexpr int kWritten = kExitClean;
 constexpr int kRefused = kExitReported;
 constexpr int kNotWritten = kExitFailed;
+// The reasons printed for one refused program; a file of thousands of bad lines says so
+// once in a line of its own.
+constexpr std::size_t kShownReasons = 50;
 
 constexpr std::string_view kUsage =
     "Usage: velprep-import NUMBERED LABELLED [options]\n"
@@ -114,13 +118,19 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
   const ImportResult result = ImportProgram(numbered, settings);
   if (!result.refusals.empty()) {
     std::string text;
-    for (const Refusal& r : result.refusals) {
+    const std::size_t shown = std::min(result.refusals.size(), kShownReasons);
+    for (std::size_t k = 0; k < shown; ++k) {
+      const Refusal& r = result.refusals[k];
       if (r.line == 0) {
         text.append(numberedPath).append(": error: ").append(r.text);
       } else {
         text.append(FormatLocated(numberedPath, r.line, r.column, "error", r.text));
       }
       text.push_back('\n');
+    }
+    if (result.refusals.size() > shown) {
+      text.append(numberedPath).append(": ").append(std::to_string(result.refusals.size() - shown));
+      text.append(" more reasons, not shown\n");
     }
     console.Err() << text << numberedPath << ": not imported; " << labelledPath << " was not written\n" << std::flush;
     return kRefused;

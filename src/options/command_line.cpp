@@ -52,8 +52,23 @@ std::string NumberProblem(const std::string& arg) {
       .append(example);
 }
 
-// Applies one short option; answers the reason it is refused, or an empty string.
-std::string ApplyShortOption(const std::string& arg, RunSettings& settings) {
+// The warning for a number of -N or -I with more behind its digits (-N1O0 starts at 1),
+// or an empty string.
+std::string NumberTailWarning(const std::string& arg) {
+  std::size_t end = 2;
+  while (end < arg.size() && IsDigit(arg[end])) ++end;
+  if (end == arg.size()) return "";
+  return Quoted(arg)
+      .append(ToUpper(arg[1]) == 'N' ? ": the start number is " : ": the step is ")
+      .append(std::to_string(OptionNumber(arg)))
+      .append("; ")
+      .append(arg.substr(end))
+      .append(" behind its digits is ignored");
+}
+
+// Applies one short option; answers the reason it is refused, or an empty string. What
+// the option asks that is likely not meant goes to `warnings`.
+std::string ApplyShortOption(const std::string& arg, RunSettings& settings, std::vector<std::string>& warnings) {
   if (arg.empty()) return "an empty argument is no option";
   if (arg.size() < 2) return Quoted(arg).append(": an option needs a letter behind its first character");
   switch (ToUpper(arg[1])) {
@@ -73,11 +88,13 @@ std::string ApplyShortOption(const std::string& arg, RunSettings& settings) {
       if (arg.size() < 3 || !IsDigit(arg[2])) return NumberProblem(arg);
       settings.options |= OptAutoNumber;
       settings.startNumber = OptionNumber(arg);
+      if (std::string warning = NumberTailWarning(arg); !warning.empty()) warnings.push_back(std::move(warning));
       return "";
     case 'I':
       if (arg.size() < 3 || !IsDigit(arg[2])) return NumberProblem(arg);
       settings.options |= OptAutoNumber;
       settings.step = OptionNumber(arg);
+      if (std::string warning = NumberTailWarning(arg); !warning.empty()) warnings.push_back(std::move(warning));
       return "";
     default:
       return "unknown option " + Quoted(arg);
@@ -200,7 +217,77 @@ constexpr LongOption kLongOptions[] = {
        return std::string();
      },
      "after the total, how much of each limit of the target the program uses"},
+    {"quiet", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.extras.quiet = true;
+       return std::string();
+     },
+     "leave out the progress lines Reading File... and Writing Output File..."},
+    {"sarif", "FILE", false,
+     [](CommandLine& line, std::string_view value) {
+       line.settings.extras.sarifPath = value;
+       return std::string();
+     },
+     "write every diagnostic and warning of the run to FILE as a SARIF 2.1.0\n"
+     "log, for code-scanning views and CI"},
 };
+
+// ---------------------------------------------------------------------------------------
+// Hints for a refused command line.
+
+// The edit distance of two names, letter case ignored: insertions, deletions,
+// substitutions and swaps of two neighbours each count one.
+std::size_t NameDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = ToUpper(a[i - 1]) == ToUpper(b[j - 1]);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && ToUpper(a[i - 1]) == ToUpper(b[j - 2]) && ToUpper(a[i - 2]) == ToUpper(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The long option that `arg` (without its leading dashes) most likely means, written with
+// the value `arg` gives, or an empty string when none is close: a name may be one edit
+// away, and a longer name one edit for every four letters.
+std::string NearestLongOption(std::string_view arg) {
+  const std::size_t equals = arg.find('=');
+  const std::string_view name = arg.substr(0, equals);
+  const LongOption* nearest = nullptr;
+  std::size_t best = 0;
+  for (const LongOption& option : kLongOptions) {
+    if (name.size() > option.name.size() + 3) continue;  // too far, however long it is
+    const std::size_t distance = NameDistance(name, option.name);
+    if (distance > std::max<std::size_t>(1, option.name.size() / 4)) continue;
+    if (nearest == nullptr || distance < best) {
+      nearest = &option;
+      best = distance;
+    }
+  }
+  if (nearest == nullptr) return "";
+  std::string suggestion = std::string("--").append(nearest->name);
+  if (equals != std::string_view::npos) suggestion.append(arg.substr(equals));
+  return suggestion;
+}
+
+// The hint behind a refused option written with one dash where a long option has two
+// (-warn, -stats), or close to a long option's name (--wran); empty when there is none.
+std::string DidYouMean(const std::string& arg) {
+  std::string suggestion;
+  if (arg == "-h") {
+    suggestion = "--help";
+  } else if (arg.size() >= 4 && arg[0] == '-') {
+    suggestion = NearestLongOption(std::string_view(arg).substr(arg[1] == '-' ? 2 : 1));
+  }
+  if (suggestion.empty() || suggestion == arg) return "";
+  return "; did you mean " + suggestion + "?";
+}
 
 // Applies one long option ("--" and what follows); answers the reason it is refused, or
 // an empty string.
@@ -212,7 +299,7 @@ std::string ApplyLongOption(const std::string& arg, CommandLine& line) {
   for (const LongOption& candidate : kLongOptions) {
     if (candidate.name == name) option = &candidate;
   }
-  if (option == nullptr) return "unknown option " + Quoted(arg);
+  if (option == nullptr) return "unknown option " + Quoted(arg) + DidYouMean(arg);
   const std::string longName = std::string("--").append(name);
   if (option->value.empty()) {
     if (equals != std::string_view::npos) return Quoted(arg).append(": ").append(longName).append(" takes no value");
@@ -228,30 +315,86 @@ std::string ApplyLongOption(const std::string& arg, CommandLine& line) {
 
 bool IsLongOption(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-' && arg[1] == '-'; }
 
+// Applies one option of either kind; answers the reason it is refused, or an empty string.
+std::string ApplyOption(const std::string& arg, CommandLine& line) {
+  if (IsLongOption(arg)) return ApplyLongOption(arg, line);
+  std::string problem = ApplyShortOption(arg, line.settings, line.warnings);
+  if (!problem.empty()) {
+    if (std::string hint = DidYouMean(arg); !hint.empty()) return "unknown option " + Quoted(arg) + hint;
+  }
+  return problem;
+}
+
+// An argument written the way options are: a dash and something behind it.
+bool WrittenAsOption(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-'; }
+
+// Safe to show in a command line to type again as it stands.
+bool PlainWord(const std::string& arg) {
+  return !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) {
+    return IsLabelChar(c) || std::string_view("./:=,+@%-").find(c) != std::string_view::npos;
+  });
+}
+
+// The reason for a refused command line whose options stand in front of, or between, the
+// two file names. With the options valid and two names left, it shows the command line
+// in the right order.
+std::string OptionsFirstProblem(const std::vector<std::string>& args) {
+  constexpr std::string_view kWhere = "options follow the two file names: velprep ";
+  std::vector<const std::string*> names;
+  std::vector<const std::string*> options;
+  for (const std::string& arg : args) {
+    if (!WrittenAsOption(arg)) {
+      names.push_back(&arg);
+      continue;
+    }
+    CommandLine scratch;
+    if (std::string problem = ApplyOption(arg, scratch); !problem.empty()) {
+      return problem.append(" (").append(kWhere).append("infile outfile <options>)");
+    }
+    options.push_back(&arg);
+  }
+  const auto plain = [](const std::string* arg) { return PlainWord(*arg); };
+  if (names.size() != 2 || !std::all_of(names.begin(), names.end(), plain) ||
+      !std::all_of(options.begin(), options.end(), plain)) {
+    return std::string(kWhere).append("infile outfile <options>");
+  }
+  std::string written(kWhere);
+  written.append(*names[0]).append(" ").append(*names[1]);
+  for (const std::string* option : options) written.append(" ").append(*option);
+  return written;
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   if (args.empty()) return line;
-  if (args.size() < 2) {
-    line.problem = "missing the output file name behind " + Quoted(args[0]);
+  if (args.size() == 1 && args[0] == "-h") {
+    line.request = Request::kHelp;
     return line;
   }
+  // A command line is refused as it always was; only the reason changes when options
+  // stand where a file name belongs.
+  const auto refuse = [&](std::string problem) {
+    if (WrittenAsOption(args[0]) || (args.size() > 1 && WrittenAsOption(args[1]))) problem = OptionsFirstProblem(args);
+    line = CommandLine{};
+    line.problem = std::move(problem);
+    return line;
+  };
+  if (args.size() < 2) return refuse("missing the output file name behind " + Quoted(args[0]));
   line.request = Request::kRun;
   line.settings = RunSettings{args[0], args[1], kDefaultOptions, kDefaultStartNumber, kDefaultStep};
+  const std::string* lastStep = nullptr;
   for (std::size_t i = 2; i < args.size(); ++i) {
-    std::string problem = IsLongOption(args[i]) ? ApplyLongOption(args[i], line) : ApplyShortOption(args[i], line.settings);
-    if (!problem.empty()) {
-      // Options written first push a file name into the options.
-      RunSettings scratch{};
-      if (IsLongOption(args[0]) || ApplyShortOption(args[0], scratch).empty()) {
-        problem.append(" (the two file names come first: velprep infile outfile <options>)");
-      }
-      line.request = Request::kUsage;
-      line.problem = std::move(problem);
-      return line;
-    }
+    if (std::string problem = ApplyOption(args[i], line); !problem.empty()) return refuse(std::move(problem));
+    if (!IsLongOption(args[i]) && args[i].size() > 1 && ToUpper(args[i][1]) == 'I') lastStep = &args[i];
   }
+  if (lastStep != nullptr && line.settings.step == 0) {
+    line.warnings.push_back(Quoted(*lastStep).append(": a step of 0 gives every statement the same line number"));
+  }
+  // --warn=none: no warning at all, these included.
+  const std::array<bool, kWarningKinds>& off = line.settings.extras.warningOff;
+  if (std::all_of(off.begin(), off.end(), [](bool o) { return o; })) line.warnings.clear();
   return line;
 }
 

@@ -23,6 +23,8 @@ struct RunExtras {
   bool warningsAreErrors = false;  // --warn=error: a warning that is on is an error, exit status 1
   std::string mapPath;                           // --map=FILE; empty: no map
   bool stats = false;                            // --stats: the budget table after the total
+  bool quiet = false;                            // --quiet: no progress lines on standard output
+  std::string sarifPath;                         // --sarif=FILE; empty: no SARIF log
   bool carets = true;  // --caret=no: no source line and caret under the located lines
   // --color: whether the located lines on standard error are coloured; kAuto only when
   // standard error is a terminal and NO_COLOR is not set.
@@ -44,6 +46,7 @@ struct RunSettings {
 enum class Request {
   kRun,      // run with the settings
   kUsage,    // show the usage text (a command line that is not valid), exit 2
+  kHelp,     // show the help, as --help does (-h alone), exit 0
 };
 
 struct CommandLine {
@@ -52,13 +55,18 @@ struct CommandLine {
   // For kUsage: what was wrong, as one line for people (without the program name and
   // line end); empty when the usage text says it all (no arguments at all).
   std::string problem;
+  // For kRun: what the options ask that is likely not meant (a number with letters
+  // behind its digits, a step of 0), each one line for people, without the program name.
+  std::vector<std::string> warnings;
 };
 
 // Reads `args` (the program name excluded). The first two arguments are the file names,
 // every later one an option, examined left to right: the short options, whose first
 // character is not looked at and whose letter counts in either case (the numbers of -N
 // and -I saturate at 32767), and the long options `--name` and `--name=value`. The first
-// invalid option ends the reading with its problem.
+// invalid option ends the reading with its problem: an option close to a long option
+// names it, and options written in front of the file names say where they go. "-h" alone
+// asks for the help.
 CommandLine ReadCommandLine(const std::vector<std::string>& args);
 
 // The long options and what each does, for --help.

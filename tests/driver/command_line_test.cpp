@@ -77,7 +77,7 @@ TEST(CommandLine, Problems) {
   struct ProblemCase {
     std::vector<std::string> args;
     Request want;
-    std::string_view problem;
+    std::string problem;
   };
   const ProblemCase cases[] = {
       // Fewer than two file names.
@@ -95,11 +95,45 @@ TEST(CommandLine, Problems) {
       {{"in.bas", "out.bas", ""}, Request::kUsage, "an empty argument is no option"},
       // The first invalid option is the one named.
       {{"in.bas", "out.bas", "-Q", "-RW"}, Request::kUsage, "unknown option '-Q'"},
-      // Options before the file names.
-      {{"-R", "in.bas", "out.bas"}, Request::kUsage,
-       "unknown option 'out.bas' (the two file names come first: velprep infile outfile <options>)"},
+      // Options before or between the file names: where they go, with the names and
+      // options of the command line when it can be typed again as it stands.
+      {{"-R", "in.bas", "out.bas"}, Request::kUsage, "options follow the two file names: velprep in.bas out.bas -R"},
+      {{"--warn", "in.bas", "out.bas"}, Request::kUsage,
+       "options follow the two file names: velprep in.bas out.bas --warn"},
+      {{"--warn=error", "-N10", "in.bas", "out.bas", "--stats"}, Request::kUsage,
+       "options follow the two file names: velprep in.bas out.bas --warn=error -N10 --stats"},
+      {{"in.bas", "-R", "out.bas"}, Request::kUsage, "options follow the two file names: velprep in.bas out.bas -R"},
+      {{"-R", "my prog.bas", "out.bas"}, Request::kUsage,
+       "options follow the two file names: velprep infile outfile <options>"},
+      {{"-R", "in.bas", "out.bas", "x.bas"}, Request::kUsage,
+       "options follow the two file names: velprep infile outfile <options>"},
+      {{"-R"}, Request::kUsage, "options follow the two file names: velprep infile outfile <options>"},
+      {{"--wran", "in.bas", "out.bas"}, Request::kUsage,
+       "unknown option '--wran'; did you mean --warn? (options follow the two file names: velprep infile outfile "
+       "<options>)"},
+      // Two names in front of options are a run, whatever the names look like.
+      {{"-R", "-W"}, Request::kRun, ""},
+      {{"--warn", "in.bas"}, Request::kRun, ""},
+      // An option close to a long one names it, with the value given.
+      {{"in.bas", "out.bas", "-warn"}, Request::kUsage, "unknown option '-warn'; did you mean --warn?"},
+      {{"in.bas", "out.bas", "-warn=error"}, Request::kUsage, "unknown option '-warn=error'; did you mean --warn=error?"},
+      {{"in.bas", "out.bas", "--wran"}, Request::kUsage, "unknown option '--wran'; did you mean --warn?"},
+      {{"in.bas", "out.bas", "--Stats"}, Request::kUsage, "unknown option '--Stats'; did you mean --stats?"},
+      {{"in.bas", "out.bas", "-stat"}, Request::kUsage, "unknown option '-stat'; did you mean --stats?"},
+      {{"in.bas", "out.bas", "--alltargets"}, Request::kUsage, "unknown option '--alltargets'; did you mean --all-targets?"},
+      {{"in.bas", "out.bas", "--map-file=x"}, Request::kUsage, "unknown option '--map-file=x'"},
+      {{"in.bas", "out.bas", "-help"}, Request::kUsage, "unknown option '-help'; did you mean --help?"},
+      {{"in.bas", "out.bas", "-h"}, Request::kUsage, "unknown option '-h'; did you mean --help?"},
+      {{"in.bas", "out.bas", "--verison"}, Request::kUsage, "unknown option '--verison'; did you mean --version?"},
+      {{"in.bas", "out.bas", "-W" + std::string(100000, 'a')}, Request::kUsage,
+       "'-W" + std::string(100000, 'a') + "': R, W and E take no value; write -W"},
+      // -h alone asks for the help; as a file name it is one.
+      {{"-h"}, Request::kHelp, ""},
+      {{"-h", "out.bas"}, Request::kRun, ""},
       // Long options.
       {{"in.bas", "out.bas", "--rem"}, Request::kUsage, "unknown option '--rem'"},
+      {{"in.bas", "out.bas", "--quiet=yes"}, Request::kUsage, "'--quiet=yes': --quiet takes no value"},
+      {{"in.bas", "out.bas", "--sarif"}, Request::kUsage, "'--sarif': --sarif needs a value, as in --sarif=FILE"},
       {{"in.bas", "out.bas", "--"}, Request::kUsage, "unknown option '--'"},
       {{"in.bas", "out.bas", "--version=2"}, Request::kUsage, "'--version=2': --version takes no value"},
       // --help and --version are answered by the program's frame before the command line
@@ -143,6 +177,8 @@ TEST(CommandLine, WarningsMapAndStats) {
     bool errors = false;
     std::string_view map = "";
     bool stats = false;
+    bool quiet = false;
+    std::string_view sarif = "";
   };
   const Case cases[] = {
       {{}, ""},
@@ -160,6 +196,7 @@ TEST(CommandLine, WarningsMapAndStats) {
       {{"--warn=error"}, "", false, kOffByDefault, true},
       {{"--map=prog.map", "--stats"}, "", false, kOffByDefault, false, "prog.map", true},
       {{"--map=a", "--map=b"}, "", false, kOffByDefault, false, "b"},
+      {{"--quiet", "--sarif=run.sarif"}, "", false, kOffByDefault, false, "", false, true, "run.sarif"},
       // Refused.
       {{"--warn=no-such"}, "'--warn=no-such': no warning is called such; the warnings are unreplaced, in-string, "
                            "in-name, in-remark, go-to, unused-label, label-is-keyword"},
@@ -169,7 +206,7 @@ TEST(CommandLine, WarningsMapAndStats) {
       {{"--map"}, "'--map': --map needs a value, as in --map=FILE"},
       {{"--map="}, "'--map=': --map needs a value, as in --map=FILE"},
       {{"--stats=yes"}, "'--stats=yes': --stats takes no value"},
-      {{"--WARN"}, "unknown option '--WARN'"},
+      {{"--WARN"}, "unknown option '--WARN'; did you mean --warn?"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"in.bas", "out.bas"};
@@ -189,15 +226,50 @@ TEST(CommandLine, WarningsMapAndStats) {
     want.warningsAreErrors = c.errors;
     want.mapPath = c.map;
     want.stats = c.stats;
+    want.quiet = c.quiet;
+    want.sarifPath = c.sarif;
     EXPECT_EQ(Request::kRun, line.request) << "options: " << shown;
     EXPECT_EQ(want, line.settings.extras) << "options: " << shown;
+  }
+}
+
+// What a valid command line asks that is likely not meant: a number with more behind its
+// digits, and a step of 0 where it is the one that counts.
+TEST(CommandLine, OptionWarnings) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {{"-N100", "-I10", "-N007"}, {}},
+      {{"-N1O0"}, {"'-N1O0': the start number is 1; O0 behind its digits is ignored"}},
+      {{"-i5s"}, {"'-i5s': the step is 5; s behind its digits is ignored"}},
+      {{"-N99999x"}, {"'-N99999x': the start number is 32767; x behind its digits is ignored"}},
+      {{"-I0"}, {"'-I0': a step of 0 gives every statement the same line number"}},
+      {{"-I00", "-R"}, {"'-I00': a step of 0 gives every statement the same line number"}},
+      {{"-I0", "-I10"}, {}},
+      {{"-I10", "xi0"}, {"'xi0': a step of 0 gives every statement the same line number"}},
+      {{"-I0x"},
+       {"'-I0x': the step is 0; x behind its digits is ignored", "'-I0x': a step of 0 gives every statement the same line number"}},
+      {{"-N0"}, {}},
+      // --warn=none turns these off as well, wherever it stands.
+      {{"-I0", "--warn=none"}, {}},
+      {{"--warn=none", "-N1O0"}, {}},
+      {{"--warn=none", "--warn=go-to", "-I0"}, {"'-I0': a step of 0 gives every statement the same line number"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"in.bas", "out.bas"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandLine line = ReadCommandLine(args);
+    EXPECT_EQ(Request::kRun, line.request) << c.options[0];
+    EXPECT_EQ(c.warnings, line.warnings) << c.options[0];
   }
 }
 
 // --help lists every long option; the usage text of a refused command line does not.
 TEST(CommandLine, HelpListsTheLongOptions) {
   const std::string help = LongOptionsHelp();
-  for (const std::string_view option : {"--warn[=WHAT]", "--map=FILE", "--stats", "--help", "--version"}) {
+  for (const std::string_view option : {"--warn[=WHAT]", "--map=FILE", "--stats", "--quiet", "--sarif=FILE", "--help", "--version"}) {
     EXPECT_NE(std::string::npos, help.find(option)) << option;
   }
 }

@@ -240,8 +240,20 @@ const Case kUsageCases[] = {
      {"in.bas", "out.bas", "-R", "-N5", "-Q"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: unknown option '-Q'\n"},
     {"a new output is not created", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-Q"}, 2, kUsage,
      {File("in.bas", kProgram)}, "velprep: unknown option '-Q'\n"},
-    {"options before the file names: the third argument is taken as an option", {File("in.bas", kProgram)},
-     {"-R", "in.bas", "out.bas"}, 2, kUsage, {File("in.bas", kProgram)}, "velprep: unknown option 'out.bas' (the two file names come first: velprep infile outfile <options>)\n"},
+    // Options before the file names: the command line is refused as before, and the
+    // reason shows where the options go instead of calling a file name an option.
+    {"options before the file names", {File("in.bas", kProgram)},
+     {"-R", "in.bas", "out.bas"}, 2, kUsage, {File("in.bas", kProgram)}, "velprep: options follow the two file names: velprep in.bas out.bas -R\n"},
+    {"a long option before the file names", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"--warn", "in.bas", "out.bas"}, 2, kUsage, {File("in.bas", kProgram), File("out.bas", kOld)},
+     "velprep: options follow the two file names: velprep in.bas out.bas --warn\n"},
+    {"an option between the file names", {File("in.bas", kProgram)}, {"in.bas", "--stats", "out.bas", "-R"}, 2, kUsage,
+     {File("in.bas", kProgram)}, "velprep: options follow the two file names: velprep in.bas out.bas --stats -R\n"},
+    {"an option alone", {File("in.bas", kProgram)}, {"--warn"}, 2, kUsage, {File("in.bas", kProgram)},
+     "velprep: options follow the two file names: velprep infile outfile <options>\n"},
+    // A single dash where a long option has two.
+    {"-warn for --warn", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "-warn"}, 2, kUsage,
+     {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: unknown option '-warn'; did you mean --warn?\n"},
     // Long options that do not exist, or are written wrongly.
     {"--rem is no long option", {File("in.bas", kProgram), File("out.bas", kOld)}, {"in.bas", "out.bas", "--rem"}, 2,
      kUsage, {File("in.bas", kProgram), File("out.bas", kOld)}, "velprep: unknown option '--rem'\n"},
@@ -278,6 +290,7 @@ const Case kHelpCases[] = {
      {"in.bas", "out.bas", "-Q", "--help"}, 0, kHelp, {File("in.bas", kProgram), File("out.bas", kOld)}},
     {"--help in place of the output name", {File("in.bas", kProgram)}, {"in.bas", "--help"}, 0, kHelp,
      {File("in.bas", kProgram)}},
+    {"-h alone", {}, {"-h"}, 0, kHelp, {}},
 };
 
 TEST(Driver, HelpAndVersion) {
@@ -330,11 +343,26 @@ const Case kOptionCases[] = {
      {File("in.bas", kProgram), File("out.bas", "100   PRINT  X   REM show x\r\n110   GOTO 100\r\n0 \r\n")}},
     // -N and -I: the digit run from the third character; the last occurrence wins.
     {"-N12x starts at 12", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-N12x"}, 0, kCleanConsole,
-     {File("in.bas", kProgram), File("out.bas", "12 PRINT X\r\n22 GOTO 12\r\n")}},
+     {File("in.bas", kProgram), File("out.bas", "12 PRINT X\r\n22 GOTO 12\r\n")},
+     "velprep: warning: '-N12x': the start number is 12; x behind its digits is ignored\n"},
     {"-N007 starts at 7", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-N007"}, 0, kCleanConsole,
      {File("in.bas", kProgram), File("out.bas", "7 PRINT X\r\n17 GOTO 7\r\n")}},
     {"-I0 gives every statement the start number", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-I0"}, 0,
-     kCleanConsole, {File("in.bas", kProgram), File("out.bas", "100 PRINT X\r\n100 GOTO 100\r\n")}},
+     kCleanConsole, {File("in.bas", kProgram), File("out.bas", "100 PRINT X\r\n100 GOTO 100\r\n")},
+     "velprep: warning: '-I0': a step of 0 gives every statement the same line number\n"},
+    {"-I0 replaced by a later -I", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-I0", "-I5"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", "100 PRINT X\r\n105 GOTO 100\r\n")}},
+    {"-N1O0: a letter O among the digits", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-N1O0", "-I1x"}, 0,
+     kCleanConsole, {File("in.bas", kProgram), File("out.bas", "1 PRINT X\r\n2 GOTO 1\r\n")},
+     "velprep: warning: '-N1O0': the start number is 1; O0 behind its digits is ignored\n"
+     "velprep: warning: '-I1x': the step is 1; x behind its digits is ignored\n"},
+    // --quiet leaves out the two progress lines, and nothing else.
+    {"--quiet", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--quiet"}, 0, "Total Errors:  0\n",
+     {File("in.bas", kProgram), File("out.bas", kProgramOut)}},
+    {"--quiet with a diagnostic", {File("in.bas", "  GOTO NOWHERE\n")}, {"in.bas", "out.bas", "--quiet"}, 1,
+     "**Error**  Label Not Found!  Input File Line # 1\nTotal Errors:  1\n",
+     {File("in.bas", "  GOTO NOWHERE\n"),
+      File("out.bas", "100 GOTO NOWHERE\r\n**Error**  Label Not Found!  Input File Line # 1\n")}},
     {"-N200 -N300 starts at 300", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-N200", "-N300"}, 0,
      kCleanConsole, {File("in.bas", kProgram), File("out.bas", "300 PRINT X\r\n310 GOTO 300\r\n")}},
     {"-n5 -i5 in lower case", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "-n5", "-i5"}, 0, kCleanConsole,
@@ -777,6 +805,19 @@ TEST(Driver, WarningsPlaceEachRefusedReferenceAtItsKeyword) {
        "in.bas:2:8: warning: XX inside a string literal: the marker was deleted, and no label after it was found "
        "[-Win-string]\n"
        "in.bas:2:11: error: Label Not Found: ABC\n"},
+      // The places the language server gives too (its feature table has these programs).
+      {"a label not found behind eight blanks and GOSUB", "A: PRINT\n        GOSUB XGOTOA\n",
+       "in.bas:2:15: error: Label Not Found: XGOTO100\n"
+       "in.bas:2:16: warning: GOTO inside the word XGOTOA: the label A after it was replaced by 100 [-Win-name]\n"},
+      {"a line too long, from its statement on", "  PRINT \"" + std::string(160, 'y') + "\"\n",
+       "in.bas:1:3: error: Maximum Char. Per Line(160) Reached\n"},
+      {"a line too long behind its label", "B: PRINT \"" + std::string(160, 'y') + "\" : GOTO B\n",
+       "in.bas:1:4: error: Maximum Char. Per Line(160) Reached\n"},
+      {"no label after XX before a letter of two bytes, placed at the letter's first byte",
+       "A: PRINT\nPRINT 1:XX\xC3\xA9:GOTO A\n",
+       "in.bas:2:9: warning: XX inside the word 1:XX\xC3\xA9:GOTO: the marker was deleted, and no label after it was "
+       "found [-Win-name]\n"
+       "in.bas:2:11: error: Label Not Found: no label follows XX\n"},
   };
   for (const PlaceCase& c : kCases) {
     SCOPED_TRACE(c.what);

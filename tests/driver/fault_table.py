@@ -17,7 +17,15 @@ must have:
 - console failed: the console text up to the failed write, "standard output" and the
   reason on standard error, exit 2, the previous output and map as they were;
 - map failed: the whole console, the map's "Could not be written!" and the reason on
-  standard error, exit 2, the whole new output in place and the previous map kept.
+  standard error, exit 2, the whole new output in place and the previous map kept;
+- standard error failed: the whole console and then "standard error" with the reason,
+  which also goes to standard error once more, exit 2, the previous output and map as
+  they were.
+
+The warnings (those on by default, or all with --warn) go to standard error once both
+passes have run, before the output is put in place: a failure from then on (the console, the output's write, close
+and rename, the map) follows them there; a failure to open or read stops the run before
+them.
 
 The input never changes, no run ends by a signal and no temporary file stays behind.
 
@@ -200,6 +208,7 @@ def outcome(scenario, calls, position, fault):
     call = calls[position]
     program = scenario.program_name.encode()
     stdout_whole = scenario.want[0]
+    warned = scenario.warnings
 
     def because(name):
         return program + b": " + name.encode() + b": " + reason(fault).encode() + b"\n"
@@ -214,12 +223,12 @@ def outcome(scenario, calls, position, fault):
 
     def not_written(error_name=None):
         return Outcome("not written", stdout=stdout_whole + scenario.output_name.encode() + b": Could not be written!\n",
-                       stderr=because(scenario.output_name) if error_name is None else
-                       program + b": " + scenario.output_name.encode() + b": " + error_name + b"\n")
+                       stderr=warned + (because(scenario.output_name) if error_name is None else
+                                        program + b": " + scenario.output_name.encode() + b": " + error_name + b"\n"))
 
     def map_failed(error_text):
         return Outcome("map failed", stdout=stdout_whole,
-                       stderr=b"velprep: " + MAP.encode() + b": Could not be written!\nvelprep: " +
+                       stderr=warned + b"velprep: " + MAP.encode() + b": Could not be written!\nvelprep: " +
                        MAP.encode() + b": " + error_text + b"\n",
                        status=2, output="new", map_="old")
 
@@ -235,7 +244,13 @@ def outcome(scenario, calls, position, fault):
         before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "console")
         error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
         return Outcome("console failed", stdout=stdout_whole[:before],
-                       stderr=program + b": standard output: " + error_text.encode() + b"\n")
+                       stderr=warned + program + b": standard output: " + error_text.encode() + b"\n")
+    if call.kind == "write" and call.subject == "error":
+        # What standard error was given is lost; the reason is tried there once more and
+        # goes to the console as well.
+        error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
+        line = program + b": standard error: " + error_text.encode() + b"\n"
+        return Outcome("standard error failed", stdout=stdout_whole + line, stderr=line)
     if call.kind in ("write", "close", "rename") and call.subject == "output":
         return not_written(zero_reason if fault == RETURNS_ZERO else None)
     if call.kind in ("openat", "fchmod") and call.subject == "output":
@@ -274,9 +289,12 @@ def stat_outcome(scenario, calls, position, not_created, map_failed, error_text)
 
 
 class Scenario:
-    """One command line on one input, with what its run without a fault gives."""
+    """One command line on one input, with what its run without a fault gives. `previous`
+    says whether an old output (and map) is there before the run; `expect`, where given,
+    is the status, console and standard error that the run without a fault must give
+    (None: any), for a scenario that is there to show a refusal or a warning."""
 
-    def __init__(self, name, program, args, inputs, scrambled, unscramble):
+    def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None):
         self.name = name
         self.program = program
         self.program_name = os.path.basename(program)
@@ -284,14 +302,21 @@ class Scenario:
         self.input_name = args[0]
         self.output_name = args[1]
         self.mapped = "--map=" + MAP in args
+        # What a run without a fault that is not refused writes on standard error (its
+        # warnings, the bytes -E loses), before the output is put in place.
+        self.warnings = b""
         self.inputs = inputs  # file name -> bytes, written before every run
         self.scrambled = scrambled
         self.unscramble = unscramble
+        self.old_output = OLD_OUTPUT if previous else None
+        self.expect = expect
+        self.problem = None  # set by the baseline when the run without a fault is not as expected
 
     def prepare(self, folder):
         for name, data in self.inputs.items():
             write_file(folder, name, data)
-        write_file(folder, "out.bas", OLD_OUTPUT)
+        if self.old_output is not None:
+            write_file(folder, "out.bas", self.old_output)
         if self.mapped:
             write_file(folder, MAP, OLD_MAP)
 
@@ -301,11 +326,13 @@ class Scenario:
         return read_file(folder, MAP)
 
     def output_of(self, folder):
-        """The output bytes, decoded when they are scrambled."""
+        """The output bytes, decoded when they are scrambled; None when there is none."""
+        if not os.path.lexists(os.path.join(folder, "out.bas")):
+            return None
         if not self.scrambled:
             return read_file(folder, "out.bas")
         data = read_file(folder, "out.bas")
-        if data == OLD_OUTPUT:
+        if data == self.old_output:
             return data
         result = run([self.unscramble, "out.bas", "plain.bas"], folder)
         if result.returncode != 0:
@@ -326,6 +353,15 @@ class Scenario:
             own_calls = read_calls(lines[own_from:], self)
             self.want = (result.stdout, result.stderr, result.returncode, self.output_of(folder),
                          self.map_of(folder))
+            if result.returncode != 2:
+                self.warnings = result.stderr
+            if self.expect is not None:
+                got = (result.returncode, result.stdout, result.stderr)
+                if any(want is not None and want != part for want, part in zip(self.expect, got)):
+                    self.problem = "%s: without a fault, status %r, stdout %r, stderr %r; not %r, %r, %r" % (
+                        (self.name,) + got + self.expect)
+                elif result.returncode == 2 and self.want[3] != self.old_output:
+                    self.problem = "%s: without a fault, refused, but the output is not the previous one" % self.name
             self.folder_after = sorted(os.listdir(folder))
         self.calls = [c for c in own_calls if c.kind in kinds]
         counts = {kind: 0 for kind in kinds}
@@ -376,7 +412,7 @@ class Scenario:
                 problems.append("console ...%r, not ...%r" % (result.stdout[-200:], want.stdout[-200:]))
             if result.stderr != want.stderr:
                 problems.append("standard error %r, not %r" % (result.stderr[-300:], want.stderr[-300:]))
-            want_output = OLD_OUTPUT if want.output == "old" else self.want[3]
+            want_output = self.old_output if want.output == "old" else self.want[3]
             if got[3] != want_output:
                 problems.append("the output is not the %s one" % want.output)
             if self.mapped and got[4] != (OLD_MAP if want.map == "old" else self.want[4]):
@@ -399,6 +435,11 @@ def scenarios(velprep, unscramble):
         # place: a console that fails there must keep the old files.
         made.append(Scenario("velprep --stats --map, %s input" % size, velprep,
                              ["in.bas", "out.bas", "--stats", "--map=" + MAP], inputs, False, unscramble))
+        # With every warning off nothing goes to standard error after the table, which
+        # would write the console out on its way.
+        made.append(Scenario("velprep --stats --map --warn=none, %s input" % size, velprep,
+                             ["in.bas", "out.bas", "--stats", "--map=" + MAP, "--warn=none"], inputs, False,
+                             unscramble))
         # The output named as the input: refused, also when a status cannot be read.
         made.append(Scenario("velprep, output named as the input, %s input" % size, velprep, ["in.bas", "./in.bas"],
                              inputs, False, unscramble))
@@ -409,6 +450,28 @@ def scenarios(velprep, unscramble):
             scrambled = read_file(folder, "in.e")
         made.append(Scenario("velprep-unscramble, %s input" % size, unscramble, ["in.e", "out.bas"],
                              {"in.e": scrambled}, False, unscramble))
+    # The map and the output under names that lead to one place, over an old output and
+    # before the output is there: refused before any file is written, also when a status
+    # cannot be read. Its one write is the refusal, on standard error.
+    refused = b"velprep: --map=./out.bas: the map would take the place of the output file\n"
+    for there, previous in (("over an old output", True), ("no output yet", False)):
+        made.append(Scenario("velprep, the map a second name of the output, %s" % there, velprep,
+                             ["in.bas", "out.bas", "--map=./out.bas"], {"in.bas": small_program()}, False, unscramble,
+                             previous=previous, expect=(2, b"", refused)))
+    # Warnings go to standard error before the output takes the old one's place: a write
+    # of them that fails fails the run and keeps the previous output, as a console write
+    # does, and a failure after them follows them there.
+    warned = b"START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n"
+    warning = (b"in.bas:2:13: warning: label START after THEN is not replaced by a line number; write XX in front "
+               b"of it [-Wunreplaced]\n"
+               b"    2 |   IF X THEN START\n"
+               b"      |             ^~~~~\n")
+    clean = b"Reading File...\nWriting Output File...\nTotal Errors:  0\n"
+    made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
+                         {"in.bas": warned}, False, unscramble, expect=(0, clean, warning)))
+    made.append(Scenario("velprep --stats --map, a program with a warning on by default", velprep,
+                         ["in.bas", "out.bas", "--stats", "--map=" + MAP], {"in.bas": warned}, False, unscramble,
+                         expect=(0, None, warning)))
     return made
 
 
@@ -594,8 +657,11 @@ def main():
         return 77
     velprep, unscramble = (os.path.abspath(p) for p in sys.argv[1:3])
     jobs = []
+    problems = []
     for scenario in scenarios(velprep, unscramble):
         indexed = scenario.baseline(FAULTS)
+        if scenario.problem:
+            problems.append(scenario.problem)
         counted = ", ".join("%s %d" % (kind, sum(1 for c in scenario.calls if c.kind == kind)) for kind in FAULTS
                             if any(c.kind == kind for c in scenario.calls))
         print("%s: calls %s" % (scenario.name, counted))
@@ -604,7 +670,7 @@ def main():
                 jobs.append((scenario, position, index, fault))
     workers = min(8, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        problems = [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
+        problems += [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
     for problem in (relinked_output(velprep), signalled_map(velprep), signalled_between_renames(velprep),
                     file_size_limit(velprep)):
         if problem:

@@ -1,13 +1,16 @@
 // The server's diagnostics equal the command line's: on every example of the guide and
 // every program of the real-world corpus, as it is and in labelled form, with each set of
 // options, the same messages in the same order, each placed on the input line its message
-// names, and those about labels on the column `velprep --warn` gives them.
+// names, and those about labels on the column `velprep --warn` gives them. On random
+// programs, every diagnostic and warning of the server starts where `velprep --warn`
+// places it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -186,6 +189,195 @@ TEST(CommandLineEquality, SameMessagesOnTheSameLines) {
   fs::remove_all(labelled);
   // The comparison means something only when the programs raise diagnostics.
   EXPECT_GT(withDiagnostics, 0u);
+}
+
+// A random program of the shapes whose places are easy to get wrong: blanks and tabs in
+// front of a statement, labels, keywords glued into words, markers before letters of two,
+// three and four bytes, keywords in strings and remarks, lines over 160 characters, runs
+// of white space, lower case, duplicate labels, CR LF line ends.
+class ProgramMaker {
+ public:
+  explicit ProgramMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string Program() {
+    static const char* const kIndents[] = {"", "", "", " ", "        ", "\t", "  \t "};
+    static const char* const kLabels[] = {"A", "B", "LOOP", "A", "Z\xC3\xA9"};
+    static const char* const kAfterLabel[] = {":", ": ", ":\t"};
+    static const char* const kBetween[] = {" : ", ":", " ", "  ", "   "};
+    const std::string end = Pick(2) == 0 ? "\n" : "\r\n";
+    std::string text;
+    const std::size_t lines = 1 + Pick(12);
+    for (std::size_t i = 0; i < lines; ++i) {
+      if (i > 0) text += end;
+      text += kIndents[Pick(std::size(kIndents))];
+      if (Pick(10) < 4) {
+        text += kLabels[Pick(std::size(kLabels))];
+        if (Pick(10) == 0) continue;  // a label alone on its line
+        text += kAfterLabel[Pick(std::size(kAfterLabel))];
+      }
+      const std::size_t pieces = 1 + Pick(3);
+      for (std::size_t k = 0; k < pieces; ++k) {
+        if (k > 0) text += kBetween[Pick(std::size(kBetween))];
+        text += Piece();
+      }
+      if (Pick(10) == 0) text += std::string(1 + Pick(2), ' ');
+    }
+    if (Pick(5) != 0) text += end;
+    return text;
+  }
+
+ private:
+  std::size_t Pick(std::size_t n) { return random_() % n; }
+  template <std::size_t N>
+  const char* Any(const char* const (&from)[N]) {
+    return from[Pick(N)];
+  }
+
+  std::string Piece() {
+    static const char* const kTargets[] = {"A", "B", "LOOP", "NOPE", "\xC3\xA9", "B\xC3\xA9", ""};
+    static const char* const kInStrings[] = {"GOTO A", "XXA", "hi", "XX\xC3\xA9"};
+    static const char* const kKeywords[] = {"GOTO", "GOSUB", "XX"};
+    static const char* const kLetters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    static const char* const kOddText[] = {"\xC3\xA9", "\xE2\x82\xAC", "\t", "  "};
+    const std::string target = Any(kTargets);
+    switch (Pick(14)) {
+      case 0: return "GOTO " + target;
+      case 1: return "GOSUB " + target;
+      case 2: return "XX" + target;
+      case 3: return std::string("PRINT \"") + Any(kInStrings) + "\"";
+      case 4: return "REM GOTO " + target;
+      case 5: return std::string("X") + Any(kKeywords) + target;
+      case 6: return "ON K GOTO " + target + "," + target;
+      case 7: return std::string("IF K THEN ") + (Pick(3) == 0 ? "XX" : "") + target;
+      case 8: return "PRINT " + std::string(100 + Pick(80), 'Q');
+      case 9: return "GO TO " + target;
+      case 10: return std::string("XX") + Any(kLetters);
+      case 11: return std::string("PRINT ") + Any(kOddText) + "X";
+      case 12: {
+        std::string lower = "goto " + target;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+      }
+      default: return "PRINT K";
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+// A diagnostic or warning where it starts: input line and byte column from 1, and what
+// it is (a warning's name, or the first two words of an error's text).
+struct Place {
+  std::uint64_t line;
+  std::size_t column;
+  std::string what;
+  bool operator<(const Place& o) const { return std::tie(line, column, what) < std::tie(o.line, o.column, o.what); }
+  bool operator==(const Place& o) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& p) { return out << p.line << ":" << p.column << " " << p.what; }
+
+// The first two words of an error's text, behind its "**Error**" head if it has one:
+// "Label Not" for both "**Error**  Label Not Found!  Input File Line # 2" and "Label Not
+// Found: NOPE".
+std::string ErrorKind(std::string_view text) {
+  if (const std::size_t head = text.find("Error**"); head != std::string_view::npos) text.remove_prefix(head + 7);
+  std::istringstream words{std::string(text)};
+  std::string first, second;
+  words >> first >> second;
+  while (!second.empty() && (second.back() == '!' || second.back() == ':')) second.pop_back();
+  return "error " + first + " " + second;
+}
+
+// Where `velprep --warn` places everything it reports on the program in `input`.
+std::vector<Place> CommandLineEveryPlace(const fs::path& input, std::vector<std::string> options) {
+  options.push_back("--warn");
+  const std::regex located(":([0-9]+):([0-9]+): (error|warning): (.*)$");
+  const std::regex warningName(" \\[-W([a-z-]+)\\]$");
+  std::vector<Place> places;
+  for (const std::string& line : RunCommandLine(input, options).second) {
+    if (line.rfind(input.string() + ": error: ", 0) == 0) {
+      // The output size names no line; the server shows it on the first.
+      places.push_back({1, 1, ErrorKind(line.substr(input.string().size() + 9))});
+      continue;
+    }
+    std::smatch m;
+    if (line.rfind(input.string(), 0) != 0 || !std::regex_search(line, m, located)) continue;
+    std::smatch name;
+    const std::string text = m[4];
+    const std::string what = m[3] == "warning" && std::regex_search(text, name, warningName)
+                                 ? "warning " + name[1].str()
+                                 : ErrorKind(text);
+    places.push_back({std::stoull(m[1]), std::stoull(m[2]), what});
+  }
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// The byte column from 1 of a position in a line of `text`, counted in UTF-8 or UTF-16
+// units.
+std::size_t ByteColumn(const std::string& text, std::uint64_t line, std::size_t character, bool utf8) {
+  std::size_t begin = 0;
+  for (std::uint64_t l = 0; l < line && begin != std::string::npos; ++l) {
+    begin = text.find('\n', begin);
+    if (begin != std::string::npos) ++begin;
+  }
+  if (begin == std::string::npos) return 0;
+  if (utf8) return character + 1;
+  std::size_t at = begin, units = 0;
+  while (units < character && at < text.size() && text[at] != '\n') {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units += bytes == 4 ? 2 : 1;
+    at += bytes;
+  }
+  return at - begin + 1;
+}
+
+// Where the server starts everything it publishes for `text`, with positions in UTF-8
+// or in UTF-16 units, turned back into byte columns.
+std::vector<Place> ServerEveryPlace(const std::string& text, const std::vector<std::string>& options, bool utf8) {
+  Conversation c;
+  Json capabilities = Json::object();
+  if (utf8) capabilities = {{"general", {{"positionEncodings", {"utf-8"}}}}};
+  c.Initialize(capabilities, {{"options", options}});
+  c.Open(text);
+  std::vector<Place> places;
+  for (const Json& d : c.Diagnostics()) {
+    const Json& start = d["range"]["start"];
+    const std::uint64_t line = start["line"];
+    const std::string what = d["severity"] == 1 ? ErrorKind(d["message"].get<std::string>())
+                                                : "warning " + d.value("code", std::string());
+    places.push_back({line + 1, ByteColumn(text, line, start["character"], utf8), what});
+  }
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+TEST(CommandLineEquality, EveryPlaceOnRandomPrograms) {
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"-R"}, {"-W"}, {"-R", "-W"}, {"--all-targets"}, {"-N29960", "-I10"}, {"-N100", "-I3000"}};
+  const fs::path input = fs::temp_directory_path() / ("velprep-lsp-random-" + std::to_string(::getpid()) + ".bas");
+  ProgramMaker maker(20261231);
+  std::size_t placed = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = maker.Program();
+    const std::vector<std::string>& options = optionSets[static_cast<std::size_t>(i) % optionSets.size()];
+    {
+      std::ofstream out(input, std::ios::binary);
+      out << text;
+    }
+    const std::vector<Place> expected = CommandLineEveryPlace(input, options);
+    const bool utf8 = i % 2 == 0;
+    EXPECT_EQ(ServerEveryPlace(text, options, utf8), expected)
+        << "program " << i << (utf8 ? " (UTF-8 positions)" : " (UTF-16 positions)") << ", options "
+        << ::testing::PrintToString(options) << ":\n"
+        << text;
+    placed += expected.size();
+  }
+  fs::remove(input);
+  // The comparison means something only when the programs raise enough to place.
+  EXPECT_GT(placed, 300u);
 }
 
 }  // namespace

@@ -297,8 +297,19 @@ const FeatureRow kRows[] = {
     {"a duplicate label alone on its line runs to its statement", Ask::kDiagnostics,
      "A: PRINT 1\n[A:\n  PRINT 2]\nGOTO A\n", "error: **Error**  Duplicate Label Found!  Input File Line # 3\n"},
     {"a keyword without a label", Ask::kDiagnostics, "  [GOSUB]\n", "error: **Error**  No Label!  Input File Line # 1\n"},
-    {"a line too long", Ask::kDiagnostics, "[  PRINT \"" + kLong + "\"]\n",
+    // The places that `velprep --warn` names (tests/driver/driver_test.cpp has the same
+    // programs): a line too long from its statement on, behind blanks and label.
+    {"a line too long", Ask::kDiagnostics, "  [PRINT \"" + kLong + "\"]\n",
      "error: **Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"},
+    {"a line too long behind its label", Ask::kDiagnostics, "B: [PRINT \"" + kLong + "\" : GOTO B]\n",
+     "error: **Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"},
+    {"a label not found behind eight blanks and GOSUB", Ask::kDiagnostics, "A: PRINT\n        GOSUB [X[GOTOA]]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\n"
+     "warning[in-name]: GOTO inside the word XGOTOA: the label A after it was replaced by 100\n"},
+    {"no label after XX before a letter of two bytes", Ask::kDiagnostics, "A: PRINT\nPRINT 1:[XX][]\xC3\xA9:GOTO A\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\n"
+     "warning[in-name]: XX inside the word 1:XX\xC3\xA9:GOTO: the marker was deleted, and no label after it was "
+     "found\n"},
     {"a GOSUB label where a GOTO one stood", Ask::kDiagnostics,
      "LONGLABELNAM: PRINT 1\nGOTO LONGLABELNAM:GOTO [NF]:GOSUB [NF]\n",
      "error: **Error**  Label Not Found!  Input File Line # 2\nerror: **Error**  Label Not Found!  Input File Line # 2\n"},
@@ -327,6 +338,9 @@ const FeatureRow kRows[] = {
      "error: **Error**  Label Not Found!  Input File Line # 2\n"},
     {"warnings", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\n[SPARE]: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n"
+     "warning[unused-label]: label SPARE is defined but nothing refers to it\n"},
+    {"a warned label that a lone CR cuts in two for the client", Ask::kDiagnostics,
+     "A: GOTO A\r\n[SP\rARE]: END\r\n",
      "warning[unused-label]: label SPARE is defined but nothing refers to it\n"},
     {"a byte order mark in front is no part of the program", Ask::kDiagnostics,
      "\xEF\xBB\xBFSTART: IF A THEN [START]\n  GOTO START\n",

@@ -78,6 +78,11 @@ def check(binary, seed, chain_box):
         proc = subprocess.run([binary] + args, cwd=tmp, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
         console = proc.stdout.decode("latin-1")
+        # The warnings on the options come first, exactly as the model gives them.
+        warned = model["option_warnings"].encode("latin-1")
+        if not proc.stderr.startswith(warned):
+            return describe(seed, data, args, "warnings on the options", warned, proc.stderr)
+        proc.stderr = proc.stderr[len(warned):]
         # The model has no warnings: the ones velprep gives by default, each with its
         # source line and caret, are taken out; nothing else may differ.
         stderr = DEFAULT_WARNING.sub(b"", proc.stderr)

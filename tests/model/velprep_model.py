@@ -370,6 +370,30 @@ def parse_options(args):
     return options, start, step
 
 
+def option_warnings(args):
+    """The lines on standard error for options that are valid but likely not meant: digits
+    of -N or -I with more behind them, and a last -I of step 0."""
+    lines = []
+    last_step = None
+    for a in args:
+        letter = a[1:2].upper()
+        if letter not in (b"N", b"I"):
+            continue
+        digits = 2
+        while digits < len(a) and is_digit(a[digits]):
+            digits += 1
+        shown = "'" + a.decode("latin-1") + "'"
+        if digits < len(a):
+            lines.append("velprep: warning: %s: %s %d; %s behind its digits is ignored\n" % (
+                shown, "the start number is" if letter == b"N" else "the step is", digit_value(a, 2),
+                a[digits:].decode("latin-1")))
+        if letter == b"I":
+            last_step = (shown, digit_value(a, 2))
+    if last_step and last_step[1] == 0:
+        lines.append("velprep: warning: %s: a step of 0 gives every statement the same line number\n" % last_step[0])
+    return "".join(lines)
+
+
 def run_model(args, files, unwritable=(), aliases=None):
     """args: list of bytes (after the program name); files: name -> bytes,
     for the input files that can be read; unwritable: output names that
@@ -377,10 +401,11 @@ def run_model(args, files, unwritable=(), aliases=None):
     file.
 
     Answers a dict: console (str), output (bytes or None), status (int),
-    blocks (assembled blocks, for scrambled checks), scramble (bool).
+    blocks (assembled blocks, for scrambled checks), scramble (bool),
+    errors (str: the lines on what a scrambled file loses), option_warnings (str).
     """
     result = {"console": "", "output": None, "status": 2, "blocks": [],
-              "scramble": False, "errors": ""}
+              "scramble": False, "errors": "", "option_warnings": ""}
     if len(args) < 2:
         result["console"] = USAGE
         return result
@@ -389,6 +414,7 @@ def run_model(args, files, unwritable=(), aliases=None):
         result["console"] = USAGE
         return result
     options, start, step = parsed
+    result["option_warnings"] = option_warnings(args[2:])
     infile, outfile = args[0], args[1]
     if infile in files and outfile in (aliases or {}).get(infile, {infile}):
         result["console"] = (outfile.decode("latin-1")

@@ -141,7 +141,7 @@ void WarningCheck::FindUnreplacedTargets() {
     return document_.labels.FindLine(name) != nullptr;
   };
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
-    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
+    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->text().view(), renumbered, isLabel)) {
       if (allTargets && isLabel(target.target)) continue;
       AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber,
                  document_.places.Locate(*line, target.offset).column, target.target.size(), UnreplacedText(target));
@@ -342,7 +342,7 @@ const std::string& WarningCheck::NearestLabels(std::string_view missing) {
   const std::size_t limit = missing.size() / 3;
   std::size_t best = limit + 1;
   std::vector<std::string> names;
-  document_.labels.ForEachLabel([&](std::string_view label) {
+  document_.labels.ForEach([&](std::string_view label, const VelBasicLine*) {
     if (label.empty() || IsDigit(label[0]) || nearestWork_ > kNearestWork) return;
     const std::size_t gap = label.size() > missing.size() ? label.size() - missing.size() : missing.size() - label.size();
     if (gap > std::min(limit, best)) return;

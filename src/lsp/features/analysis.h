@@ -16,8 +16,9 @@
 
 namespace velprep::lsp {
 
-// A place in the input: `length` bytes from `column` of input line `line`. Line 0 is no
-// place (the output-size message concerns no line).
+// A place in the input: `length` bytes from `column` of input line `line`; length 0 at
+// column 0 is the whole line, length 0 elsewhere the place between two characters. Line
+// 0 is no place (the output-size message concerns no line).
 struct SourceSpan {
   std::uint64_t line = 0;
   std::size_t column = 0;
@@ -29,7 +30,7 @@ struct AnalysisDiagnostic {
   bool warning = false;
   std::string message;  // the text as the console shows it
   std::string code;     // a warning's name, as --warn=no-NAME takes it
-  SourceSpan at;        // length 0: the whole line
+  SourceSpan at;
   // When not 0: the range runs on to the end of this later input line (a duplicate
   // label alone on its line, and the statement whose line the message names).
   std::uint64_t throughLine = 0;
@@ -65,8 +66,8 @@ class InputPlaces {
   InputPlaces() = default;
   explicit InputPlaces(std::string_view text);
 
-  // The byte offsets in `text` that a span covers; a span of length 0 covers its whole
-  // line, without the line end.
+  // The byte offsets in `text` that a span covers; a span of length 0 at column 0 covers
+  // its whole line, without the line end.
   std::pair<std::size_t, std::size_t> Offsets(std::string_view text, const SourceSpan& span) const;
   // The 1-based input line that holds a byte offset.
   std::uint64_t InputLineOf(std::string_view text, std::size_t offset) const;
@@ -79,11 +80,16 @@ class InputPlaces {
   // The word of label characters at `column` of input line `line` (without carriage
   // returns), at least one character; the whole line when the column is past its end.
   SourceSpan WordAt(std::string_view text, std::uint64_t line, std::size_t column) const;
-  // A column in those bytes as a column in the line without its carriage returns.
-  std::size_t ColumnWithoutReturns(std::string_view text, std::uint64_t line, std::size_t rawColumn) const;
 
  private:
-  std::vector<std::size_t> starts_;  // where each input line begins
+  // The offset in the text of `column` (without carriage returns) of the line that
+  // begins at `lineStart` and holds `lineSize` bytes.
+  std::size_t OffsetOf(std::size_t lineStart, std::size_t lineSize, std::size_t column) const;
+  // How many carriage returns stand at offsets [begin, end).
+  std::size_t ReturnsIn(std::size_t begin, std::size_t end) const;
+
+  std::vector<std::size_t> starts_;   // where each input line begins
+  std::vector<std::size_t> returns_;  // where each carriage return stands
 };
 
 // The longest output line the target takes.

@@ -13,7 +13,8 @@ namespace {
 // True when an option the parser takes changes only what the command line writes.
 bool WithoutEffectHere(const std::string& option) {
   const std::optional<RunSettings> alone = ParseCommandLine({"in", "out", option});
-  return alone && (!alone->extras.mapPath.empty() || alone->extras.stats || alone->extras.warningsAreErrors);
+  return alone && (!alone->extras.mapPath.empty() || alone->extras.stats || alone->extras.warningsAreErrors ||
+                   alone->extras.quiet || !alone->extras.sarifPath.empty());
 }
 
 }  // namespace
