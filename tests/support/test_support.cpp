@@ -44,8 +44,8 @@ std::string DumpLines(const VelBasicDocument& document) {
 
 std::string DumpLabels(const VelBasicDocument& document) {
   std::vector<std::string> entries;
-  document.labels.ForEach([&](const TBasicLabelLineAssoc& element) {
-    entries.push_back(element.key->str() + "->" + std::to_string(element.value->number));
+  document.labels.ForEach([&](std::string_view label, const VelBasicLine* line) {
+    entries.push_back(std::string(label) + "->" + std::to_string(line->number));
   });
   std::sort(entries.begin(), entries.end());
   std::string out;
