@@ -134,7 +134,7 @@ void WarningCheck::PassFinished(Pass pass) {
 }
 
 void WarningCheck::FindUnreplacedTargets() {
-  const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  const bool renumbered = document_.numbering.automatic;
   // Under --all-targets a target that is a label is replaced like the one after GOTO.
   const bool allTargets = (document_.options & OptAllTargets) != 0;
   const std::function<bool(std::string_view)> isLabel = [&](std::string_view name) {
