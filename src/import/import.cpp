@@ -161,8 +161,8 @@ class Importer {
     std::size_t pos = 0;
     std::uint64_t fileLine = 0;
     // Room for a program within velprep's limits at once; a larger one is refused.
-    lines_.reserve(kMaxStatements + 1);
-    firstLineOf_.reserve(kMaxStatements + 1);
+    lines_.reserve(std::size_t{kMaxOutputLines} + 1);
+    firstLineOf_.reserve(std::size_t{kMaxOutputLines} + 1);
     while (pos < numbered_.size()) {
       std::size_t end = numbered_.find('\n', pos);
       const bool lastLine = end == std::string_view::npos;
