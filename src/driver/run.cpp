@@ -2,8 +2,11 @@
 // on one document, then put the new output in place of the old one.
 #include "run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,58 +21,74 @@
 #include "files.h"
 #include "located.h"
 #include "model/document.h"
+#include "sarif.h"
 #include "usage.h"
 
 namespace velprep {
 namespace {
 
-std::string MapInPlaceOf(const std::string& mapPath, const std::string& file) {
-  return "--map=" + mapPath + ": the map would take the place of " + file;
+// A file that a run writes beside its output: the source map (--map) and the SARIF log
+// (--sarif).
+struct SideFileName {
+  std::string_view option;  // "--map"
+  std::string_view noun;    // "the map"
+  const std::string& path;
+};
+
+std::string InPlaceOf(const SideFileName& name, const std::string& file) {
+  return std::string(name.option) + "=" + name.path + ": " + std::string(name.noun) + " would take the place of " + file;
 }
 
-// Why the map cannot go where --map names, or an empty string: it must not take the
-// place of the input or the output. The names are compared by where they lead, so that
-// a file not written yet, or a link that names nothing yet, is found too.
-std::string MapProblem(const RunSettings& settings) {
-  const std::string& mapPath = settings.extras.mapPath;
-  if (mapPath.empty()) return "";
-  if (NamesOneFile(mapPath, settings.inputPath)) return MapInPlaceOf(mapPath, "the input file");
-  if (NamesOneFile(mapPath, settings.outputPath)) return MapInPlaceOf(mapPath, "the output file");
+// Why the map and the log cannot go where their options name, or an empty string: they
+// must not take the place of the input, the output or each other. The names are compared
+// by where they lead, so that a file not written yet, or a link that names nothing yet, is
+// found too.
+std::string SideFileProblem(const RunSettings& settings) {
+  const SideFileName map{"--map", "the map", settings.extras.mapPath};
+  const SideFileName log{"--sarif", "the log", settings.extras.sarifPath};
+  for (const SideFileName& name : {map, log}) {
+    if (name.path.empty()) continue;
+    if (NamesOneFile(name.path, settings.inputPath)) return InPlaceOf(name, "the input file");
+    if (NamesOneFile(name.path, settings.outputPath)) return InPlaceOf(name, "the output file");
+  }
+  if (!map.path.empty() && !log.path.empty() && NamesOneFile(log.path, map.path)) return InPlaceOf(log, "the map");
   return "";
 }
 
-// The map, written the way the output is: to a temporary file beside it, renamed over
-// the old map once it is whole. Its bytes are written before the output takes the old
-// output's place and it is renamed right after, so that a signal or running out of
-// memory on the way keeps both old files. A folder that refuses the temporary file
-// refuses the map, so that the old map is never half overwritten.
-class MapFile {
+// The map or the log, written the way the output is: to a temporary file beside it,
+// renamed over the old one once it is whole. Its bytes are written before the output
+// takes the old output's place and it is renamed right after, so that a signal or running
+// out of memory on the way keeps all old files. A folder that refuses the temporary file
+// refuses it, so that the old file is never half overwritten.
+class SideFile {
  public:
-  // Opens the map at `path` and writes `map` to it; a failure is kept for Commit.
-  MapFile(const SourceMap& map, const std::string& path, const struct stat& input) : path_(path) {
-    const PathStatus status = StatusOf(path);
+  // Opens the file that `name` names and lets `write` fill it; a failure is kept for
+  // Commit.
+  SideFile(const SideFileName& name, const struct stat& input, const std::function<void(std::ostream&)>& write)
+      : option_(name.option), noun_(name.noun), path_(name.path) {
+    const PathStatus status = StatusOf(path_);
     error_ = status.ok || status.error == ENOENT
-                 ? file_.Open(path, status.ok ? std::optional<struct stat>(status.status) : std::nullopt, input,
+                 ? file_.Open(path_, status.ok ? std::optional<struct stat>(status.status) : std::nullopt, input,
                               sameAsInput_, WhenFolderRefuses::kFail)
                  : status.error;
     if (error_ != 0 || sameAsInput_) return;
     std::ostream out(&file_);
-    WriteSourceMap(map, out);
+    write(out);
     out.flush();  // a failed write shows at the commit
   }
 
-  // Puts the map in place of the old one; answers false when it failed, and the previous
-  // map then stays as it was.
+  // Puts the file in place of the old one; answers false when it failed, and the previous
+  // one then stays as it was.
   bool Commit() {
     if (error_ == 0 && !sameAsInput_) error_ = file_.Commit();
     return error_ == 0 && !sameAsInput_;
   }
 
-  // Reports on standard error why the map was not written.
+  // Reports on standard error why the file was not written.
   void ReportFailure(Console& console) const {
     // The name came to mean the input since the start of the run.
     if (sameAsInput_ || error_ == EEXIST) {
-      console.Problem(MapInPlaceOf(path_, "the input file"));
+      console.Problem(InPlaceOf({option_, noun_, path_}, "the input file"));
       return;
     }
     console.Problem(path_ + ": Could not be written!");
@@ -77,11 +96,25 @@ class MapFile {
   }
 
  private:
+  std::string_view option_;
+  std::string_view noun_;
   std::string path_;
   OutputFile file_;
   bool sameAsInput_ = false;
   int error_ = 0;
 };
+
+// The folder of the run, for the log's address of a relative input; empty when the system
+// does not tell it.
+std::string WorkingFolder() {
+  std::string folder(4096, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE || folder.size() > (std::size_t{1} << 20)) return "";
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  return folder;
+}
 
 // Writes the warnings that are switched on and, with --warn, every diagnostic, in the
 // editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
@@ -124,7 +157,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
 
-  if (const std::string problem = MapProblem(settings); !problem.empty()) {
+  if (const std::string problem = SideFileProblem(settings); !problem.empty()) {
     console.Problem(problem);
     return kExitFailed;
   }
@@ -147,8 +180,10 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   // needs it.
   const bool anyWarning =
       std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
-  if (anyWarning || extras.warn || extras.stats) {
-    check.emplace(consoleReporter, document, WarningsShown{extras.warningOff, extras.warn});
+  // The log holds every diagnostic with its place.
+  const bool sarif = !extras.sarifPath.empty();
+  if (anyWarning || extras.warn || extras.stats || sarif) {
+    check.emplace(consoleReporter, document, WarningsShown{extras.warningOff, extras.warn || sarif});
   }
   {
     std::istream input(&inputFile);
@@ -170,13 +205,10 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
 
   // Bytes of a scrambled file that the target will not see are an error of the run,
   // though the console and the file stay as they are.
-  bool lost = false;
-  if (settings.options & OptScramble) {
-    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
-      lost = true;
-    }
-  }
+  std::vector<ScrambleLoss> losses;
+  if (settings.options & OptScramble) losses = FindScrambleLosses(document, written);
+  for (const ScrambleLoss& loss : losses) console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
+  const bool lost = !losses.empty();
   const std::size_t warnings = anyWarning || extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
 
   // The new output replaces the old one only after a run whose every part arrived, the
@@ -189,29 +221,42 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   // The output's bytes go to its file before the map's: on a disk that fills up the output
   // gets the room first, and a map that finds none is reported under its own name.
   outputFile.pubsync();
-  std::optional<MapFile> mapFile;
-  if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
-  // The output and its map belong together: a signal that comes while the one is put in
-  // place waits until the other is too. The output is closed before that, so that a slow
+  std::optional<SideFile> mapFile;
+  if (map) {
+    mapFile.emplace(SideFileName{"--map", "the map", extras.mapPath}, inputFile.Status(),
+                    [&](std::ostream& file) { WriteSourceMap(*map, file); });
+  }
+  std::optional<SideFile> logFile;
+  if (sarif) {
+    SarifRun log{inputPath, "", &*check, extras.warningOff, extras.warningsAreErrors, std::move(losses),
+                 commandLine.warnings};
+    const std::string folder = WorkingFolder();
+    log.folder = folder;
+    logFile.emplace(SideFileName{"--sarif", "the log", extras.sarifPath}, inputFile.Status(),
+                    [&](std::ostream& file) { WriteSarifLog(log, file); });
+  }
+  // The output, its map and its log belong together: a signal that comes while one is put
+  // in place waits until the others are too. The output is closed before that, so that a slow
   // device never holds a signal back.
   outputFile.Finish();
   int error = 0;
   bool mapWritten = true;
+  bool logWritten = true;
   {
     const EndingSignalsHeld held;
     error = outputFile.Commit();
     if (error == 0) mapWritten = !mapFile || mapFile->Commit();
+    if (error == 0) logWritten = !logFile || logFile->Commit();
   }
   if (error != 0) {
     ReportNotCommitted(console, outputPath, error);
     return kExitFailed;
   }
-  // The output stays written when its map fails: it is whole, and the status says that
-  // the map is not.
-  if (!mapWritten) {
-    mapFile->ReportFailure(console);
-    return kExitFailed;
-  }
+  // The output stays written when its map or its log fails: it is whole, and the status
+  // says that the other is not.
+  if (!mapWritten) mapFile->ReportFailure(console);
+  if (!logWritten) logFile->ReportFailure(console);
+  if (!mapWritten || !logWritten) return kExitFailed;
   return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 

@@ -85,18 +85,20 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
 }  // namespace
 
 void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text) {
-  Add(kind, inputLine, column, std::move(text));
+  Add(kind, DiagnosticKind::kLabelNotFound, inputLine, column, std::move(text));
 }
 
-void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::string text) {
-  Add(std::nullopt, inputLine, column, std::move(text));
+void WarningCheck::AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::string text) {
+  Add(std::nullopt, diagnostic, inputLine, column, std::move(text));
 }
 
-void WarningCheck::Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::string text) {
-  std::string key(1, kind ? static_cast<char>(static_cast<int>(*kind) + 1) : '\0');
+void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine,
+                       std::size_t column, std::string text) {
+  // The key: the warning's kind from 1, or the diagnostic's from 64, then the text.
+  std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
   key.append(text);
   const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
-  if (added) texts_.push_back({kind, std::move(text)});
+  if (added) texts_.push_back({kind, std::move(text), diagnostic});
   const std::uint32_t index = entry->second;
   if (!runs_.empty()) {
     Run& last = runs_.back();
@@ -232,7 +234,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       } else {
         text.append(": ").append(diagnostic.label);
       }
-      AddError(diagnostic.inputLine, diagnostic.range.begin.column, text);
+      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, text);
       // The keyword was handled all the same, and a marker deleted: where did it stand?
       const std::size_t at =
           document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
@@ -256,17 +258,17 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       text.append(": ").append(label);
       if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
       if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
-        AddError(diagnostic.labelLine, diagnostic.lineColumn + 1, text);
+        AddError(diagnostic.kind, diagnostic.labelLine, diagnostic.lineColumn + 1, text);
       } else {
-        AddError(diagnostic.inputLine, 1, text);
+        AddError(diagnostic.kind, diagnostic.inputLine, 1, text);
       }
       break;
     }
     case DiagnosticKind::kOutputTooLarge:
-      AddError(0, 0, text);
+      AddError(diagnostic.kind, 0, 0, text);
       break;
     default:  // the limits: the statement as a whole
-      AddError(diagnostic.inputLine, diagnostic.range.begin.column, text);
+      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, text);
       break;
   }
 }
@@ -315,7 +317,7 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
     Cursor& c = cursors[heap.back()];
     const Run& run = runs_[c.run];
     const Text& text = texts_[run.text];
-    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text});
+    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text, text.diagnostic});
     if (++c.n == run.count) {
       c.n = 0;
       ++c.run;

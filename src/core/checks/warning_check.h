@@ -63,6 +63,7 @@ class WarningCheck : public Reporter {
     std::size_t column;
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string_view text;
+    DiagnosticKind diagnostic;  // which diagnostic, when `kind` is none
   };
   // Every warning and diagnostic, ordered by line and column; at one place the warnings
   // come first, and each kind in the order found. Nothing is copied: a run may have
@@ -82,6 +83,7 @@ class WarningCheck : public Reporter {
   struct Text {
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
+    DiagnosticKind diagnostic;  // when `kind` is none
   };
   struct Run {
     std::uint64_t line;
@@ -97,8 +99,9 @@ class WarningCheck : public Reporter {
   };
 
   void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text);
-  void AddError(std::uint64_t inputLine, std::size_t column, std::string text);
-  void Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::string text);
+  void AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::string text);
+  void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column,
+           std::string text);
   void FindUnreplacedTargets();
   // The statement's text as the read pass left it; it becomes the current one. Valid
   // until the statement's text changes next.
