@@ -5,7 +5,7 @@
 //   node bench/browser.js        (after `cmake --preset wasm && cmake --build --preset wasm`
 //                                 and `npm ci` in tests/browser)
 //
-// Environment: CHROMIUM (default /usr/bin/chromium), VELPREP_WASM_DIR (default
+// Environment: CHROMIUM (default: chromium on PATH), VELPREP_WASM_DIR (default
 // build-wasm/src/wasm), KEYS (keystrokes timed, default 200). The keystrokes are typed
 // one at a time, each after the page answered the one before, at the end of a statement
 // and then taken back, so the program keeps its 600 statements.
@@ -15,10 +15,9 @@ const path = require("path");
 const zlib = require("zlib");
 
 const root = path.resolve(__dirname, "..");
-const puppeteer = require(path.join(root, "tests/browser/node_modules/puppeteer-core"));
+const { launchChromium } = require(path.join(root, "tests/browser/chromium.js"));
 const { serve } = require(path.join(root, "tests/browser/serve.js"));
 const wasmDir = process.env.VELPREP_WASM_DIR || path.join(root, "build-wasm/src/wasm");
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const keys = Number(process.env.KEYS || 200);
 
 function size(file) {
@@ -54,7 +53,7 @@ const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(val
   console.log(`web/velprep-core.js     ${page.raw} bytes, ${page.gzip} gzipped (the page's worker, module inside)`);
 
   const { server } = await serve(path.join(root, "web"));
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: ["--no-sandbox"] });
+  const browser = await launchChromium();
   try {
     const tab = await browser.newPage();
     await tab.setViewport({ width: 1400, height: 1000 });

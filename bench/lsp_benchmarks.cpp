@@ -1,6 +1,7 @@
 // The language server's answer to a change: one edit of a 600-statement program, then
 // the diagnostics computed and framed as the client receives them; the same for a 10 MB
-// document; and the message reader on a stream of small messages.
+// document; references and rename of a label named very often on one line or on many;
+// and the message reader on a stream of small messages.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,6 +49,12 @@ class Session {
     Edit();
     server_.RunPendingWork();
   }
+  // A request on the document at line 0, character 0, answered and framed.
+  void Request(const std::string& method, const Json& extra) {
+    Json params = {{"textDocument", {{"uri", "file:///b.bas"}}}, {"position", {{"line", 0}, {"character", 0}}}};
+    params.update(extra);
+    server_.HandleMessage(Json{{"jsonrpc", "2.0"}, {"id", ++requests_}, {"method", method}, {"params", params}}.dump());
+  }
   std::size_t bytes() const { return bytes_; }
 
  private:
@@ -65,6 +72,7 @@ class Session {
 
   std::size_t bytes_ = 0;
   std::int64_t version_ = 1;
+  std::int64_t requests_ = 1;
   LanguageServer server_;
 };
 
@@ -95,6 +103,56 @@ void BM_DiagnosticsOfOneCrowdedLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DiagnosticsOfOneCrowdedLine)->Unit(benchmark::kMillisecond);
+
+// References and rename of a label named `state.range(0)` times on each of
+// `state.range(1)` lines, which end in CR LF when `state.range(2)` is 1, asked on its
+// definition once the document is analysed: the answer must grow with the number of
+// references, not with its square (8 times the references, at most 16 times the time).
+std::string LinesOfReferences(const benchmark::State& state) {
+  const std::string end = state.range(2) == 1 ? "\r\n" : "\n";
+  std::string line;
+  for (std::int64_t i = 0; i < state.range(0); ++i) line += "GOTO L:";
+  line += end;
+  std::string text = "L: PRINT 1" + end;
+  for (std::int64_t i = 0; i < state.range(1); ++i) text += line;
+  return text;
+}
+
+void ReferenceCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"refs", "lines", "crlf"});
+  for (const std::int64_t crlf : {0, 1}) {
+    b->Args({25000, 1, crlf});
+    b->Args({200000, 1, crlf});
+    b->Args({1000, 600, crlf});
+  }
+  b->Unit(benchmark::kMillisecond);
+}
+
+void BM_References(benchmark::State& state) {
+  Session session(LinesOfReferences(state));
+  session.Request("textDocument/references", {{"context", {{"includeDeclaration", true}}}});
+  for (auto _ : state) session.Request("textDocument/references", {{"context", {{"includeDeclaration", true}}}});
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(BM_References)->Apply(ReferenceCases);
+
+void BM_Rename(benchmark::State& state) {
+  Session session(LinesOfReferences(state));
+  for (auto _ : state) session.Request("textDocument/rename", {{"newName", "M"}});
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(BM_Rename)->Apply(ReferenceCases);
+
+// The same with the document opened anew each time: the run of the passes and the answer.
+void BM_OpenAndReferences(benchmark::State& state) {
+  const std::string text = LinesOfReferences(state);
+  for (auto _ : state) {
+    Session session(text);
+    session.Request("textDocument/references", {{"context", {{"includeDeclaration", true}}}});
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(BM_OpenAndReferences)->Apply(ReferenceCases);
 
 void BM_ReadSmallMessages(benchmark::State& state) {
   std::string stream;

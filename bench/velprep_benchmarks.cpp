@@ -74,9 +74,9 @@ std::string TypicalProgram() {
 void CompressEachIteration(benchmark::State& state, const std::string& text) {
   VelBasicCompressedLine line(100, "", 1);
   for (auto _ : state) {
-    line.str() = text;
+    line.text().str() = text;
     line.CompressLine();
-    benchmark::DoNotOptimize(line.str().data());
+    benchmark::DoNotOptimize(line.text().str().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -123,9 +123,9 @@ void BM_ReplaceManyReferences(benchmark::State& state) {
   const VelBasicString keyword("GOTO");
   VelBasicLine line(110, "", 2);
   for (auto _ : state) {
-    line.str() = text;
+    line.text().str() = text;
     fixture.document.ReplaceReferences(keyword, line, quiet);
-    benchmark::DoNotOptimize(line.str().data());
+    benchmark::DoNotOptimize(line.text().str().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

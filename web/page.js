@@ -629,11 +629,8 @@ function setUp() {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 1000);
   });
-  window.addEventListener("hashchange", openLink);
-
-  if (!openLink()) {
-    loadExample("hello.bas");
-  }
+  // The program of the link, or an example, comes once the core is ready (started), so
+  // that the link's warning options are known.
 }
 
 setUp();

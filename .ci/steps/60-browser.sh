@@ -2,8 +2,9 @@
 # velprep in the browser: builds the WebAssembly core and the page with Emscripten (the
 # preset wasm), then runs tests/browser: every example and corpus program through the
 # WebAssembly build under Node against the native velprep, byte for byte, and the page
-# in headless Chromium driven by puppeteer-core from the committed lock file. Fails when
-# a test fails or is skipped. Prints the size of the module and its loader.
+# in headless Chromium (the one on PATH) driven by puppeteer-core from the committed lock
+# file, which downloads no browser. Fails when a test fails or is skipped. Prints the
+# size of the module and its loader.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/install-missing.sh
@@ -11,11 +12,12 @@ root=$PWD
 
 need=()
 command -v emcc >/dev/null || need+=(emscripten)
-[ -x /usr/bin/chromium ] || need+=(chromium)
+command -v chromium >/dev/null || need+=(chromium)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
 install_missing "${need[@]}"
-echo "browser: $(emcc --version | head -n 1), $(/usr/bin/chromium --version 2>/dev/null), node $(node --version)"
+export CHROMIUM=${CHROMIUM:-$(command -v chromium)}
+echo "browser: $(emcc --version | head -n 1), $("$CHROMIUM" --version 2>/dev/null), node $(node --version)"
 
 # The native programs the answers are compared with.
 export VELPREP=${VELPREP:-$root/build/src/driver/velprep}
@@ -29,7 +31,6 @@ rm -rf build-wasm
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j"$(nproc)" >/dev/null
 export VELPREP_WASM_DIR=$root/build-wasm/src/wasm
-export CHROMIUM=/usr/bin/chromium
 for file in "$VELPREP_WASM_DIR/velprep.wasm" "$VELPREP_WASM_DIR/velprep.js" web/velprep-core.js; do
   echo "browser: $file: $(wc -c <"$file") bytes, $(gzip -9 -c "$file" | wc -c) gzipped"
 done

@@ -1,28 +1,22 @@
 // The run: check the command line, open both files, run the read pass and the write pass
-// on one document, then put the new output in place of the old one.
+// on one document (stream_run.h, which the run in memory shares), then put the new output
+// in place of the old one.
 #include "run.h"
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "checks/budget.h"
-#include "checks/scramble_losses.h"
 #include "checks/source_map.h"
-#include "checks/warning_check.h"
 #include "command_line.h"
-#include "console_reporter.h"
 #include "exit_status.h"
 #include "file_messages.h"
 #include "files.h"
-#include "located.h"
-#include "model/document.h"
 #include "sarif.h"
-#include "usage.h"
+#include "stream_run.h"
 
 namespace velprep {
 namespace {
@@ -36,6 +30,7 @@ struct SideFileName {
 };
 
 std::string InPlaceOf(const SideFileName& name, const std::string& file) {
+  if (name.option == "--map") return MapInPlaceOf(name.path, file);
   return std::string(name.option) + "=" + name.path + ": " + std::string(name.noun) + " would take the place of " + file;
 }
 
@@ -116,43 +111,12 @@ std::string WorkingFolder() {
   return folder;
 }
 
-// Writes the warnings that are switched on and, with --warn, every diagnostic, in the
-// editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
-std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
-                         std::ostream& err) {
-  // Standard error is not buffered, and a run may have a million lines for it.
-  std::string block;
-  const std::size_t written = PutLocatedLines(check, extras.warningOff, inputPath,
-                                              [&](const std::string& line) {
-                                                block.append(line).append("\n");
-                                                if (block.size() >= (std::size_t{1} << 16)) {
-                                                  err << block;
-                                                  block.clear();
-                                                }
-                                              },
-                                              {extras.warn, extras.warningsAreErrors});
-  err << block;
-  err.flush();
-  return written;
-}
-
 }  // namespace
 
 int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::ostream& out = console.Out();
   const CommandLine commandLine = ReadCommandLine(args);
-  if (commandLine.request == Request::kUsage) {
-    // The reason goes first: the usage text ends without a line end.
-    if (!commandLine.problem.empty()) console.Problem(commandLine.problem);
-    out << UsageText();
-    out.flush();
-    return kExitFailed;
-  }
-  if (commandLine.request == Request::kHelp) {
-    out << VelprepHelp();
-    return kExitClean;
-  }
-  for (const std::string& warning : commandLine.warnings) console.Problem("warning: " + warning);
+  if (const std::optional<int> answered = AnswerCommandLine(commandLine, out, console.Err())) return *answered;
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
@@ -169,47 +133,23 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
 
   const RunExtras& extras = settings.extras;
-  bool reported = false;
-  std::uint64_t written = 0;  // bytes of the output file
-  std::optional<SourceMap> map;
-  VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(out, !settings.extras.quiet);
-  // The check only looks on while the passes report: what reaches the console stays.
-  std::optional<WarningCheck> check;
-  // Warnings are on by default; the check runs unless every one is off and nothing else
-  // needs it.
-  const bool anyWarning =
-      std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
   // The log holds every diagnostic with its place.
   const bool sarif = !extras.sarifPath.empty();
-  if (anyWarning || extras.warn || extras.stats || sarif) {
-    check.emplace(consoleReporter, document, WarningsShown{extras.warningOff, extras.warn || sarif});
-  }
+  StreamRun run(settings, out, sarif);
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
-    if (!RunPasses(document, input, output, check ? static_cast<Reporter&>(*check) : consoleReporter)) {
+    if (!run.Passes(input, output)) {
       outputFile.Abandon();
       ReportNotRead(console, inputPath, inputFile.ReadError());
       return kExitFailed;
     }
-    reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
-    // Counted by the file itself: the stream no longer tells its position once a write
-    // failed, and the figures are of the program, whether or not its file could be written.
-    written = outputFile.Size();
-    if (extras.stats) {
-      out << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
-    }
-    if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
-
-  // Bytes of a scrambled file that the target will not see are an error of the run,
-  // though the console and the file stay as they are.
-  std::vector<ScrambleLoss> losses;
-  if (settings.options & OptScramble) losses = FindScrambleLosses(document, written);
-  for (const ScrambleLoss& loss : losses) console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
-  const bool lost = !losses.empty();
-  const std::size_t warnings = anyWarning || extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
+  // Counted by the file itself: the stream no longer tells its position once a write
+  // failed, and the figures are of the program, whether or not its file could be written.
+  const int status = run.Report(outputFile.Size(), console.Err());
+  std::optional<SourceMap> map;
+  if (!extras.mapPath.empty()) map = BuildSourceMap(run.Document(), inputPath);
 
   // The new output replaces the old one only after a run whose every part arrived, the
   // console text on both standard output and standard error included.
@@ -228,10 +168,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
   std::optional<SideFile> logFile;
   if (sarif) {
-    SarifRun log{inputPath, "", &*check, extras.warningOff, extras.warningsAreErrors, std::move(losses),
-                 commandLine.warnings};
     const std::string folder = WorkingFolder();
-    log.folder = folder;
+    const SarifRun log{inputPath, folder, run.Check(), extras.warningOff, extras.warningsAreErrors, run.Losses(),
+                       commandLine.warnings};
     logFile.emplace(SideFileName{"--sarif", "the log", extras.sarifPath}, inputFile.Status(),
                     [&](std::ostream& file) { WriteSarifLog(log, file); });
   }
@@ -257,7 +196,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   if (!mapWritten) mapFile->ReportFailure(console);
   if (!logWritten) logFile->ReportFailure(console);
   if (!mapWritten || !logWritten) return kExitFailed;
-  return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
+  return status;
 }
 
 }  // namespace velprep

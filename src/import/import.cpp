@@ -15,6 +15,7 @@
 #include "model/token.h"
 #include "text/char_class.h"
 #include "text/vel_string.h"
+#include "write/line_number_places.h"
 
 namespace velprep::import {
 namespace {
@@ -145,6 +146,14 @@ class Importer {
       if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // a DOS line end
       ReadLine(fileLine, raw);
     }
+    if (highNumbersAfter_ > 0) {
+      // One reason for a program numbered past the limit, not one for each of its lines.
+      std::string& text = result_.refusals[highNumberRefusal_].text;
+      const std::size_t fix = text.find("; renumber");
+      text.insert(fix, ", and so " + std::string(highNumbersAfter_ == 1 ? "is" : "are") + " the " +
+                           std::to_string(highNumbersAfter_) + " line" + (highNumbersAfter_ == 1 ? "" : "s") +
+                           " numbered after it");
+    }
   }
 
   void ReadLine(std::uint64_t fileLine, std::string_view raw) {
@@ -175,6 +184,11 @@ class Importer {
              "line number " + std::string(digits) + " has a leading zero; write it as " + std::to_string(number));
       return;
     }
+    if (number > kMaxNumber && highNumberRefusal_ != kNone) {
+      ++highNumbersAfter_;  // counted in the first such line's reason
+      return;
+    }
+    if (number > kMaxNumber) highNumberRefusal_ = result_.refusals.size();
     if (number > kMaxBasicNumber) {
       Refuse(fileLine, begin + 1,
              "line number " + std::string(digits) + " is above 65535, where no BASIC numbers a line; renumber the " +
@@ -224,11 +238,15 @@ class Importer {
     if (begin >= t.size() || !IsDigit(t[begin])) {
       if (required) {
         const bool nothing = begin >= t.size() || t[begin] == ':';
+        const std::string jump = keyword.find("GOSUB") != std::string::npos || keyword == "GO SUB" ? "GOSUB" : "GOTO";
         Refuse(line, begin,
                nothing ? keyword + " without a line number, which velprep reports as a missing label; write the " +
                              "line number"
-                       : "a computed target after " + keyword + ", which velprep cannot follow; write line " +
-                             "numbers (ON ... " + (keyword == "GOSUB" ? "GOSUB" : "GOTO") + " with a list)");
+               : list || inList
+                   ? "a computed target in the list of ON ... " + jump + ", which velprep cannot follow; write a " +
+                         "line number in every entry"
+                   : "a computed target after " + keyword + ", which velprep cannot follow; write line " +
+                         "numbers (ON ... " + jump + " with a list)");
       }
       return begin;
     }
@@ -439,6 +457,32 @@ class Importer {
     result_.labels = labelOf_.size();
   }
 
+  // Which references of `line` are written without the marker under --all-targets: those
+  // where velprep's own scan of the labelled statement finds a target standing alone
+  // (GO SUB 100 REM keeps its marker, as velprep leaves a label followed by a word there).
+  std::vector<bool> BareUnderAllTargets(const Line& line) const {
+    std::vector<bool> bare(line.references.size(), false);
+    if (!settings_.allTargets) return bare;
+    const std::string_view t = line.text;
+    std::string text;
+    std::vector<std::size_t> labelColumns;
+    std::size_t copied = 0;
+    for (const Reference& r : line.references) {
+      text.append(t, copied, r.begin - copied);
+      labelColumns.push_back(text.size());
+      text.append(labelOf_.at(r.target));
+      copied = r.end;
+    }
+    text.append(t, copied, std::string_view::npos);
+    std::set<std::size_t> found;
+    for (const LineNumberPlace& place : FindLineNumberPlaces(text)) found.insert(place.labelColumn);
+    for (std::size_t n = 0; n < line.references.size(); ++n) {
+      const Reference& r = line.references[n];
+      bare[n] = r.marker && (r.separated || r.list) && found.count(labelColumns[n]) != 0;
+    }
+    return bare;
+  }
+
   void WriteLabelled() {
     std::string& out = result_.labelled;
     std::string& expected = result_.expectedOutput;
@@ -447,11 +491,13 @@ class Importer {
       const std::string_view t = line.text;
       std::string text;
       std::string written;  // the statement as velprep is to write it
+      const std::vector<bool> bareUnderAllTargets = BareUnderAllTargets(line);
       std::size_t copied = 0;
-      for (const Reference& r : line.references) {
+      for (std::size_t n = 0; n < line.references.size(); ++n) {
+        const Reference& r = line.references[n];
         const std::string& label = labelOf_.at(r.target);
         const std::string number = std::to_string(newNumber_.at(r.target));
-        const bool bare = !r.marker || (settings_.allTargets && (r.separated || r.list));
+        const bool bare = !r.marker || bareUnderAllTargets[n];
         if (bare) {
           text.append(t, copied, r.begin - copied).append(label);
           written.append(t, copied, r.begin - copied).append(number);
@@ -557,8 +603,12 @@ class Importer {
     }
   }
 
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   std::string_view numbered_;
   const ImportSettings& settings_;
+  std::size_t highNumberRefusal_ = kNone;  // the reason of the first line numbered above 30000
+  std::size_t highNumbersAfter_ = 0;       // the lines numbered above 30000 behind it
   ImportResult result_;
   std::vector<Line> lines_;
   std::map<std::int64_t, std::uint64_t> firstLineOf_;  // line number -> its file line

@@ -3,6 +3,7 @@
 // conversion and what it prints.
 #include "run_import.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <ostream>
@@ -21,6 +22,9 @@ namespace {
 constexpr int kWritten = kExitClean;
 constexpr int kRefused = kExitReported;
 constexpr int kNotWritten = kExitFailed;
+// The reasons printed for one refused program; a file of thousands of bad lines says so
+// once in a line of its own.
+constexpr std::size_t kShownReasons = 50;
 
 constexpr std::string_view kUsage =
     "Usage: velprep-import NUMBERED LABELLED [options]\n"
@@ -114,13 +118,19 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
   const ImportResult result = ImportProgram(numbered, settings);
   if (!result.refusals.empty()) {
     std::string text;
-    for (const Refusal& r : result.refusals) {
+    const std::size_t shown = std::min(result.refusals.size(), kShownReasons);
+    for (std::size_t k = 0; k < shown; ++k) {
+      const Refusal& r = result.refusals[k];
       if (r.line == 0) {
         text.append(numberedPath).append(": error: ").append(r.text);
       } else {
         text.append(FormatLocated(numberedPath, r.line, r.column, "error", r.text));
       }
       text.push_back('\n');
+    }
+    if (result.refusals.size() > shown) {
+      text.append(numberedPath).append(": ").append(std::to_string(result.refusals.size() - shown));
+      text.append(" more reasons, not shown\n");
     }
     console.Err() << text << numberedPath << ": not imported; " << labelledPath << " was not written\n" << std::flush;
     return kRefused;
@@ -138,8 +148,9 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
     out << result.labelled;
     out.flush();  // a failed write shows at the commit
   }
-  if (const int error = output.Commit(); error != 0) return FileError(console, labelledPath, error);
 
+  // The command is printed before the labelled file takes the old one's place, which it
+  // does only when all of that text arrived, as with velprep's own output.
   std::string command = "velprep " + ShellWord(labelledPath) + " OUTFILE";
   for (const std::string& option : result.velprepOptions) command.append(" ").append(option);
   console.Out() << command << "\n";
@@ -147,8 +158,20 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
     console.Out() << "  gives " << numberedPath << " back byte for byte, apart from its line ends (velprep writes CR LF)\n";
   } else {
     console.Out() << "  gives the statements of " << numberedPath
-              << " back in the same order, each target on the same statement; numbers or blanks differ\n";
+                  << " back in the same order, each target on the same statement; numbers or blanks differ\n";
   }
+  console.Out().flush();
+  if (console.OutError() != 0 || console.ErrError() != 0) {
+    output.Abandon();  // the frame reports the reason
+    return kNotWritten;
+  }
+  output.Finish();
+  int error = 0;
+  {
+    const EndingSignalsHeld held;  // a signal now waits until the file is in place
+    error = output.Commit();
+  }
+  if (error != 0) return FileError(console, labelledPath, error);
   return kWritten;
 }
 

@@ -1,7 +1,7 @@
-// The page in a real browser: headless Chromium (CHROMIUM, default /usr/bin/chromium)
-// driven by puppeteer-core, with web/ served on 127.0.0.1. Each answer the page shows is
-// compared with what the native velprep gives for the same bytes and options, and no
-// request may leave the local server.
+// The page in a real browser: headless Chromium (CHROMIUM, or chromium on PATH) driven
+// by puppeteer-core, with web/ served on 127.0.0.1, and opened from its folder with the
+// network off. Each answer the page shows is compared with what the native velprep gives
+// for the same bytes and options, and no request may leave the local server.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -9,11 +9,10 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawnSync } = require("child_process");
-const puppeteer = require("puppeteer-core");
 const { root, velprep, unscramble } = require("./wasm_core.js");
 const { serve } = require("./serve.js");
+const { findChromium, launchChromium } = require("./chromium.js");
 
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 const web = path.join(root, "web");
 
 function native(name, input, options) {
@@ -76,11 +75,11 @@ function sameAsNative(seen, input) {
 }
 
 test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
-  assert.ok(fs.existsSync(chromium), `no Chromium at ${chromium}`);
+  assert.ok(findChromium(), "no Chromium: set CHROMIUM or put chromium on PATH");
   assert.ok(fs.existsSync(path.join(web, "velprep-core.js")), "web/velprep-core.js is missing: build the preset wasm first");
   const { server } = await serve(web);
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: ["--no-sandbox", "--no-first-run"] });
+  const browser = await launchChromium();
   const elsewhere = [];
   const problems = [];
   try {
@@ -217,6 +216,26 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
       assert.deepStrictEqual(opened.output, from.output);
       assert.strictEqual(opened.message, "");
       await other.close();
+    });
+
+    await t.test("opened from its folder (file://) with the network off, the page converts", async () => {
+      const other = await browser.newPage();
+      other.on("pageerror", (error) => problems.push(error.message));
+      const requests = [];
+      other.on("request", (request) => requests.push(request.url()));
+      await other.setOfflineMode(true);
+      await other.goto(`file://${path.join(web, "index.html")}`);
+      let opened = await settled(other, 0);
+      assert.strictEqual(opened.name, "hello.bas");
+      sameAsNative(opened, fs.readFileSync(path.join(root, "examples/hello.bas")));
+      const before = await runs(other);
+      await other.select("#example", "game.bas");
+      opened = await settled(other, before);
+      sameAsNative(opened, fs.readFileSync(path.join(root, "examples/game.bas")));
+      await other.close();
+      const outside = requests.filter((url) => !url.startsWith("file://") && !url.startsWith("blob:") && !url.startsWith("data:"));
+      assert.deepStrictEqual(outside, [], "requests from the page opened from its folder");
+      assert.ok(requests.some((url) => url.endsWith("/web/velprep-core.js")), requests.join("\n"));
     });
 
     await t.test("bad input: a malformed link, binary bytes, a 10 MB paste", async () => {

@@ -138,7 +138,8 @@ TEST(Examples, ScrambledOutputUnscramblesToThePlainOutput) {
 
 // ---------------------------------------------------------------------------------------
 // The guide's examples. In the guide each input is a fenced block marked `basic` (with the
-// run's options after the word, if any); the next fenced block, marked `output`, shows the
+// run's options after the word, if any, and the command in the paragraph above it); the
+// next fenced block, marked `output`, shows the
 // output file, and a `console` block after it, if present, the console. The output block
 // lists the lines without their line ends: statement lines end with CR LF in the file,
 // diagnostic lines with a line feed alone. A `stderr` block may follow last.
@@ -146,6 +147,7 @@ TEST(Examples, ScrambledOutputUnscramblesToThePlainOutput) {
 struct DocExample {
   std::string where;  // file and line of the input block
   std::vector<std::string> args;
+  std::string lead;  // the paragraph right above the input block, where readers see the options
   std::string input;
   std::string output;
   bool hasConsole = false;
@@ -164,10 +166,28 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// The text of the paragraph that ends right above line `fenceLine` (1-based) of the page,
+// blank lines between them passed over; empty when a fence or the top of the page comes
+// first.
+std::string ParagraphAbove(const std::vector<std::string>& lines, std::size_t fenceLine) {
+  std::size_t at = fenceLine - 1;  // index of the fence line; the paragraph lies before it
+  while (at > 0 && lines[at - 1].empty()) --at;
+  std::string text;
+  while (at > 0 && !lines[at - 1].empty() && lines[at - 1].rfind("```", 0) != 0) {
+    text = lines[at - 1] + " " + text;
+    --at;
+  }
+  return text;
+}
+
 // Collects the examples of one guide file; a `basic` block without an `output` block
 // right after it is reported as a failure, so no shown input goes unchecked.
 std::vector<DocExample> ReadDocExamples(const std::string& relativePath) {
-  const std::vector<Fence> fences = ReadFences(ReadFileBytes(kSourceDir + "/" + relativePath));
+  const std::string page = ReadFileBytes(kSourceDir + "/" + relativePath);
+  const std::vector<Fence> fences = ReadFences(page);
+  std::vector<std::string> lines;
+  std::istringstream pageLines(page);
+  for (std::string line; std::getline(pageLines, line);) lines.push_back(line);
   std::vector<DocExample> examples;
   for (std::size_t i = 0; i < fences.size(); ++i) {
     const std::vector<std::string> info = Words(fences[i].info);
@@ -175,6 +195,7 @@ std::vector<DocExample> ReadDocExamples(const std::string& relativePath) {
     DocExample example;
     example.where = relativePath + ":" + std::to_string(fences[i].line);
     example.args.assign(info.begin() + 1, info.end());
+    example.lead = ParagraphAbove(lines, fences[i].line);
     for (const std::string& line : fences[i].body) example.input += line + "\n";
     const bool hasOutput = i + 1 < fences.size() && Words(fences[i + 1].info) == std::vector<std::string>{"output"};
     EXPECT_TRUE(hasOutput) << example.where << ": a basic block needs an output block after it";
@@ -243,6 +264,23 @@ TEST(GuideExamples, EveryShownOutputIsWhatTheBinaryWrites) {
       } else {
         EXPECT_EQ(1, run.exitStatus) << e.where;
       }
+    }
+  }
+}
+
+// The run's options stand after the word `basic` of the fence, which a rendered page does
+// not show; the paragraph above the program shows the whole command instead, in code:
+// `velprep in.bas out.bas -N1000 -I5`.
+TEST(GuideExamples, EveryExampleWithOptionsShowsItsCommand) {
+  for (const std::string& file : GuidePages()) {
+    if (!Exists(kSourceDir + "/" + file)) continue;
+    for (const DocExample& e : ReadDocExamples(file)) {
+      if (e.args.empty()) continue;
+      std::string command = "`velprep in.bas out.bas";
+      for (const std::string& arg : e.args) command += " " + arg;
+      command += "`";
+      EXPECT_NE(std::string::npos, e.lead.find(command))
+          << e.where << ": the paragraph above the program must show " << command << "; it reads: " << e.lead;
     }
   }
 }

@@ -71,6 +71,8 @@ constexpr Faithful kFaithful[] = {
     {"10 ON K GOSUB 20,30\n20 END\n30 END\n", "all", "ON K GOSUB L20,L30\nL20:END\nL30:END", true, ""},
     {"10 IF A THEN 20 ELSE 10\n20 END\n", "all", "L10:IF A THEN L20 ELSE L10\nL20:END", true, ""},
     {"10 IF A THEN20\n20 END\n", "", "IF A THENXX L20\nL20:END", false, "10 IF A THEN 20\r\n20 END\r\n"},
+    // under --all-targets a target that velprep would not see standing alone keeps its marker
+    {"10 GO SUB 10 REM\n", "all", "L10:GO SUBXX L10 REM", true, ""},
     // numbers that are no sequence: the same statements, numbered anew
     {"10 PRINT\n20 PRINT\n35 GOTO 10\n", "", "L10:PRINT\nPRINT\nGOTO L10", false, "10 PRINT\r\n20 PRINT\r\n30 GOTO 10\r\n"},
     {"5 GOTO 7\n7 END\n", "", "GOTO L7\nL7:END", true, ""},
@@ -130,65 +132,140 @@ TEST(ImportTest, ByteForByteNeedsTheSequenceAsOptions) {
   EXPECT_EQ((std::vector<std::string>{"-R", "-W", "-N10", "-I10", "--all-targets"}), all.velprepOptions);
 }
 
-struct Refused {
-  std::string_view what;
-  std::string numbered;
-  std::uint64_t line;
-  std::size_t column;
-  std::string_view text;  // the beginning of the reason
-};
-
 std::string Lines(std::size_t count, std::string_view statement) {
   std::string program;
   for (std::size_t n = 1; n <= count; ++n) program.append(std::to_string(n * 10)).append(" ").append(statement).append("\n");
   return program;
 }
 
-TEST(ImportTest, EachRefusalNamesItsPlaceAndFix) {
+std::string ImportBinary() { return std::string(VELPREP_IMPORT_BINARY); }
+
+// One numbered program that velprep-import cannot convert as it stands, with the first
+// reason it gives: its place and its text, which names the fix. Where a form exists that
+// velprep reads as it was meant, the row shows that form instead (`labelled`).
+struct Refused {
+  std::string_view what;
+  std::string numbered;
+  std::string_view place;  // "LINE:COLUMN"; empty: written, as `labelled`
+  std::string_view text;
+  std::string_view labelled = "";
+};
+
+// Every reason for a refusal, run through the program: the reason on standard error as
+// old.bas:LINE:COLUMN: error: TEXT, the closing line, nothing on standard output, exit
+// status 1 and no labelled file; the conversion in memory refuses it at the same place.
+TEST(ImportProgramTest, EachRefusalNamesItsPlaceAndFix) {
   const std::vector<Refused> cases = {
-      {"computed GOTO", "10 GOTO X*10\n", 1, 9, "a computed target after GOTO, which velprep cannot follow; write"},
-      {"computed list entry", "10 ON X GOTO 10,X+1\n", 1, 17, "a computed target after ON ... GOTO"},
-      {"number and more", "10 GOTO 10+X\n", 1, 9, "a computed target after GOTO (10 and more)"},
-      {"GOTO alone", "10 GOTO\n", 1, 8, "GOTO without a line number"},
-      {"ERL", "10 IF ERL=10 THEN 10\n", 1, 7, "ERL compares the failing line with line numbers"},
-      {"no such line", "10 GOTO 50\n", 1, 9, "line 50 is a target, but no line carries that number; correct"},
-      {"ON ERROR GOTO 0", "10 ON ERROR GOTO 0\n", 1, 18, "line 0 is a target, but no line carries"},
-      {"out of order", "20 PRINT\n10 PRINT\n", 2, 1, "line 10 comes after line 20; put the lines in the order"},
-      {"numbered twice", "10 PRINT\n10 PRINT\n", 2, 1, "line number 10 is numbered twice (first on line 1)"},
-      {"601 statements", Lines(601, "PRINT"), 601, 1, "the program has 601 statements, and velprep writes at most 600"},
-      {"line over 160", "10 PRINT \"" + std::string(160, 'A') + "\"\n", 1, 1,
-       "velprep would write this statement as 171 characters, over its 160"},
-      {"over 30000 bytes", Lines(200, "PRINT \"" + std::string(140, 'A') + "\""), 195, 1,
-       "from here on velprep's output passes 30000 bytes"},
-      {"above 30000", "30001 PRINT\n", 1, 1, "line number 30001 is above 30000, the highest that velprep writes"},
-      {"above 65535", "99999999999 PRINT\n", 1, 1, "line number 99999999999 is above 65535"},
-      {"leading zero", "010 PRINT\n", 1, 1, "line number 010 has a leading zero; write it as 10"},
-      {"target with a leading zero", "10 GOTO 010\n", 1, 9, "target 010 has a leading zero; write it as 10"},
-      {"no number", "10 PRINT\nPRINT\n", 2, 1, "the line has no line number"},
-      {"empty line", "10 PRINT\n\n20 PRINT\n", 2, 1, "an empty line, which velprep would keep as an empty statement"},
-      {"number alone", "10 PRINT\n20\n", 2, 1, "line 20 holds no statement"},
-      {"number and a blank", "10 \n", 1, 1, "line 10 holds no statement"},
-      {"XX in a name", "10 MAXX=1\n", 1, 6, "XX inside a name, which velprep takes for its marker and deletes; rename"},
-      {"XX in a string", "10 PRINT \"XX\"\n", 1, 11, "XX in a string, which velprep takes for its marker and deletes; "
-                                                     "write it as \"X\"+\"X\""},
-      {"GOTO in a string", "10 PRINT \"GOTO 10\"\n", 1, 11,
+      // Targets that velprep cannot follow
+      {"computed GOTO", "10 GOTO X*10\n", "1:9",
+       "a computed target after GOTO, which velprep cannot follow; write line numbers (ON ... GOTO with a list)"},
+      {"computed GOSUB", "10 GOSUB X*100\n100 RETURN\n", "1:10",
+       "a computed target after GOSUB, which velprep cannot follow; write line numbers (ON ... GOSUB with a list)"},
+      {"number and more", "10 GOTO 10+X\n", "1:9",
+       "a computed target after GOTO (10 and more), which velprep cannot follow; write line numbers"},
+      {"computed list entry", "10 ON X GOTO 10,X+1\n", "1:17",
+       "a computed target in the list of ON ... GOTO, which velprep cannot follow; write a line number in every entry"},
+      {"computed first entry", "10 ON X GOSUB A,10\n", "1:15",
+       "a computed target in the list of ON ... GOSUB, which velprep cannot follow; write a line number in every "
+       "entry"},
+      {"GOTO alone", "10 GOTO\n", "1:8",
+       "GOTO without a line number, which velprep reports as a missing label; write the line number"},
+      {"ERL compared with a line number", "10 IF ERL=10 THEN 10\n", "1:7",
+       "ERL compares the failing line with line numbers, which the labelled program no longer holds; rewrite the "
+       "test without ERL"},
+      {"no such line", "10 GOTO 50\n", "1:9",
+       "line 50 is a target, but no line carries that number; correct the target or add the line"},
+      {"no such line after THEN", "10 IF A THEN 50\n", "1:14",
+       "line 50 is a target, but no line carries that number; correct the target or add the line"},
+      {"ON ERROR GOTO 0", "10 ON ERROR GOTO 0\n", "1:18",
+       "line 0 is a target, but no line carries that number; correct the target or add the line"},
+      {"target with a leading zero", "10 GOTO 010\n", "1:9", "target 010 has a leading zero; write it as 10"},
+      {"letter behind a target", "10 IF A THEN 10ELSE 20\n20 END\n", "1:16",
+       "a letter right behind line number 10 would join the label that stands for it; write a blank between them"},
+      // The order of the lines
+      {"out of order", "20 PRINT\n10 PRINT\n", "2:1",
+       "line 10 comes after line 20; put the lines in the order of their numbers"},
+      {"numbered twice", "10 PRINT\n10 PRINT\n", "2:1",
+       "line number 10 is numbered twice (first on line 1); renumber one of them"},
+      // velprep's limits
+      {"601 statements", Lines(601, "PRINT"), "601:1",
+       "the program has 601 statements, and velprep writes at most 600; split it into programs of 600 statements "
+       "or fewer"},
+      {"line over 160", "10 PRINT \"" + std::string(160, 'A') + "\"\n", "1:1",
+       "velprep would write this statement as 171 characters, over its 160; split it into shorter statements"},
+      {"over 30000 bytes", Lines(200, "PRINT \"" + std::string(140, 'A') + "\""), "195:1",
+       "from here on velprep's output passes 30000 bytes, its limit; shorten the program or split it"},
+      {"number above 30000", "30001 PRINT\n", "1:1",
+       "line number 30001 is above 30000, the highest that velprep writes; renumber the program below 30001 first"},
+      // Statements that velprep would take for a label: a label of their own in front
+      {"CLS:PRINT at the start", "10 CLS:PRINT\n20 END\n", "", "", "L10:CLS:PRINT\nEND"},
+      {"a statement beginning with a number", "10 PRINT\n20 20 PRINT\n", "", "", "PRINT\nL20:20 PRINT"},
+      {"both on a target line", "10 A1: PRINT\n20 GOTO 10\n", "", "", "L10:A1: PRINT\nGOTO L10"},
+      // Text that velprep's replacement would change
+      {"XX inside a name", "10 MAXX=1\n", "1:6",
+       "XX inside a name, which velprep takes for its marker and deletes; rename the variable"},
+      {"xx in any letter case", "10 maxx=1\n", "1:6",
+       "XX inside a name, which velprep takes for its marker and deletes; rename the variable"},
+      {"XX in a string", "10 PRINT \"XX\"\n", "1:11",
+       "XX in a string, which velprep takes for its marker and deletes; write it as \"X\"+\"X\""},
+      {"XX in a remark", "10 REM XX\n", "1:8",
+       "XX in a remark, which velprep takes for its marker and deletes; change the remark"},
+      {"GOTO in a string", "10 PRINT \"GOTO 10\"\n", "1:11",
        "GOTO in a string, which velprep takes for a reference and replaces the word behind it; write it as "
        "\"GO\"+\"TO\""},
-      {"GOSUB in a remark", "10 REM GOSUB 10\n", 1, 8, "GOSUB in a remark, which velprep takes for a reference"},
-      {"GOTO in a name", "10 XGOTO=1\n", 1, 5, "GOTO inside a name"},
-      {"letter behind a target", "10 IF A THEN 10ELSE 20\n20 END\n", 1, 16, "a letter right behind line number 10"},
-      {"carriage return", "10 PRINT\r1\n", 1, 9, "a carriage return inside the line"},
-      {"control-Z", "10 PRINT\x1a\n", 1, 9, "a control-Z byte"},
-      {"random bytes", std::string("\x93\x01\xff", 3), 1, 1, "the line has no line number"},
-      {"nothing", "", 1, 1, "the file holds no numbered line"},
+      {"GOSUB in a string", "10 PRINT \"GOSUB\"\n", "1:11",
+       "GOSUB in a string, which velprep takes for a reference and replaces the word behind it; write it as "
+       "\"GO\"+\"SUB\""},
+      {"GOSUB in a remark", "10 REM GOSUB 10\n", "1:8",
+       "GOSUB in a remark, which velprep takes for a reference and replaces the word behind it; change the remark"},
+      {"GOTO inside a name", "10 XGOTO=1\n", "1:5",
+       "GOTO inside a name, which velprep takes for a reference and replaces the word behind it; rename the variable"},
+      // Lines that are no numbered lines
+      {"no number", "10 PRINT\nPRINT\n", "2:1",
+       "the line has no line number; every line of a numbered program begins with its number: number it or remove it"},
+      {"empty line", "10 PRINT\n\n20 PRINT\n", "2:1",
+       "an empty line, which velprep would keep as an empty statement; remove it"},
+      {"number alone", "10 PRINT\n20\n", "2:1",
+       "line 20 holds no statement, and its label would name the next one; write a statement (REM) behind the number "
+       "or remove the line"},
+      {"number and a blank", "10 \n", "1:1",
+       "line 10 holds no statement, and its label would name the next one; write a statement (REM) behind the number "
+       "or remove the line"},
+      {"leading zero", "010 PRINT\n", "1:1", "line number 010 has a leading zero; write it as 10"},
+      {"above 65535", "99999999999 PRINT\n", "1:1",
+       "line number 99999999999 is above 65535, where no BASIC numbers a line; renumber the program below 30001"},
+      {"carriage return", "10 PRINT\r1\n", "1:9", "a carriage return inside the line, which velprep drops; remove it"},
+      {"control-Z", "10 PRINT\x1a\n", "1:9", "a control-Z byte, where velprep stops reading; remove it"},
+      {"random bytes", std::string("\x93\x01\xff", 3), "1:1",
+       "the line has no line number; every line of a numbered program begins with its number: number it or remove it"},
+      {"nothing", "", "1:1", "the file holds no numbered line; nothing to import"},
   };
   for (const Refused& c : cases) {
+    testing::TempDir dir;
+    testing::WriteFileBytes(dir.File("old.bas"), c.numbered);
+    const testing::BinaryRun run = testing::RunBinary(ImportBinary(), {"old.bas", "new.bas"}, dir.path());
+    struct stat st {};
+    const bool written = stat(dir.File("new.bas").c_str(), &st) == 0;
     const ImportResult result = ImportProgram(c.numbered, {});
+    if (c.place.empty()) {
+      EXPECT_EQ(0, run.exitStatus) << c.what << ": " << run.errors;
+      EXPECT_EQ("", run.errors) << c.what;
+      EXPECT_EQ(c.labelled, written ? testing::ReadFileBytes(dir.File("new.bas")) : "") << c.what;
+      EXPECT_TRUE(result.byteForByte) << c.what;
+      continue;
+    }
+    EXPECT_EQ(1, run.exitStatus) << c.what;
+    EXPECT_EQ("", run.console) << c.what;
+    const std::string first = run.errors.substr(0, run.errors.find('\n'));
+    EXPECT_EQ("old.bas:" + std::string(c.place) + ": error: " + std::string(c.text), first) << c.what;
+    EXPECT_EQ(run.errors.size() - std::string("old.bas: not imported; new.bas was not written\n").size(),
+              run.errors.rfind("old.bas: not imported; new.bas was not written\n"))
+        << c.what << ": " << run.errors;
+    EXPECT_FALSE(written) << c.what;
     ASSERT_FALSE(result.refusals.empty()) << c.what;
-    const Refusal& first = result.refusals.front();
-    EXPECT_EQ(c.line, first.line) << c.what;
-    EXPECT_EQ(c.column, first.column) << c.what;
-    EXPECT_EQ(c.text, std::string_view(first.text).substr(0, c.text.size())) << c.what << ": " << first.text;
+    EXPECT_EQ(std::string(c.place),
+              std::to_string(result.refusals.front().line) + ":" + std::to_string(result.refusals.front().column))
+        << c.what;
     EXPECT_TRUE(result.labelled.empty()) << c.what;
   }
 }
@@ -204,8 +281,6 @@ TEST(ImportTest, PrefixesThatVelprepWouldMisread) {
 }
 
 // ---- The program and its files
-
-std::string ImportBinary() { return std::string(VELPREP_IMPORT_BINARY); }
 
 TEST(ImportProgramTest, WritesTheLabelledFileAndPrintsTheCommand) {
   testing::TempDir dir;
@@ -229,6 +304,36 @@ TEST(ImportProgramTest, ARefusedProgramLeavesTheOutputAlone) {
             "(ON ... GOTO with a list)\nold.bas: not imported; new.bas was not written\n",
             run.errors);
   EXPECT_EQ("kept", testing::ReadFileBytes(dir.File("new.bas")));
+}
+
+// A file of many bad lines is refused with its first 50 reasons and the count of the
+// others; a program numbered past the limit gets one reason for all of those lines.
+TEST(ImportProgramTest, ManyReasonsAreCutShort) {
+  testing::TempDir dir;
+  std::string unnumbered;
+  for (int n = 0; n < 60; ++n) unnumbered.append("PRINT\n");
+  testing::WriteFileBytes(dir.File("old.bas"), unnumbered);
+  const testing::BinaryRun many = testing::RunBinary(ImportBinary(), {"old.bas", "new.bas"}, dir.path());
+  EXPECT_EQ(1, many.exitStatus);
+  const std::string reason =
+      ":1: error: the line has no line number; every line of a numbered program begins with its number: number it "
+      "or remove it\n";
+  std::string want;
+  for (int n = 1; n <= 50; ++n) want.append("old.bas:" + std::to_string(n) + reason);
+  want.append("old.bas: 10 more reasons, not shown\nold.bas: not imported; new.bas was not written\n");
+  EXPECT_EQ(want, many.errors);
+
+  std::string high;
+  for (int n = 1; n <= 100000; ++n) high.append(std::to_string(n * 10) + " PRINT\n");
+  testing::WriteFileBytes(dir.File("old.bas"), high);
+  const testing::BinaryRun numbered = testing::RunBinary(ImportBinary(), {"old.bas", "new.bas"}, dir.path());
+  EXPECT_EQ(1, numbered.exitStatus);
+  EXPECT_EQ("old.bas:3001:1: error: line number 30010 is above 30000, the highest that velprep writes, and so are "
+            "the 96999 lines numbered after it; renumber the program below 30001 first\n"
+            "old.bas: not imported; new.bas was not written\n",
+            numbered.errors);
+  struct stat st {};
+  EXPECT_NE(0, stat(dir.File("new.bas").c_str(), &st));
 }
 
 TEST(ImportProgramTest, RefusesTheInputAsOutputAndBadCommandLines) {

@@ -339,6 +339,9 @@ const FeatureRow kRows[] = {
     {"warnings", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\n[SPARE]: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n"
      "warning[unused-label]: label SPARE is defined but nothing refers to it\n"},
+    {"a warned label that a lone CR cuts in two for the client", Ask::kDiagnostics,
+     "A: GOTO A\r\n[SP\rARE]: END\r\n",
+     "warning[unused-label]: label SPARE is defined but nothing refers to it\n"},
     {"a byte order mark in front is no part of the program", Ask::kDiagnostics,
      "\xEF\xBB\xBFSTART: IF A THEN [START]\n  GOTO START\n",
      "warning[unreplaced]: label START after THEN is not replaced by a line number; write XX in front of it\n"},

@@ -31,7 +31,7 @@ std::string DumpLines(const VelBasicDocument& document) {
   for (const auto& line : document.lines) {
     // A record that stands for a run of empty lines is shown as that many records.
     for (std::uint64_t n = 0; n < line->lineCount; ++n) {
-      out += std::to_string(line->number) + "|" + line->str() + "|";
+      out += std::to_string(line->number) + "|" + line->text().str() + "|";
       for (std::size_t i = 0; i < line->errors.size(); ++i) {
         if (i > 0) out += ';';
         out += line->errors[i];
@@ -44,8 +44,8 @@ std::string DumpLines(const VelBasicDocument& document) {
 
 std::string DumpLabels(const VelBasicDocument& document) {
   std::vector<std::string> entries;
-  document.labels.ForEach([&](const TBasicLabelLineAssoc& element) {
-    entries.push_back(element.key->str() + "->" + std::to_string(element.value->number));
+  document.labels.ForEach([&](std::string_view label, const VelBasicLine* line) {
+    entries.push_back(std::string(label) + "->" + std::to_string(line->number));
   });
   std::sort(entries.begin(), entries.end());
   std::string out;

@@ -28,13 +28,13 @@ function bashArguments({ velprep, file, options }) {
   return ['-o', 'pipefail', '-c', SCRIPT, 'velprep-task', velprep, file, outputFor(file), ...options];
 }
 
-// The problem matchers for a run with these arguments. With --warn velprep also writes
-// every console diagnostic as FILE:LINE:COLUMN: error: TEXT, which places it better, so the
-// console messages are left to the console then; without it, the located form is only
-// used for the bytes that scrambling loses.
+// The problem matchers for a run with these arguments. With --warn itself velprep also
+// writes every console diagnostic as FILE:LINE:COLUMN: error: TEXT, which places it
+// better, so the console messages are left to the console then; without it (--warn=NAME
+// and the other forms choose warnings only), the located form holds the warnings and the
+// bytes that scrambling loses.
 function problemMatchers(options) {
-  const warns = options.some((o) => o === '--warn' || o.startsWith('--warn='));
-  return warns ? ['$velprep-warning'] : ['$velprep', '$velprep-warning'];
+  return options.includes('--warn') ? ['$velprep-warning'] : ['$velprep', '$velprep-warning'];
 }
 
 // The arguments for velprep from the settings: the run's options, --warn when warnings are

@@ -34,6 +34,17 @@ test('the warning matcher reads warnings and errors in the FILE:LINE:COLUMN form
       line: 'prog.bas:40: error: a byte 255 cuts the rest of this line from the scrambled file',
       want: { file: 'prog.bas', line: '40', severity: 'error', message: 'a byte 255 cuts the rest of this line from the scrambled file' },
     },
+    {
+      line: 'prog.bas:2:23: error: label DONE after THEN is not replaced by a line number; write XX in front of it [-Werror=unreplaced]',
+      want: {
+        file: 'prog.bas',
+        line: '2',
+        column: '23',
+        severity: 'error',
+        message: 'label DONE after THEN is not replaced by a line number; write XX in front of it',
+        code: 'unreplaced',
+      },
+    },
     { line: 'Reading File...', want: null },
     { line: '/home/me/game.bas: **Error**  Label Not Found!  Input File Line # 7', want: null },
     { line: 'Total Errors:  0', want: null },
@@ -61,10 +72,14 @@ test('the console matcher takes the file, the message and the input line', () =>
   }
 });
 
-test('velprep.options accepts the command line forms of -N, -I, -R, -W and -E only', () => {
+test('velprep.options accepts the command line forms of -N, -I, -R, -W, -E and the warning switches only', () => {
   const pattern = new RegExp(manifest.contributes.configuration.properties['velprep.options'].items.pattern);
-  const accepted = ['-N100', '-I5', '-N007', '-N12x', '-R', '-w', '/W', '-E', '-e', '+r'];
-  const refused = ['-N', '-I', '-N-5', '-Nx5', '-RW', '-R1', '-Ex', '-X', '-', '', '--warn'];
+  const accepted = ['-N100', '-I5', '-N007', '-N12x', '-R', '-w', '/W', '-E', '-e', '+r',
+    '--warn', '--warn=unused-label', '--warn=no-unused-label', '--warn=no-in-string', '--warn=go-to',
+    '--warn=none', '--warn=error'];
+  const refused = ['-N', '-I', '-N-5', '-Nx5', '-RW', '-R1', '-Ex', '-X', '-', '',
+    '-warn', '--warn=', '--warn=no-', '--warn=-x', '--warn=x-', '--warn=a--b', '--warn=no-NAME', '--warns',
+    '--warn unused-label', '--map=x.map', '--stats'];
   for (const o of accepted) assert.ok(pattern.test(o), `${o} should be accepted`);
   for (const o of refused) assert.ok(!pattern.test(o), `${o} should be refused`);
 });

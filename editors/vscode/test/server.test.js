@@ -109,3 +109,17 @@ test('the options reach the server at start and when the setting changes', { ski
   assert.match(afterChange, /\b100\b/, afterChange);
   assert.doesNotMatch(afterChange, /\b1000\b/, afterChange);
 });
+
+test('the warning switches of velprep.options choose the warnings the server reports', { skip: missing, timeout: 30000 }, async (t) => {
+  const pattern = new RegExp(manifest.contributes.configuration.properties['velprep.options'].items.pattern);
+  const codes = async (options) => {
+    for (const o of options) assert.ok(pattern.test(o), `the setting refuses ${o}`);
+    const server = await startServer(t, { current: { 'velprep.options': options } });
+    return (await server.open('diagnostics.bas').diagnostics).map((d) => d.code).filter(Boolean);
+  };
+  // diagnostics.bas defines the label REORDER on input line 13 and never refers to it.
+  assert.ok((await codes([])).includes('unused-label'));
+  assert.ok(!(await codes(['--warn=no-unused-label'])).includes('unused-label'));
+  assert.ok(!(await codes(['--warn=none'])).includes('unused-label'));
+  assert.ok((await codes(['--warn=none', '--warn=unused-label'])).includes('unused-label'));
+});

@@ -120,3 +120,13 @@ test('the task with warnings: every problem once, at its line and column', { ski
     if (w.message) assert.ok(p.message.startsWith(w.message), JSON.stringify(p));
   });
 });
+
+test('the task with warning switches but no --warn: the console errors are problems still', { skip: missing }, (t) => {
+  const { folder, file } = programFolder(t, 'diagnostics.bas');
+  for (const options of [['--warn=no-unused-label'], ['--warn=none'], ['--warn=unused-label']]) {
+    const run = runTask({ file, options, cwd: folder });
+    assert.equal(run.status, 1, run.lines.join('\n'));
+    const errors = run.problems.filter((p) => p.severity === undefined);
+    assert.deepEqual(errors, diagnosticsProblems.map((p) => ({ file, ...p })), options.join(' '));
+  }
+});

@@ -14,7 +14,7 @@ std::vector<ScrambleLoss> FindScrambleLosses(const VelBasicDocument& document, s
   bool markerSeen = false;
   std::vector<ScrambleLoss> losses;
   for (const std::unique_ptr<VelBasicLine>& line : document.lines) {
-    const std::string_view text = line->view();
+    const std::string_view text = line->text().view();
     const std::size_t cut = text.find('\xFF');
     // Bytes behind a byte 255 are not written, so a byte 3 there does no harm.
     const std::string_view written = text.substr(0, cut);

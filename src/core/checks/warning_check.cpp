@@ -133,14 +133,14 @@ void WarningCheck::PassFinished(Pass pass) {
 }
 
 void WarningCheck::FindUnreplacedTargets() {
-  const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  const bool renumbered = document_.numbering.automatic;
   // Under --all-targets a target that is a label is replaced like the one after GOTO.
   const bool allTargets = (document_.options & OptAllTargets) != 0;
   const std::function<bool(std::string_view)> isLabel = [&](std::string_view name) {
     return document_.labels.FindLine(name) != nullptr;
   };
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
-    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->view(), renumbered, isLabel)) {
+    for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->text().view(), renumbered, isLabel)) {
       if (allTargets && isLabel(target.target)) continue;
       AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber,
                  document_.places.Locate(*line, target.offset).column, UnreplacedText(target));

@@ -6,7 +6,7 @@
 namespace velprep {
 
 VelBasicLine::VelBasicLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber)
-    : VelBasicLineNumber(number), VelBasicString(std::move(text)), inputLineNumber(inputLineNumber) {}
+    : number(number), inputLineNumber(inputLineNumber), text_(std::move(text)) {}
 
 VelBasicCompressedLine::VelBasicCompressedLine(std::int16_t number, VelBasicString text,
                                                std::uint64_t inputLineNumber)

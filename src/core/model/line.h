@@ -21,15 +21,6 @@ inline constexpr std::size_t kMaxCharsPerLine = 160;
 inline constexpr std::uint16_t kMaxOutputLines = 600;
 inline constexpr std::uint64_t kMaxOutputBytes = 30000;
 
-class VelBasicLineNumber {
- public:
-  explicit VelBasicLineNumber(std::int16_t value) : number(value) {}
-
-  // -1: the statement waits for its number until the end of the read pass.
-  // 0: a record made without text.
-  std::int16_t number;
-};
-
 // The diagnostics raised on one line, in the order raised. A line may raise a million of
 // them, so each is kept as its type and the input line it names, and its text is made
 // when it is asked for.
@@ -57,13 +48,13 @@ class DiagnosticList {
   std::vector<Run> runs_;
 };
 
-// A statement: its number, its text (the string base) and its diagnostics.
-class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
+// A statement: its number, its text and its diagnostics.
+class VelBasicLine {
  public:
   VelBasicLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber);
 
-  VelBasicString& text() { return *this; }
-  const VelBasicString& text() const { return *this; }
+  VelBasicString& text() { return text_; }
+  const VelBasicString& text() const { return text_; }
 
   // Records a diagnostic of `kind` on this line, naming its input line, and hands it to
   // `reporter`. With `places`, its place in the input is filled in first.
@@ -78,6 +69,9 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   // when the number, the blank and the text pass 160 characters. The text stays as it is.
   void WriteBlock(std::ostream& out, Reporter& reporter, SourcePlaces* places = nullptr);
 
+  // -1: the statement waits for its number until the end of the read pass.
+  // 0: a record made without text.
+  std::int16_t number;
   // 1-based number of the input line the statement came from.
   std::uint64_t inputLineNumber;
   // How many output lines the record gives: more than 1 only for a record without text
@@ -86,6 +80,9 @@ class VelBasicLine : public VelBasicLineNumber, public VelBasicString {
   std::uint64_t lineCount = 1;
   // The diagnostics, in the order raised.
   DiagnosticList errors;
+
+ private:
+  VelBasicString text_;
 };
 
 // A statement line whose text is compacted as it is made: runs of white space shrink

@@ -151,11 +151,11 @@ std::string_view SourcePlaces::Line(std::uint64_t line) const {
 void SourcePlaces::BeforeChange(const VelBasicLine& statement) {
   if (!on_ || keptOf_ == &statement) return;
   keptOf_ = &statement;
-  kept_.assign(statement.view());
+  kept_.assign(statement.text().view());
 }
 
 std::string_view SourcePlaces::ReadText(const VelBasicLine& statement) const {
-  return keptOf_ == &statement ? std::string_view(kept_) : statement.view();
+  return keptOf_ == &statement ? std::string_view(kept_) : statement.text().view();
 }
 
 void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyword, std::size_t at,

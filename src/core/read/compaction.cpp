@@ -54,7 +54,7 @@ void CompactInPlace(std::string& text) {
 }  // namespace
 
 void VelBasicCompressedLine::CompressLine() {
-  CompactInPlace(str());
+  CompactInPlace(text().str());
 }
 
 }  // namespace velprep

@@ -84,7 +84,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     // record before it stands for both.
     if (line.empty() && number == 0 && !lines.empty()) {
       VelBasicLine& previous = *lines.back();
-      if (previous.empty() && previous.number == 0 && previous.errors.empty() &&
+      if (previous.text().empty() && previous.number == 0 && previous.errors.empty() &&
           previous.inputLineNumber + previous.lineCount == inputLineNumber) {
         ++previous.lineCount;
         continue;
@@ -107,12 +107,12 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
 
     // Every label waiting when a statement with text arrives is bound to it, in order;
     // a label defined before is reported, and its first definition stays in force.
-    if (!record->empty() && labels.StagedCount() > 0 && !events) {
+    if (!record->text().empty() && labels.StagedCount() > 0 && !events) {
       for (std::size_t n = labels.BindStaged(record.get()); n > 0; --n) {
         reporter.Report(Diagnostic(DiagnosticKind::kDuplicateLabel, inputLineNumber));
         ++consoleOnlyErrors;
       }
-    } else if (!record->empty() && labels.StagedCount() > 0) {
+    } else if (!record->text().empty() && labels.StagedCount() > 0) {
       const VelBasicLine* const statement = record.get();
       consoleOnlyErrors += labels.BindStaged(record.get(), [&](std::size_t n, std::string_view text, bool bound) {
         const LabelPlace& place = stagedPlaces[n];

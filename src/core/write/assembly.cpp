@@ -15,9 +15,9 @@ void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter, SourcePlace
   const std::size_t prefixSize = static_cast<std::size_t>(numberEnd + 1 - prefix);
   // The line length counts the number (its sign included), the blank and the text; a
   // long line is reported and written whole.
-  if (prefixSize + size() > kMaxCharsPerLine) SetError(DiagnosticKind::kMaxCharsPerLine, reporter, places);
+  if (prefixSize + text_.size() > kMaxCharsPerLine) SetError(DiagnosticKind::kMaxCharsPerLine, reporter, places);
   out.write(prefix, static_cast<std::streamsize>(prefixSize));
-  out.write(str().data(), static_cast<std::streamsize>(size()));
+  out.write(text_.str().data(), static_cast<std::streamsize>(text_.size()));
   out.write("\r\n", 2);
   errors.WriteTo(out);
 }

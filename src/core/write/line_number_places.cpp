@@ -204,7 +204,7 @@ class PlaceScanner {
 std::vector<LineNumberPlace> FindLineNumberPlaces(std::string_view text) { return PlaceScanner(text).Scan(); }
 
 void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& reporter) {
-  const std::string_view text = line.view();
+  const std::string_view text = line.text().view();
   const std::vector<LineNumberPlace> found = FindLineNumberPlaces(text);
   if (found.empty()) return;
   const bool events = reporter.WantsEvents();
@@ -237,7 +237,7 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
   if (!replaced) return;
   rebuilt.append(text, copied, std::string_view::npos);
   if (places.On()) places.BeforeChange(line);
-  line.str() = std::move(rebuilt);
+  line.text().str() = std::move(rebuilt);
 }
 
 }  // namespace velprep

@@ -26,7 +26,7 @@ namespace {
 // keep the text as it was.
 class RebuiltText {
  public:
-  RebuiltText(VelBasicLine& line, SourcePlaces& places) : line_(line), text_(line.str()), places_(places) {}
+  RebuiltText(VelBasicLine& line, SourcePlaces& places) : line_(line), text_(line.text().str()), places_(places) {}
 
   // Appends text[from, from + count); `from` is at or after everything appended so far.
   void Copy(std::size_t from, std::size_t count) {
@@ -113,7 +113,7 @@ ReferenceKeyword KeywordOf(std::string_view word) {
 }  // namespace
 
 void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter) {
-  const std::string_view text = line.view();
+  const std::string_view text = line.text().view();
   const std::string_view word = keyword.view();
   if (word.empty()) return;
   const ReferenceKeyword kind = KeywordOf(word);

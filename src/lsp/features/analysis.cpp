@@ -154,6 +154,10 @@ InputPlaces::InputPlaces(std::string_view text) {
        lf = static_cast<const char*>(std::memchr(lf + 1, '\n', text.size() - static_cast<std::size_t>(lf + 1 - data)))) {
     starts_.push_back(static_cast<std::size_t>(lf + 1 - data));
   }
+  for (const char* cr = static_cast<const char*>(std::memchr(data, '\r', text.size())); cr != nullptr;
+       cr = static_cast<const char*>(std::memchr(cr + 1, '\r', text.size() - static_cast<std::size_t>(cr + 1 - data)))) {
+    returns_.push_back(static_cast<std::size_t>(cr - data));
+  }
 }
 
 std::string_view InputPlaces::LineText(std::string_view text, std::uint64_t line) const {
@@ -171,23 +175,30 @@ std::pair<std::size_t, std::size_t> InputPlaces::Offsets(std::string_view text, 
     while (end > 0 && input[end - 1] == '\r') --end;
     return {lineStart, lineStart + end};
   }
-  // The column counts the line's bytes without its carriage returns: a span begins at
-  // its first byte and ends right behind its last, so a carriage return on either side
-  // of it (a line end for the client) is never part of it.
-  const auto offsetOf = [&](std::size_t column) {
-    std::size_t pos = 0;
-    for (std::size_t seen = 0; pos < input.size() && (seen < column || input[pos] == '\r'); ++pos) {
-      if (input[pos] != '\r') ++seen;
-    }
-    return lineStart + pos;
-  };
-  if (input.find('\r') == std::string_view::npos) {
-    const std::size_t begin = std::min(span.column, input.size());
-    return {lineStart + begin, lineStart + std::min(begin + span.length, input.size())};
-  }
-  const std::size_t begin = offsetOf(span.column);
-  const std::size_t last = offsetOf(span.column + span.length - 1);
-  return {begin, std::max(begin, std::min(last + 1, lineStart + input.size()))};
+  // A span begins at its first byte and ends right behind its last, so a carriage return
+  // on either side of it (a line end for the client) is never part of it.
+  const std::size_t lineEnd = lineStart + input.size();
+  const std::size_t begin = std::min(OffsetOf(lineStart, input.size(), span.column), lineEnd);
+  const std::size_t last = OffsetOf(lineStart, input.size(), span.column + span.length - 1);
+  return {begin, std::max(begin, std::min(last + 1, lineEnd))};
+}
+
+std::size_t InputPlaces::OffsetOf(std::size_t lineStart, std::size_t lineSize, std::size_t column) const {
+  // The column counts the line's bytes without its carriage returns. The returns of the
+  // line are found in the index of them all, so a place costs the same however many
+  // there are on its line, and however many places it holds: the byte of `column` stands
+  // behind every return whose place, less the returns in front of it, is not past it.
+  const auto first = std::lower_bound(returns_.begin(), returns_.end(), lineStart);
+  const auto after = std::lower_bound(first, returns_.end(), lineStart + lineSize);
+  const auto behind = std::partition_point(first, after, [&](const std::size_t& r) {
+    return r - lineStart - static_cast<std::size_t>(&r - &*first) <= column;
+  });
+  return lineStart + column + static_cast<std::size_t>(behind - first);
+}
+
+std::size_t InputPlaces::ReturnsIn(std::size_t begin, std::size_t end) const {
+  return static_cast<std::size_t>(std::lower_bound(returns_.begin(), returns_.end(), end) -
+                                  std::lower_bound(returns_.begin(), returns_.end(), begin));
 }
 
 std::string InputPlaces::LineAsRead(std::string_view text, std::uint64_t line) const {
@@ -197,9 +208,19 @@ std::string InputPlaces::LineAsRead(std::string_view text, std::uint64_t line) c
 }
 
 SourceSpan InputPlaces::WordAt(std::string_view text, std::uint64_t line, std::size_t column) const {
-  const std::string input = LineAsRead(text, line);
-  if (column >= input.size()) return {line, 0, 0};
-  return {line, column, std::max<std::size_t>(LabelRunEnd(input, column) - column, 1)};
+  if (line == 0 || line > starts_.size()) return {line, 0, 0};
+  const std::string_view input = LineText(text, line);
+  const std::size_t lineStart = static_cast<std::size_t>(input.data() - text.data());
+  const std::size_t lineEnd = lineStart + input.size();
+  if (column >= input.size() - ReturnsIn(lineStart, lineEnd)) return {line, 0, 0};
+  // The word read as velprep reads it, passing over the carriage returns inside it.
+  std::size_t length = 0;
+  for (std::size_t at = OffsetOf(lineStart, input.size(), column); at < lineEnd; ++at) {
+    if (text[at] == '\r') continue;
+    if (!IsLabelChar(text[at])) break;
+    ++length;
+  }
+  return {line, column, std::max<std::size_t>(length, 1)};
 }
 
 std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) const {

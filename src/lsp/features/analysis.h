@@ -82,7 +82,14 @@ class InputPlaces {
   SourceSpan WordAt(std::string_view text, std::uint64_t line, std::size_t column) const;
 
  private:
-  std::vector<std::size_t> starts_;  // where each input line begins
+  // The offset in the text of `column` (without carriage returns) of the line that
+  // begins at `lineStart` and holds `lineSize` bytes.
+  std::size_t OffsetOf(std::size_t lineStart, std::size_t lineSize, std::size_t column) const;
+  // How many carriage returns stand at offsets [begin, end).
+  std::size_t ReturnsIn(std::size_t begin, std::size_t end) const;
+
+  std::vector<std::size_t> starts_;   // where each input line begins
+  std::vector<std::size_t> returns_;  // where each carriage return stands
 };
 
 // The longest output line the target takes.

@@ -76,7 +76,7 @@ TEST(SetError, KeepsEveryDiagnosticInTheOrderRaised) {
   EXPECT_EQ(echoed, console.Text());
   // Recording a diagnostic leaves the statement itself alone.
   EXPECT_EQ(250, line.number);
-  EXPECT_EQ("GOTO NOWHERE", line.str());
+  EXPECT_EQ("GOTO NOWHERE", line.text().str());
 }
 
 // The comparison the tests use for a line's diagnostics tells every difference: a wrong

@@ -53,7 +53,7 @@ const Case kCases[] = {
 };
 
 // What a statement line made by the read pass holds once made.
-std::string Compacted(std::string_view text) { return VelBasicCompressedLine(100, text, 1).str(); }
+std::string Compacted(std::string_view text) { return VelBasicCompressedLine(100, text, 1).text().str(); }
 
 TEST(Compaction, Table) {
   for (const Case& c : kCases) {
@@ -78,7 +78,7 @@ class CompressedLineTest : public ::testing::Test {};
 
 TEST_F(CompressedLineTest, CompactsItsTextWhenMade) {
   const VelBasicCompressedLine line(120, "  GOTO    Loop  ", 7);
-  EXPECT_EQ("GOTO Loop", line.str());
+  EXPECT_EQ("GOTO Loop", line.text().str());
   EXPECT_EQ(120, line.number);
   EXPECT_EQ(7u, line.inputLineNumber);
   EXPECT_TRUE(line.errors.empty());
@@ -86,16 +86,16 @@ TEST_F(CompressedLineTest, CompactsItsTextWhenMade) {
 
 TEST_F(CompressedLineTest, PlainLineKeepsItsText) {
   const VelBasicLine line(-1, "  GOTO \t Loop  ", 70000);
-  EXPECT_EQ("  GOTO \t Loop  ", line.str());
+  EXPECT_EQ("  GOTO \t Loop  ", line.text().str());
   EXPECT_EQ(-1, line.number);
   EXPECT_EQ(70000u, line.inputLineNumber);
 }
 
 TEST_F(CompressedLineTest, CompressLineAgainChangesNothing) {
   VelBasicCompressedLine line(0, "A  \"B  C\"   D", 1);
-  EXPECT_EQ("A \"B  C\" D", line.str());
+  EXPECT_EQ("A \"B  C\" D", line.text().str());
   line.CompressLine();
-  EXPECT_EQ("A \"B  C\" D", line.str());
+  EXPECT_EQ("A \"B  C\" D", line.text().str());
 }
 
 }  // namespace

@@ -327,8 +327,8 @@ TEST_F(ScramblerTest, ChangeOfOnePlainByteRunsOnToTheEnd) {
   auto b = ScrambledDocument();
   FillWithTextBytes(*a, 500);
   FillWithTextBytes(*b, 500);
-  a->lines[0]->str()[8] = 'A';  // plain byte 10, behind "1 "
-  b->lines[0]->str()[8] = 'B';
+  a->lines[0]->text().str()[8] = 'A';  // plain byte 10, behind "1 "
+  b->lines[0]->text().str()[8] = 'B';
   const std::string fileA = Write(*a);
   const std::string fileB = Write(*b);
   ASSERT_EQ(1025u, fileA.size());

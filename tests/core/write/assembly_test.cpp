@@ -98,7 +98,7 @@ Written WriteAlone(const Case& c, std::uint16_t options) {
   ConsoleRecorder console;
   std::ostringstream out;
   document.WriteOutput(out, console);
-  Written written{out.str(), console.Text(), {}, line.str()};
+  Written written{out.str(), console.Text(), {}, line.text().str()};
   for (std::size_t i = 0; i < line.errors.size(); ++i) written.errors.push_back(line.errors[i]);
   return written;
 }

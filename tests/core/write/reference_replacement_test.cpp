@@ -35,9 +35,7 @@ class ReferenceReplacementTest : public ::testing::Test {
   // Adds a line numbered `number` to the document and names it `label`.
   void AddLabel(std::string_view label, std::int16_t number) {
     document.lines.push_back(std::make_unique<VelBasicLine>(number, "PRINT", 1));
-    auto element =
-        std::make_unique<TBasicLabelLineAssoc>(std::make_unique<VelBasicLabel>(label), document.lines.back().get());
-    ASSERT_TRUE(document.labels.Add(element)) << label;
+    ASSERT_TRUE(document.labels.AddLabel(label, document.lines.back().get())) << label;
   }
 
   // Runs the three replacements of the write pass on `text`; checks the diagnostics
@@ -53,7 +51,7 @@ class ReferenceReplacementTest : public ::testing::Test {
     EXPECT_EQ(wantErrors, line.errors) << "input: " << text;
     EXPECT_EQ(echoed, console.Text()) << "input: " << text;
     EXPECT_EQ(10, line.number) << "input: " << text;
-    return line.str();
+    return line.text().str();
   }
 
   void Check(const Case* begin, const Case* end) {
@@ -241,11 +239,11 @@ TEST_F(RebuiltTextTest, Table) { Check(std::begin(kRebuiltText), std::end(kRebui
 TEST_F(WorkedExamplesTest, OneCallHandlesOneKeyword) {
   VelBasicLine line(10, "XX LOOP:GOSUB DONE:GOTO DONE", kInputLine);
   document.ReplaceReferences("GOTO", line, silent);
-  EXPECT_EQ("XX LOOP:GOSUB DONE:GOTO 200", line.str());
+  EXPECT_EQ("XX LOOP:GOSUB DONE:GOTO 200", line.text().str());
   document.ReplaceReferences("GOSUB", line, silent);
-  EXPECT_EQ("XX LOOP:GOSUB 200:GOTO 200", line.str());
+  EXPECT_EQ("XX LOOP:GOSUB 200:GOTO 200", line.text().str());
   document.ReplaceReferences("XX", line, silent);
-  EXPECT_EQ(" 130:GOSUB 200:GOTO 200", line.str());
+  EXPECT_EQ(" 130:GOSUB 200:GOTO 200", line.text().str());
   EXPECT_TRUE(line.errors.empty());
 }
 
@@ -261,7 +259,7 @@ TEST_F(WorkedExamplesTest, LongLineOfReferences) {
   document.ReplaceReferences("GOTO", line, silent);
   document.ReplaceReferences("GOSUB", line, silent);
   document.ReplaceReferences("XX", line, silent);
-  EXPECT_EQ(want, line.str());
+  EXPECT_EQ(want, line.text().str());
   EXPECT_TRUE(line.errors.empty());
 }
 
