@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@
 
 namespace velprep {
 namespace {
+
+// What --color=auto colours: standard error on a terminal, unless NO_COLOR is set to
+// anything but the empty text, as tools agree.
+bool ColourTerminal() {
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return false;
+  return ::isatty(STDERR_FILENO) == 1;
+}
 
 // A file that a run writes beside its output: the source map (--map) and the SARIF log
 // (--sarif).
@@ -147,7 +156,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
   // Counted by the file itself: the stream no longer tells its position once a write
   // failed, and the figures are of the program, whether or not its file could be written.
-  const int status = run.Report(outputFile.Size(), console.Err());
+  const int status = run.Report(outputFile.Size(), console.Err(), ColourTerminal());
   std::optional<SourceMap> map;
   if (!extras.mapPath.empty()) map = BuildSourceMap(run.Document(), inputPath);
 

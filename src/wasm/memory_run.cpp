@@ -62,12 +62,14 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   run.map = map.str();
 
   for (const ScrambleLoss& loss : streamRun.Losses()) run.places.push_back({loss.inputLine, 0, false, "", loss.text});
-  const WarningCheck& check = *streamRun.Check();
-  for (const Warning& w : check.Warnings()) {
-    if (extras.warningOff[static_cast<std::size_t>(w.kind)]) continue;
-    run.places.push_back({w.inputLine, w.column, true, std::string(WarningName(w.kind)), w.text});
-  }
-  for (const LocatedDiagnostic& d : check.Diagnostics()) run.places.push_back({d.inputLine, d.column, false, "", d.text});
+  // The findings in the order of the located lines; the lost bytes go in by their line.
+  streamRun.Check()->ForEachLocated([&](const WarningCheck::Located& l) {
+    if (!l.kind) {
+      run.places.push_back({l.inputLine, l.column, false, "", std::string(l.text)});
+    } else if (!extras.warningOff[static_cast<std::size_t>(*l.kind)]) {
+      run.places.push_back({l.inputLine, l.column, true, std::string(WarningName(*l.kind)), std::string(l.text)});
+    }
+  });
   std::stable_sort(run.places.begin(), run.places.end(), [](const RunPlace& a, const RunPlace& b) {
     if (a.line != b.line) return a.line < b.line;
     if (a.column != b.column) return a.column < b.column;
