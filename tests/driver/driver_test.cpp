@@ -743,8 +743,8 @@ const Case kWarnCases[] = {
      "Total Errors:  5\n"
      "Statements                 4 of    600\n"
      "Highest line number      130 of  30000\n"
-     "Longest line         1100010 of    160  above 90%\n"
-     "Output bytes         2300324 of  30000  above 90%\n"
+     "Longest line         1100010 of    160  over the limit\n"
+     "Output bytes         2300324 of  30000  over the limit\n"
      "Labels defined             0\n"
      "Labels referenced          0\n",
      {File("in.bas", SourceOf(kLongTexts)), File("out.bas", LongTextsOutput())}},
