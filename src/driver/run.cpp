@@ -1,30 +1,31 @@
 // The run: check the command line, open both files, run the read pass and the write pass
-// on one document, then put the new output in place of the old one.
+// on one document (stream_run.h, which the run in memory shares), then put the new output
+// in place of the old one.
 #include "run.h"
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "checks/budget.h"
-#include "checks/scramble_losses.h"
 #include "checks/source_map.h"
-#include "checks/warning_check.h"
 #include "command_line.h"
-#include "console_reporter.h"
 #include "exit_status.h"
 #include "file_messages.h"
 #include "files.h"
-#include "located.h"
-#include "model/document.h"
-#include "usage.h"
+#include "stream_run.h"
 
 namespace velprep {
 namespace {
 
-std::string MapInPlaceOf(const std::string& mapPath, const std::string& file) {
-  return "--map=" + mapPath + ": the map would take the place of " + file;
+// What --color=auto colours: standard error on a terminal, unless NO_COLOR is set to
+// anything but the empty text, as tools agree.
+bool ColourTerminal() {
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return false;
+  return ::isatty(STDERR_FILENO) == 1;
 }
 
 // Why the map cannot go where --map names, or an empty string: it must not take the
@@ -83,43 +84,12 @@ class MapFile {
   int error_ = 0;
 };
 
-// Writes the warnings that are switched on and, with --warn, every diagnostic, in the
-// editors' form, ordered by their place, on `err`. Answers how many warnings it wrote.
-std::size_t WriteLocated(const WarningCheck& check, const RunExtras& extras, const std::string& inputPath,
-                         std::ostream& err) {
-  // Standard error is not buffered, and a run may have a million lines for it.
-  std::string block;
-  const std::size_t written = PutLocatedLines(check, extras.warningOff, inputPath,
-                                              [&](const std::string& line) {
-                                                block.append(line).append("\n");
-                                                if (block.size() >= (std::size_t{1} << 16)) {
-                                                  err << block;
-                                                  block.clear();
-                                                }
-                                              },
-                                              {extras.warn, extras.warningsAreErrors});
-  err << block;
-  err.flush();
-  return written;
-}
-
 }  // namespace
 
 int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::ostream& out = console.Out();
   const CommandLine commandLine = ReadCommandLine(args);
-  if (commandLine.request == Request::kUsage) {
-    // The reason goes first: the usage text ends without a line end.
-    if (!commandLine.problem.empty()) console.Problem(commandLine.problem);
-    out << UsageText();
-    out.flush();
-    return kExitFailed;
-  }
-  if (commandLine.request == Request::kHelp) {
-    out << VelprepHelp();
-    return kExitClean;
-  }
-  for (const std::string& warning : commandLine.warnings) console.Problem("warning: " + warning);
+  if (const std::optional<int> answered = AnswerCommandLine(commandLine, out, console.Err())) return *answered;
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
@@ -136,48 +106,21 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
 
   const RunExtras& extras = settings.extras;
-  bool reported = false;
-  std::uint64_t written = 0;  // bytes of the output file
-  std::optional<SourceMap> map;
-  VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(out, !settings.extras.quiet);
-  // The check only looks on while the passes report: what reaches the console stays.
-  std::optional<WarningCheck> check;
-  // Warnings are on by default; the check runs unless every one is off and nothing else
-  // needs it.
-  const bool anyWarning =
-      std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
-  if (anyWarning || extras.warn || extras.stats) {
-    check.emplace(consoleReporter, document, WarningsShown{extras.warningOff, extras.warn});
-  }
+  StreamRun run(settings, out);
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
-    if (!RunPasses(document, input, output, check ? static_cast<Reporter&>(*check) : consoleReporter)) {
+    if (!run.Passes(input, output)) {
       outputFile.Abandon();
       ReportNotRead(console, inputPath, inputFile.ReadError());
       return kExitFailed;
     }
-    reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
-    // Counted by the file itself: the stream no longer tells its position once a write
-    // failed, and the figures are of the program, whether or not its file could be written.
-    written = outputFile.Size();
-    if (extras.stats) {
-      out << BudgetTable(BudgetOf(document, written, check->LabelsReferenced()));
-    }
-    if (!extras.mapPath.empty()) map = BuildSourceMap(document, inputPath);
   }
-
-  // Bytes of a scrambled file that the target will not see are an error of the run,
-  // though the console and the file stay as they are.
-  bool lost = false;
-  if (settings.options & OptScramble) {
-    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      console.Err() << ScrambleLossLine(inputPath, loss) << "\n";
-      lost = true;
-    }
-  }
-  const std::size_t warnings = anyWarning || extras.warn ? WriteLocated(*check, extras, inputPath, console.Err()) : 0;
+  // Counted by the file itself: the stream no longer tells its position once a write
+  // failed, and the figures are of the program, whether or not its file could be written.
+  const int status = run.Report(outputFile.Size(), console.Err(), ColourTerminal());
+  std::optional<SourceMap> map;
+  if (!extras.mapPath.empty()) map = BuildSourceMap(run.Document(), inputPath);
 
   // The new output replaces the old one only after a run whose every part arrived, the
   // console text on both standard output and standard error included.
@@ -212,7 +155,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     mapFile->ReportFailure(console);
     return kExitFailed;
   }
-  return reported || lost || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
+  return status;
 }
 
 }  // namespace velprep

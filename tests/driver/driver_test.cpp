@@ -205,7 +205,7 @@ void Check(const Case& c) {
   const BinaryRun run = RunVelprepBinary(c.args, dir.path());
   EXPECT_EQ(c.wantStatus, run.exitStatus);
   EXPECT_EQ(c.wantConsole, run.console);
-  EXPECT_EQ(c.wantErrors, run.errors);
+  EXPECT_EQ(c.wantErrors, testing::WithoutCaretLines(run.errors));
   EXPECT_EQ(RenderExpected(c.after), RenderFolder(dir.path()));
 }
 
@@ -838,7 +838,7 @@ TEST(Driver, WarningsPlaceEachRefusedReferenceAtItsKeyword) {
     WriteFileBytes(warned.path() + "/in.bas", c.source);
     const BinaryRun without = RunVelprepBinary({"in.bas", "out.bas"}, plain.path());
     const BinaryRun with = RunVelprepBinary({"in.bas", "out.bas", "--warn"}, warned.path());
-    EXPECT_EQ(c.wantErrors, with.errors);
+    EXPECT_EQ(c.wantErrors, testing::WithoutCaretLines(with.errors));
     EXPECT_EQ(without.console, with.console);
     EXPECT_EQ(without.exitStatus, with.exitStatus);
     EXPECT_EQ(ReadFileBytes(plain.path() + "/out.bas"), ReadFileBytes(warned.path() + "/out.bas"));

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The fault table: runs velprep and velprep-unscramble under strace and makes every
+"""The fault table: runs velprep, velprep-unscramble and velprep-import under strace and makes every
 call of the kinds below fail in turn, one call per run, with each error that call can
 give (EPIPE on a write is a console or an output pipe whose reader went away; a write
 that answers 0 has written nothing). Each call is told by what it works on, read from
@@ -11,7 +11,8 @@ must have:
   status and output bytes (a scrambled output is compared after decoding, since its key
   changes with the clock); the call is tried again (EINTR) or its answer is not needed;
 - not opened, not created, not read: the driver's message on the console, the system's
-  reason on standard error, exit status 2, the previous output and map as they were;
+  reason on standard error, exit status 2, the previous output and map as they were
+  (velprep-import prints no message of its own on the console, only the reason);
 - not written: the whole console, then the output's "Could not be written!", the
   reason on standard error, exit 2, the previous output and map as they were;
 - console failed: the console text up to the failed write, "standard output" and the
@@ -41,7 +42,7 @@ Calls made before the program's own first call (the dynamic loader opening and r
 shared libraries) are left out: a failure there is the loader's to report. A program
 that does not make that first call has all of its calls counted.
 
-usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE
+usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE VELPREP_IMPORT
 Exit status 0 when every run passed, 1 when one failed, 77 when strace is missing.
 """
 import concurrent.futures
@@ -213,16 +214,22 @@ def outcome(scenario, calls, position, fault):
     def because(name):
         return program + b": " + name.encode() + b": " + reason(fault).encode() + b"\n"
 
+    # velprep and velprep-unscramble name a file they could not use on the console as
+    # well; velprep-import gives the reason alone.
+    def said(line):
+        return b"" if scenario.program_name == "velprep-import" else line
+
     def not_opened():
-        return Outcome("not opened", stdout=scenario.input_name.encode() + b": Could not be opened!\n",
+        return Outcome("not opened", stdout=said(scenario.input_name.encode() + b": Could not be opened!\n"),
                        stderr=because(scenario.input_name))
 
     def not_created():
-        return Outcome("not created", stdout=scenario.output_name.encode() + b": Could not be created!\n",
+        return Outcome("not created", stdout=said(scenario.output_name.encode() + b": Could not be created!\n"),
                        stderr=because(scenario.output_name))
 
     def not_written(error_name=None):
-        return Outcome("not written", stdout=stdout_whole + scenario.output_name.encode() + b": Could not be written!\n",
+        return Outcome("not written",
+                       stdout=stdout_whole + said(scenario.output_name.encode() + b": Could not be written!\n"),
                        stderr=warned + (because(scenario.output_name) if error_name is None else
                                         program + b": " + scenario.output_name.encode() + b": " + error_name + b"\n"))
 
@@ -238,7 +245,7 @@ def outcome(scenario, calls, position, fault):
         return SAME  # tried again
     if call.kind == "read" and call.subject == "input":
         head = b"Reading File...\n" if scenario.program_name == "velprep" else b""
-        return Outcome("not read", stdout=head + scenario.input_name.encode() + b": Could not be read!\n",
+        return Outcome("not read", stdout=said(head + scenario.input_name.encode() + b": Could not be read!\n"),
                        stderr=because(scenario.input_name))
     if call.kind == "write" and call.subject == "console":
         before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "console")
@@ -422,8 +429,30 @@ class Scenario:
             return None
 
 
-def scenarios(velprep, unscramble):
+def numbered_program():
+    return b"10 PRINT \"HI\"\n20 GOSUB 40: GOTO 10\n30 ON X GOTO 10,40\n40 RETURN\n"
+
+
+def numbered_600():
+    # 600 statements of about 45 characters, near the 30000 bytes velprep writes at most.
+    return b"".join(b"%d PRINT \"%s\": GOTO %d\n" % (n * 10, b"A" * 20, ((n * 7) % 600 + 1) * 10)
+                    for n in range(1, 601))
+
+
+def scenarios(velprep, unscramble, importer):
     made = []
+    # velprep-import: the numbered program in, the labelled one written like velprep's
+    # output; the labelled file named as the numbered one is refused.
+    for size, program in (("small", numbered_program()), ("600 statements", numbered_600())):
+        inputs = {"in.bas": program}
+        made.append(Scenario("velprep-import, %s program" % size, importer, ["in.bas", "out.bas"], inputs, False,
+                             unscramble))
+        made.append(Scenario("velprep-import --all-targets --label-names=remarks, %s program" % size, importer,
+                             ["in.bas", "out.bas", "--all-targets", "--label-names=remarks"], inputs, False,
+                             unscramble))
+        made.append(Scenario("velprep-import, labelled named as the numbered, %s program" % size, importer,
+                             ["in.bas", "./in.bas"], inputs, False, unscramble))
+
     for size, program in (("small", small_program()), ("2 MB", large_program())):
         inputs = {"in.bas": program}
         made.append(Scenario("velprep, %s input" % size, velprep, ["in.bas", "out.bas"], inputs, False, unscramble))
@@ -463,7 +492,9 @@ def scenarios(velprep, unscramble):
     # does, and a failure after them follows them there.
     warned = b"START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n"
     warning = (b"in.bas:2:13: warning: label START after THEN is not replaced by a line number; write XX in front "
-               b"of it [-Wunreplaced]\n")
+               b"of it [-Wunreplaced]\n"
+               b"    2 |   IF X THEN START\n"
+               b"      |             ^~~~~\n")
     clean = b"Reading File...\nWriting Output File...\nTotal Errors:  0\n"
     made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
                          {"in.bas": warned}, False, unscramble, expect=(0, clean, warning)))
@@ -644,7 +675,7 @@ def file_size_limit(velprep):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__)
         return 2
     if shutil.which("strace") is None:
@@ -653,10 +684,10 @@ def main():
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         print("strace cannot trace here (no ptrace permission): the fault table is skipped")
         return 77
-    velprep, unscramble = (os.path.abspath(p) for p in sys.argv[1:3])
+    velprep, unscramble, importer = (os.path.abspath(p) for p in sys.argv[1:4])
     jobs = []
     problems = []
-    for scenario in scenarios(velprep, unscramble):
+    for scenario in scenarios(velprep, unscramble, importer):
         indexed = scenario.baseline(FAULTS)
         if scenario.problem:
             problems.append(scenario.problem)

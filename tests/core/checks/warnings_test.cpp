@@ -120,6 +120,30 @@ TEST(KeywordLabels, KeywordsAndReplacedPrefixes) {
   }
 }
 
+TEST(LabelDistance, EditsOfLettersAnyCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t limit;
+    std::optional<std::size_t> want;
+  };
+  const Case kCases[] = {
+      {"LOOP", "LOOP", 1, 0},      {"loop", "LOOP", 0, 0},      {"STRAT", "START", 1, 1},  // swapped neighbours
+      {"LOP", "LOOP", 1, 1},       {"LOOPX", "LOOP", 1, 1},     {"LOAP", "LOOP", 1, 1},
+      {"ABCDEF", "BADCFE", 3, 3},  {"ABC", "XYZ", 2, std::nullopt}, {"ABC", "XYZ", 3, 3},
+      {"A", "ABCD", 2, std::nullopt}, {"", "AB", 2, 2},          {"KITTEN", "SITTING", 3, 3},
+      {"KITTEN", "SITTING", 2, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, LabelDistance(c.a, c.b, c.limit)) << c.a << " " << c.b << " within " << c.limit;
+    EXPECT_EQ(c.want, LabelDistance(c.b, c.a, c.limit)) << c.b << " " << c.a << " within " << c.limit;
+  }
+  EXPECT_EQ("", DidYouMean({}));
+  EXPECT_EQ("did you mean A?", DidYouMean({"A"}));
+  EXPECT_EQ("did you mean A or B?", DidYouMean({"A", "B"}));
+  EXPECT_EQ("did you mean A, B or C?", DidYouMean({"A", "B", "C"}));
+}
+
 TEST(WarningForm, FileLineColumnSeverityTextAndName) {
   EXPECT_EQ("game.bas:7:15: warning: label DONE after THEN is not replaced [-Wunreplaced]",
             FormatWarning("game.bas", {WarningKind::kUnreplaced, 7, 15, "label DONE after THEN is not replaced"}));
