@@ -3,7 +3,10 @@
 // in place of the old one.
 #include "run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -16,6 +19,14 @@
 
 namespace velprep {
 namespace {
+
+// What --color=auto colours: standard error on a terminal, unless NO_COLOR is set to
+// anything but the empty text, as tools agree.
+bool ColourTerminal() {
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return false;
+  return ::isatty(STDERR_FILENO) == 1;
+}
 
 // Why the map cannot go where --map names, or an empty string: it must not take the
 // place of the input or the output. The names are compared by where they lead, so that
@@ -107,7 +118,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
   // Counted by the file itself: the stream no longer tells its position once a write
   // failed, and the figures are of the program, whether or not its file could be written.
-  const int status = run.Report(outputFile.Size(), console.Err());
+  const int status = run.Report(outputFile.Size(), console.Err(), ColourTerminal());
   std::optional<SourceMap> map;
   if (!extras.mapPath.empty()) map = BuildSourceMap(run.Document(), inputPath);
 

@@ -50,16 +50,17 @@ bool StreamRun::Passes(std::istream& input, std::ostream& output) {
   return RunPasses(document_, input, output, check_ ? static_cast<Reporter&>(*check_) : consoleReporter_);
 }
 
-int StreamRun::Report(std::uint64_t written, std::ostream& err) {
+int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
   const RunExtras& extras = settings_.extras;
   const std::string& inputPath = settings_.inputPath;
+  const bool colour = extras.colour == RunExtras::Colour::kAuto ? terminal : extras.colour == RunExtras::Colour::kAlways;
   if (extras.stats) out_ << BudgetTable(BudgetOf(document_, written, check_->LabelsReferenced()));
 
   // Bytes of a scrambled file that the target will not see are an error of the run,
   // though the console and the file stay as they are.
   if (settings_.options & OptScramble) {
     losses_ = FindScrambleLosses(document_, written);
-    for (const ScrambleLoss& loss : losses_) err << ScrambleLossLine(inputPath, loss) << "\n";
+    for (const ScrambleLoss& loss : losses_) err << ScrambleLossLine(inputPath, loss, colour) << "\n";
   }
 
   // The warnings that are on and, with --warn, every diagnostic, in the editors' form.
@@ -75,7 +76,7 @@ int StreamRun::Report(std::uint64_t written, std::ostream& err) {
                                    block.clear();
                                  }
                                },
-                               {extras.warn, extras.warningsAreErrors});
+                               {extras.warn, extras.warningsAreErrors, extras.carets, colour});
     err << block;
     err.flush();
   }

@@ -46,8 +46,9 @@ class StreamRun {
   // After the passes, `written` being the bytes of the output file: the --stats table on
   // `out`, then on `err` the bytes a scrambled file loses and the located lines. Answers
   // the exit status of the run: 1 for a diagnostic, a lost byte or, with --warn=error, a
-  // warning written; 0 otherwise.
-  int Report(std::uint64_t written, std::ostream& err);
+  // warning written; 0 otherwise. `terminal`: `err` is a terminal that takes colour, what
+  // --color=auto colours.
+  int Report(std::uint64_t written, std::ostream& err, bool terminal = false);
 
   const VelBasicDocument& Document() const { return document_; }
   // The check of the run, when one looked on (warnings on, --warn, --stats or

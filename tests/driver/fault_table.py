@@ -492,7 +492,9 @@ def scenarios(velprep, unscramble, importer):
     # does, and a failure after them follows them there.
     warned = b"START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n"
     warning = (b"in.bas:2:13: warning: label START after THEN is not replaced by a line number; write XX in front "
-               b"of it [-Wunreplaced]\n")
+               b"of it [-Wunreplaced]\n"
+               b"    2 |   IF X THEN START\n"
+               b"      |             ^~~~~\n")
     clean = b"Reading File...\nWriting Output File...\nTotal Errors:  0\n"
     made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
                          {"in.bas": warned}, False, unscramble, expect=(0, clean, warning)))

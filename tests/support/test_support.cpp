@@ -113,6 +113,20 @@ std::string ReadFileBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string WithoutCaretLines(const std::string& errors) {
+  std::string kept;
+  for (std::size_t begin = 0; begin < errors.size();) {
+    const std::size_t end = std::min(errors.find('\n', begin), errors.size());
+    const std::string_view line = std::string_view(errors).substr(begin, end - begin);
+    const std::size_t gutter = line.find_first_not_of(" 0123456789");
+    const bool caretLine = gutter != std::string_view::npos && gutter >= 5 && line.substr(gutter, 2) == "| " &&
+                           line[gutter - 1] == ' ';
+    if (!caretLine) kept.append(line).append(end < errors.size() ? "\n" : "");
+    begin = end + 1;
+  }
+  return kept;
+}
+
 std::vector<Fence> ReadFences(const std::string& page) {
   std::istringstream in(page);
   std::vector<Fence> fences;
