@@ -754,6 +754,17 @@ const Case kWarnCases[] = {
      "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
      "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
      "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"},
+    // Labels spelled like keywords are found as they are read, labels nothing refers to
+    // at the end: at each place the two lists tie, and the one found first goes first.
+    {"two warnings at each of two places, found apart", {File("in.bas", "END: PRINT 1\nCLS: PRINT 2\n")},
+     {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
+     {File("in.bas", "END: PRINT 1\nCLS: PRINT 2\n"), File("out.bas", "100 PRINT 1\r\n110 PRINT 2\r\n")},
+     "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"
+     "in.bas:2:1: warning: label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:2:1: warning: label CLS is defined but nothing refers to it [-Wunused-label]\n"},
     {"more than 64 KiB of warnings, each once", {File("in.bas", UnusedLabelsSource())},
      {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
      {File("in.bas", UnusedLabelsSource()), File("out.bas", UnusedLabelsOutput())}, UnusedLabelsWarnings()},
