@@ -760,8 +760,8 @@ const Case kWarnCases[] = {
      "Total Errors:  5\n"
      "Statements                 4 of    600\n"
      "Highest line number      130 of  30000\n"
-     "Longest line         1100010 of    160  above 90%\n"
-     "Output bytes         2300324 of  30000  above 90%\n"
+     "Longest line         1100010 of    160  over the limit\n"
+     "Output bytes         2300324 of  30000  over the limit\n"
      "Labels defined             0\n"
      "Labels referenced          0\n",
      {File("in.bas", SourceOf(kLongTexts)), File("out.bas", LongTextsOutput())}},
@@ -771,6 +771,17 @@ const Case kWarnCases[] = {
      "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
      "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
      "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"},
+    // Labels spelled like keywords are found as they are read, labels nothing refers to
+    // at the end: at each place the two lists tie, and the one found first goes first.
+    {"two warnings at each of two places, found apart", {File("in.bas", "END: PRINT 1\nCLS: PRINT 2\n")},
+     {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
+     {File("in.bas", "END: PRINT 1\nCLS: PRINT 2\n"), File("out.bas", "100 PRINT 1\r\n110 PRINT 2\r\n")},
+     "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"
+     "in.bas:2:1: warning: label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:2:1: warning: label CLS is defined but nothing refers to it [-Wunused-label]\n"},
     {"more than 64 KiB of warnings, each once", {File("in.bas", UnusedLabelsSource())},
      {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
      {File("in.bas", UnusedLabelsSource()), File("out.bas", UnusedLabelsOutput())}, UnusedLabelsWarnings()},

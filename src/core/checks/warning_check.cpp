@@ -215,7 +215,7 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
                                     .append(replacement.label)
                                     .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
                                     .append(Decimal(replacement.number));
-    AddMisplacedReplacement(keyword, at, replacement.keywordAt.column, replacement.insideString, insideWord,
+    AddMisplacedReplacement(keyword, at, replacement.KeywordAt().column, replacement.insideString, insideWord,
                             replacement.inputLine, outcome);
   }
   next_.ReferenceReplaced(replacement);
