@@ -14,6 +14,7 @@
 
 namespace velprep {
 
+class SourcePlaces;
 class VelBasicLine;
 
 // The two passes of a run, in the order they run.
@@ -113,9 +114,12 @@ struct Replacement {
   // The statement that holds the reference; its text is being rewritten during the call.
   const VelBasicLine* statement;
   const VelBasicLine* target;  // the statement the label names
-  // Where the keyword and the label stand in the input.
-  SourceLocation keywordAt;
-  SourceRange labelRange;
+  // Where the keyword and the label stand in the input, found when asked, during the call
+  // only (the statement's edits so far lead the offsets back); unplaced without `places`.
+  // A run may replace millions of references and place only the few it reports.
+  const SourcePlaces* places;
+  SourceLocation KeywordAt() const;
+  SourceRange LabelRange() const;
 };
 
 // A label bound to the statement it names, as the read pass binds it.

@@ -221,13 +221,8 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
     const std::size_t length =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
     if (events) {
-      Replacement replacement{ReferenceKeyword::kLineNumberPlace, line.inputLineNumber, place.keywordColumn,
-                              place.labelColumn, label, target->number, false, false, &line, target, {}, {}};
-      if (places.On()) {
-        replacement.keywordAt = places.LocateWritten(line, place.keywordColumn, ReferenceKeyword::kLineNumberPlace);
-        replacement.labelRange =
-            places.WordRange(places.LocateWritten(line, place.labelColumn, ReferenceKeyword::kLineNumberPlace));
-      }
+      const Replacement replacement{ReferenceKeyword::kLineNumberPlace, line.inputLineNumber, place.keywordColumn,
+                                    place.labelColumn, label, target->number, false, false, &line, target, &places};
       reporter.ReferenceReplaced(replacement);
     }
     if (places.On()) places.Replaced(line, ReferenceKeyword::kLineNumberPlace, place.labelColumn, place.labelLength, length);
