@@ -1,6 +1,7 @@
 // Micro-benchmarks of the operations whose cost grows with the input: compaction,
-// reference replacement, label lookup and binding, the case-blind search, and the two
-// passes over a typical program. Console text goes to a discarding buffer.
+// reference replacement, label lookup and binding, the case-blind search, the two
+// passes over a typical program, and velprep-import on that program numbered. Console
+// text goes to a discarding buffer.
 #include <benchmark/benchmark.h>
 
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "console_reporter.h"
+#include "import.h"
 #include "model/document.h"
 #include "model/line.h"
 #include "text/vel_string.h"
@@ -189,6 +191,63 @@ void BM_TypicalProgramBothPasses(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));
 }
 BENCHMARK(BM_TypicalProgramBothPasses)->Unit(benchmark::kMicrosecond);
+
+// ---- velprep-import on a numbered program of 600 statements, and velprep on its result
+
+// The typical program as velprep numbers it: 600 statements, REM dropped.
+std::string NumberedTypicalProgram() {
+  VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+  std::istringstream in(TypicalProgram());
+  std::ostringstream out;
+  QuietConsole quiet;
+  RunPasses(document, in, out, quiet);
+  return out.str();
+}
+
+// The conversion with its check through velprep's passes: at most 3 times the run below.
+void BM_ImportNumbered600(benchmark::State& state) {
+  const std::string numbered = NumberedTypicalProgram();
+  for (auto _ : state) {
+    const import::ImportResult result = import::ImportProgram(numbered, {});
+    benchmark::DoNotOptimize(result.labelled.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * numbered.size()));
+}
+BENCHMARK(BM_ImportNumbered600)->Unit(benchmark::kMicrosecond);
+
+// One velprep run on what velprep-import wrote, with the options it printed (-R -W -N100 -I10).
+void BM_VelprepOnImported600(benchmark::State& state) {
+  const import::ImportResult result = import::ImportProgram(NumberedTypicalProgram(), {});
+  QuietConsole quiet;
+  for (auto _ : state) {
+    VelBasicDocument document(OptAutoNumber, kDefaultStartNumber, kDefaultStep);
+    document.clock = [] { return std::uint64_t{12345}; };
+    std::istringstream in(result.labelled);
+    std::ostringstream out;
+    RunPasses(document, in, out, quiet);
+    benchmark::DoNotOptimize(out.str().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.labelled.size()));
+}
+BENCHMARK(BM_VelprepOnImported600)->Unit(benchmark::kMicrosecond);
+
+// Renumbering the numbered program, without and with --all-targets: at most 1.1 apart.
+void BM_RenumberNumbered600(benchmark::State& state) {
+  const std::string numbered = NumberedTypicalProgram();
+  const std::uint16_t options = state.range(0) != 0 ? kDefaultOptions | OptAutoNumber | OptAllTargets
+                                                    : kDefaultOptions | OptAutoNumber;
+  QuietConsole quiet;
+  for (auto _ : state) {
+    VelBasicDocument document(options, 10, 10);
+    document.clock = [] { return std::uint64_t{12345}; };
+    std::istringstream in(numbered);
+    std::ostringstream out;
+    RunPasses(document, in, out, quiet);
+    benchmark::DoNotOptimize(out.str().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * numbered.size()));
+}
+BENCHMARK(BM_RenumberNumbered600)->Arg(0)->Arg(1)->ArgName("all_targets")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velprep

@@ -17,6 +17,7 @@ const kEditorLimit = 1 << 20;
 const kPreviewLines = 1000;
 
 let warningKinds = [];  // the names of the warnings, from velprep's core
+let warningsOnByDefault = [];  // for each of them, whether it is on without any option
 
 const state = {
   inputName: "program.bas",
@@ -107,12 +108,27 @@ function commandLine() {
   if ($("opt-w").checked) args.push("-W");
   if ($("opt-e").checked) args.push("-E");
   if ($("opt-all-targets").checked) args.push("--all-targets");
-  if ($("opt-warn").checked) {
-    args.push("--warn");
-    for (const kind of warningKinds) if (!$(`warn-${kind}`).checked) args.push(`--warn=no-${kind}`);
-    if ($("opt-warn-error").checked) args.push("--warn=error");
-  }
+  // The choice of warnings, then each warning whose box differs from what that choice gives.
+  const mode = $("opt-warn").value;
+  if (mode) args.push(mode);
+  warningKinds.forEach((kind, i) => {
+    const on = $(`warn-${kind}`).checked;
+    if (on !== warningsOfMode(mode)[i]) args.push(on ? `--warn=${kind}` : `--warn=no-${kind}`);
+  });
+  if ($("opt-warn-error").checked) args.push("--warn=error");
   return args;
+}
+
+// Which warnings are on under the choice of the warnings control: "" (no option, those on
+// by default), "--warn" (every one) or "--warn=none" (none).
+function warningsOfMode(mode) {
+  return warningKinds.map((kind, i) => (mode === "--warn" ? true : mode === "--warn=none" ? false : warningsOnByDefault[i]));
+}
+
+function setWarningBoxes(on) {
+  warningKinds.forEach((kind, i) => {
+    $(`warn-${kind}`).checked = on[i];
+  });
 }
 
 function outputName() {
@@ -124,16 +140,16 @@ function showCommandLine() {
   $("command-line").textContent = `velprep ${args.join(" ")}`;
   $("input-name").textContent = state.inputName;
   $("output-name").textContent = outputName();
-  for (const kind of warningKinds) $(`warn-${kind}`).disabled = !$("opt-warn").checked;
-  $("opt-warn-error").disabled = !$("opt-warn").checked;
 }
 
 // Sets the controls from the options of a command line; answers the options it does not know.
 function applyOptions(options) {
   $("opt-n").checked = $("opt-i").checked = $("opt-r").checked = $("opt-w").checked = $("opt-e").checked = false;
   $("opt-all-targets").checked = false;
-  $("opt-warn").checked = $("opt-warn-error").checked = false;
-  for (const kind of warningKinds) $(`warn-${kind}`).checked = true;
+  $("opt-warn").value = "";
+  $("opt-warn-error").checked = false;
+  // The warning options apply in the order given, as on the command line.
+  const on = warningsOfMode("");
   const unknown = [];
   for (const option of options) {
     let m;
@@ -144,17 +160,18 @@ function applyOptions(options) {
       $(`opt-${option[1].toLowerCase()}`).checked = true;
     } else if (option === "--all-targets") {
       $("opt-all-targets").checked = true;
-    } else if (option === "--warn") {
-      $("opt-warn").checked = true;
+    } else if (option === "--warn" || option === "--warn=none") {
+      $("opt-warn").value = option;
+      on.splice(0, on.length, ...warningsOfMode(option));
     } else if (option === "--warn=error") {
-      $("opt-warn").checked = $("opt-warn-error").checked = true;
-    } else if ((m = /^--warn=no-(.+)$/.exec(option)) && warningKinds.includes(m[1])) {
-      $("opt-warn").checked = true;
-      $(`warn-${m[1]}`).checked = false;
+      $("opt-warn-error").checked = true;
+    } else if ((m = /^--warn=(no-)?(.+)$/.exec(option)) && warningKinds.includes(m[2])) {
+      on[warningKinds.indexOf(m[2])] = !m[1];
     } else {
       unknown.push(option);
     }
   }
+  setWarningBoxes(on);
   return unknown;
 }
 
@@ -530,17 +547,18 @@ function started(message) {
     return;
   }
   warningKinds = message.warningNames;
+  warningsOnByDefault = message.warningsOnByDefault;
   const kinds = $("warning-kinds");
-  for (const kind of warningKinds) {
+  warningKinds.forEach((kind, i) => {
     const label = document.createElement("label");
-    label.title = `--warn=no-${kind} leaves these out`;
+    label.title = `--warn=${kind} turns it on, --warn=no-${kind} off` + (warningsOnByDefault[i] ? " (on by default)" : " (off by default)");
     const box = document.createElement("input");
     box.type = "checkbox";
     box.id = `warn-${kind}`;
-    box.checked = true;
+    box.checked = warningsOnByDefault[i];
     label.append(box, ` ${kind}`);
     kinds.appendChild(label);
-  }
+  });
   if (!openLink()) loadExample("hello.bas");
   window.addEventListener("hashchange", openLink);
 }
@@ -581,6 +599,8 @@ function setUp() {
     readView();
     drawEditor();
   });
+  // A new choice of warnings sets the boxes of the warnings to what it gives.
+  $("opt-warn").addEventListener("input", () => setWarningBoxes(warningsOfMode($("opt-warn").value)));
   $("options").addEventListener("input", (event) => {
     state.editedAt = event.timeStamp;
     showCommandLine();

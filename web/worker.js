@@ -7,12 +7,15 @@
 let velprep = null;
 let ready = null;
 
-// Makes the module; the first one tells the page the names of the warnings.
+// Makes the module; the first one tells the page the names of the warnings and which of
+// them are on without any option.
 function startModule() {
   const first = ready === null;
   ready = createVelprepCore({ wasmBinary: velprepWasmBytes() }).then((core) => {
     velprep = velprepApi(core);
-    if (first) self.postMessage({ ready: true, warningNames: velprep.warningNames() });
+    if (first) {
+      self.postMessage({ ready: true, warningNames: velprep.warningNames(), warningsOnByDefault: velprep.warningsOnByDefault() });
+    }
   });
   ready.catch((error) => self.postMessage({ ready: false, message: String((error && error.message) || error) }));
   return ready;
@@ -22,7 +25,7 @@ startModule();
 
 const decoder = new TextDecoder();
 
-// The first message is {ready: true, warningNames}, or {ready: false, message} when the
+// The first message is {ready: true, warningNames, warningsOnByDefault}, or {ready: false, message} when the
 // module could not be made. Then each message: {id, input: Uint8Array (the input file's bytes), args: [...]}. The answer:
 // {id, ok: true, status, output, console, errors, map, places, milliseconds}, or
 // {id, ok: false, message} when the module itself failed.

@@ -22,9 +22,10 @@ echo "browser: $(emcc --version | head -n 1), $("$CHROMIUM" --version 2>/dev/nul
 # The native programs the answers are compared with.
 export VELPREP=${VELPREP:-$root/build/src/driver/velprep}
 export VELPREP_UNSCRAMBLE=${VELPREP_UNSCRAMBLE:-$root/build/src/driver/velprep-unscramble}
-if [ ! -x "$VELPREP" ] || [ ! -x "$VELPREP_UNSCRAMBLE" ]; then
+export VELPREP_IMPORT=${VELPREP_IMPORT:-$root/build/src/import/velprep-import}
+if [ ! -x "$VELPREP" ] || [ ! -x "$VELPREP_UNSCRAMBLE" ] || [ ! -x "$VELPREP_IMPORT" ]; then
   cmake -S . -B build >/dev/null
-  cmake --build build --target velprep velprep-unscramble -j"$(nproc)" >/dev/null
+  cmake --build build --target velprep velprep-unscramble velprep-import -j"$(nproc)" >/dev/null
 fi
 
 rm -rf build-wasm

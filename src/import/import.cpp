@@ -6,12 +6,14 @@
 #include "import.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <sstream>
 
 #include "checks/warnings.h"
 #include "model/document.h"
+#include "model/line.h"
 #include "model/token.h"
 #include "text/char_class.h"
 #include "text/vel_string.h"
@@ -20,11 +22,13 @@
 namespace velprep::import {
 namespace {
 
-constexpr std::int64_t kMaxNumber = 30000;       // velprep's highest statement number
+// velprep's limits (model/line.h), as numbers of this conversion and in its messages.
+constexpr std::int64_t kMaxNumber = kMaxLineNumber;
+const std::string kMaxNumberText = std::to_string(kMaxLineNumber);
+const std::string kMaxStatementsText = std::to_string(kMaxOutputLines);
+const std::string kMaxLineLengthText = std::to_string(kMaxCharsPerLine);
+const std::string kMaxOutputBytesText = std::to_string(kMaxOutputBytes);
 constexpr std::int64_t kMaxBasicNumber = 65535;  // above it no BASIC has a line
-constexpr std::size_t kMaxStatements = 600;
-constexpr std::size_t kMaxLineLength = 160;
-constexpr std::size_t kMaxOutputBytes = 30000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -48,6 +52,26 @@ std::size_t DigitRunEnd(std::string_view text, std::size_t pos) {
   while (pos < text.size() && IsDigit(text[pos])) ++pos;
   return pos;
 }
+
+// The word of letters at a place, read without a copy of its own: its length, and its
+// first eight letters in upper case (every keyword read here is shorter).
+class UpperWord {
+ public:
+  UpperWord(std::string_view text, std::size_t pos) : size_(LetterRunEnd(text, pos) - pos) {
+    head_ = std::min(size_, sizeof letters_);
+    for (std::size_t k = 0; k < head_; ++k) letters_[k] = ToUpper(text[pos + k]);
+  }
+  std::size_t size() const { return size_; }
+  bool Is(std::string_view word) const { return size_ == word.size() && Head() == word; }
+  bool StartsWith(std::string_view word) const { return Head().substr(0, word.size()) == word; }
+  std::string Text() const { return std::string(Head()); }  // for a keyword, which is short
+
+ private:
+  std::string_view Head() const { return std::string_view(letters_, head_); }
+  char letters_[8] = {};
+  std::size_t size_;
+  std::size_t head_;
+};
 
 std::string UpperWordAt(std::string_view text, std::size_t pos) {
   return Upper(text.substr(pos, LetterRunEnd(text, pos) - pos));
@@ -136,6 +160,9 @@ class Importer {
   void ReadLines() {
     std::size_t pos = 0;
     std::uint64_t fileLine = 0;
+    // Room for a program within velprep's limits at once; a larger one is refused.
+    lines_.reserve(std::size_t{kMaxOutputLines} + 1);
+    firstLineOf_.reserve(std::size_t{kMaxOutputLines} + 1);
     while (pos < numbered_.size()) {
       std::size_t end = numbered_.find('\n', pos);
       const bool lastLine = end == std::string_view::npos;
@@ -197,8 +224,9 @@ class Importer {
     }
     if (number > kMaxNumber) {
       Refuse(fileLine, begin + 1,
-             "line number " + std::string(digits) + " is above 30000, the highest that velprep writes; renumber the " +
-                 "program below 30001 first");
+             "line number " + std::string(digits) + " is above " + kMaxNumberText +
+                 ", the highest that velprep writes; renumber the program below " + std::to_string(kMaxNumber + 1) +
+                 " first");
       return;
     }
     // One blank between the number and the statement is velprep's own, which it writes
@@ -259,15 +287,15 @@ class Importer {
       return end;
     }
     const std::size_t after = SkipBlanks(t, end);
-    const std::string follower = after < t.size() ? UpperWordAt(t, after) : "";
+    const UpperWord follower(t, std::min(after, t.size()));
     if (end < t.size() && IsLabelChar(t[end])) {
       Refuse(line, end,
              "a letter right behind line number " + std::string(digits) +
                  " would join the label that stands for it; write a blank between them");
       return end;
     }
-    const bool ends = after == t.size() || t[after] == ':' || ((list || inList) && t[after] == ',') || follower == "ELSE" ||
-                      follower.rfind("REM", 0) == 0;
+    const bool ends = after == t.size() || t[after] == ':' || ((list || inList) && t[after] == ',') || follower.Is("ELSE") ||
+                      follower.StartsWith("REM");
     if (!ends) {
       Refuse(line, begin,
              "a computed target after " + keyword + " (" + std::string(digits) + " and more), which velprep " +
@@ -293,7 +321,7 @@ class Importer {
 
   void ScanStatement(Line& line) {
     const std::string_view t = line.text;
-    std::set<std::size_t> keywords;  // where the GOTO and GOSUB that are read as such stand
+    std::vector<std::size_t> keywords;  // where the GOTO and GOSUB that are read as such stand
     std::size_t pos = 0;
     std::size_t remark = t.size();
     bool onStatement = false;
@@ -309,33 +337,33 @@ class Importer {
         continue;
       }
       const std::size_t begin = pos;
-      const std::string word = UpperWordAt(t, pos);
+      const UpperWord word(t, pos);
       pos += word.size();
-      if (word == "REM") {
+      if (word.Is("REM")) {
         remark = begin;
         break;
       }
-      if (word == "DATA") {
+      if (word.Is("DATA")) {
         pos = StatementEnd(t, pos);
-      } else if (word == "ERL") {
+      } else if (word.Is("ERL")) {
         Refuse(line, begin,
                "ERL compares the failing line with line numbers, which the labelled program no longer holds; "
                "rewrite the test without ERL");
-      } else if (word == "ON") {
+      } else if (word.Is("ON")) {
         onStatement = true;
-      } else if (word == "GOTO" || word == "GOSUB") {
-        keywords.insert(begin);
-        pos = ReadTargets(line, pos, false, onStatement, word);
+      } else if (word.Is("GOTO") || word.Is("GOSUB")) {
+        keywords.push_back(begin);
+        pos = ReadTargets(line, pos, false, onStatement, word.Text());
         onStatement = false;
-      } else if (word == "GO") {
+      } else if (word.Is("GO")) {
         const std::size_t second = SkipBlanks(t, pos);
-        const std::string next = UpperWordAt(t, second);
-        if (second > pos && (next == "TO" || next == "SUB")) {
-          pos = ReadTargets(line, second + next.size(), true, onStatement, "GO " + next);
+        const UpperWord next(t, second);
+        if (second > pos && (next.Is("TO") || next.Is("SUB"))) {
+          pos = ReadTargets(line, second + next.size(), true, onStatement, "GO " + next.Text());
           onStatement = false;
         }
-      } else if (word == "THEN" || word == "ELSE" || word == "RESTORE" || word == "RUN" || word == "RESUME") {
-        pos = ReadTarget(line, pos, false, true, false, word, word == "RESUME");
+      } else if (word.Is("THEN") || word.Is("ELSE") || word.Is("RESTORE") || word.Is("RUN") || word.Is("RESUME")) {
+        pos = ReadTarget(line, pos, false, true, false, word.Text(), word.Is("RESUME"));
       }
     }
     CheckForeignWords(line, keywords, remark);
@@ -343,16 +371,16 @@ class Importer {
 
   // velprep finds GOTO, GOSUB and XX anywhere, inside names, strings and remarks too, and
   // replaces what follows: only the keywords read above may stand in the text.
-  void CheckForeignWords(const Line& line, const std::set<std::size_t>& keywords, std::size_t remark) {
+  void CheckForeignWords(const Line& line, const std::vector<std::size_t>& keywords, std::size_t remark) {
     const std::string_view t = line.text;
     const auto where = [&](std::size_t at) -> std::string {
       if (at >= remark) return "in a remark";
       if (std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '"') % 2 == 1) return "in a string";
       return "inside a name";
     };
-    for (const std::string_view word : {std::string_view("GOTO"), std::string_view("GOSUB")}) {
+    for (const std::string_view word : {kGotoKeyword, kGosubKeyword}) {
       for (std::size_t at = TextFind(t, word, 0); at != std::string_view::npos; at = TextFind(t, word, at + 1)) {
-        if (keywords.count(at) != 0 && LetterRunEnd(t, at) == at + word.size() && (at == 0 || !IsLetter(t[at - 1]))) {
+        if (std::binary_search(keywords.begin(), keywords.end(), at) && LetterRunEnd(t, at) == at + word.size() && (at == 0 || !IsLetter(t[at - 1]))) {
           continue;
         }
         const std::string place = where(at);
@@ -364,7 +392,8 @@ class Importer {
                    "behind it; " + fix);
       }
     }
-    for (std::size_t at = TextFind(t, "XX", 0); at != std::string_view::npos; at = TextFind(t, "XX", at + 2)) {
+    for (std::size_t at = TextFind(t, kMarkerKeyword, 0); at != std::string_view::npos;
+         at = TextFind(t, kMarkerKeyword, at + kMarkerKeyword.size())) {
       const std::string place = where(at);
       const std::string fix = place == "in a string" ? "write it as \"X\"+\"X\""
                               : place == "in a remark" ? "change the remark"
@@ -409,8 +438,8 @@ class Importer {
     if (name.empty() || IsDigit(name[0]) || IsBasicKeyword(name)) return false;
     if (!std::all_of(name.begin(), name.end(), [](char c) { return IsLabelChar(c); })) return false;
     const std::string upper = Upper(name);
-    return upper.find("GOTO") == std::string::npos && upper.find("GOSUB") == std::string::npos &&
-           upper.find("XX") == std::string::npos;
+    return std::none_of(std::begin(kReferenceKeywords), std::end(kReferenceKeywords),
+                        [&](std::string_view word) { return upper.find(word) != std::string::npos; });
   }
 
   // The name a remark gives: its words in upper case joined by underscores, at most four.
@@ -435,7 +464,7 @@ class Importer {
   }
 
   void NameTargets() {
-    std::set<std::string>& taken = taken_;
+    std::unordered_set<std::string>& taken = taken_;
     for (const std::int64_t target : targets_) taken.insert(Upper(settings_.labelPrefix + std::to_string(target)));
     for (const Line& line : lines_) {
       if (targets_.count(line.number) == 0) continue;
@@ -486,6 +515,8 @@ class Importer {
   void WriteLabelled() {
     std::string& out = result_.labelled;
     std::string& expected = result_.expectedOutput;
+    out.reserve(numbered_.size() + numbered_.size() / 4);
+    expected.reserve(numbered_.size() + 2 * lines_.size());
     for (std::size_t k = 0; k < lines_.size(); ++k) {
       const Line& line = lines_[k];
       const std::string_view t = line.text;
@@ -504,7 +535,7 @@ class Importer {
         } else if (r.separated) {
           // The marker goes in front of the white space before the number; velprep deletes
           // it and passes over that one character.
-          text.append(t, copied, r.begin - 1 - copied).append("XX").append(1, t[r.begin - 1]).append(label);
+          text.append(t, copied, r.begin - 1 - copied).append(kMarkerKeyword).append(1, t[r.begin - 1]).append(label);
           written.append(t, copied, r.begin - copied).append(number);
         } else {
           text.append(t, copied, r.begin - copied).append("XX ").append(label);
@@ -544,16 +575,17 @@ class Importer {
   }
 
   void CheckLimits() {
-    if (lines_.size() > kMaxStatements) {
-      Refuse(lines_[kMaxStatements].fileLine, 1,
-             "the program has " + std::to_string(lines_.size()) +
-                 " statements, and velprep writes at most 600; split it into programs of 600 statements or fewer");
+    if (lines_.size() > kMaxOutputLines) {
+      Refuse(lines_[kMaxOutputLines].fileLine, 1,
+             "the program has " + std::to_string(lines_.size()) + " statements, and velprep writes at most " +
+                 kMaxStatementsText + "; split it into programs of " + kMaxStatementsText + " statements or fewer");
     }
     const std::int64_t last = start_ + static_cast<std::int64_t>(lines_.size() - 1) * step_;
     if (last > kMaxNumber) {
       Refuse(lines_.back().fileLine, 1,
              "numbered from " + std::to_string(start_) + " in steps of " + std::to_string(step_) +
-                 " the last statement gets " + std::to_string(last) + ", above 30000; renumber the program first");
+                 " the last statement gets " + std::to_string(last) + ", above " + kMaxNumberText +
+                 "; renumber the program first");
     }
     std::size_t bytes = 0;
     std::size_t k = 0;
@@ -562,15 +594,16 @@ class Importer {
       const std::size_t end = result_.expectedOutput.find("\r\n", pos);
       const std::size_t length = end - pos;
       bytes += length + 2;
-      if (length > kMaxLineLength) {
+      if (length > kMaxCharsPerLine) {
         Refuse(lines_[k].fileLine, 1,
                "velprep would write this statement as " + std::to_string(length) +
-                   " characters, over its 160; split it into shorter statements");
+                   " characters, over its " + kMaxLineLengthText + "; split it into shorter statements");
       }
       if (bytes > kMaxOutputBytes && !sizeReported) {
         sizeReported = true;
         Refuse(lines_[k].fileLine, 1,
-               "from here on velprep's output passes 30000 bytes, its limit; shorten the program or split it");
+               "from here on velprep's output passes " + kMaxOutputBytesText +
+                   " bytes, its limit; shorten the program or split it");
       }
       pos = end + 2;
     }
@@ -611,11 +644,11 @@ class Importer {
   std::size_t highNumbersAfter_ = 0;       // the lines numbered above 30000 behind it
   ImportResult result_;
   std::vector<Line> lines_;
-  std::map<std::int64_t, std::uint64_t> firstLineOf_;  // line number -> its file line
-  std::set<std::int64_t> targets_;
-  std::map<std::int64_t, std::string> labelOf_;
-  std::set<std::string> taken_;  // the labels' names in upper case
-  std::map<std::int64_t, std::int64_t> newNumber_;  // as velprep numbers the statements
+  std::unordered_map<std::int64_t, std::uint64_t> firstLineOf_;  // line number -> its file line
+  std::unordered_set<std::int64_t> targets_;
+  std::unordered_map<std::int64_t, std::string> labelOf_;
+  std::unordered_set<std::string> taken_;  // the labels' names in upper case
+  std::unordered_map<std::int64_t, std::int64_t> newNumber_;  // as velprep numbers the statements
   std::int64_t start_ = 10;
   std::int64_t step_ = 10;
 };
@@ -629,7 +662,7 @@ std::string PrefixProblem(std::string_view prefix) {
     return "the label prefix may hold letters, digits and underscores only";
   }
   const std::string upper = Upper(prefix);
-  for (const std::string_view word : {"GOTO", "GOSUB", "XX"}) {
+  for (const std::string_view word : kReferenceKeywords) {
     if (upper.find(word) != std::string::npos) {
       return "the label prefix holds " + std::string(word) + ", which velprep finds inside labels";
     }

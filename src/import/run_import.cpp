@@ -148,8 +148,9 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
     out << result.labelled;
     out.flush();  // a failed write shows at the commit
   }
-  if (const int error = output.Commit(); error != 0) return FileError(console, labelledPath, error);
 
+  // The command is printed before the labelled file takes the old one's place, which it
+  // does only when all of that text arrived, as with velprep's own output.
   std::string command = "velprep " + ShellWord(labelledPath) + " OUTFILE";
   for (const std::string& option : result.velprepOptions) command.append(" ").append(option);
   console.Out() << command << "\n";
@@ -157,8 +158,20 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
     console.Out() << "  gives " << numberedPath << " back byte for byte, apart from its line ends (velprep writes CR LF)\n";
   } else {
     console.Out() << "  gives the statements of " << numberedPath
-              << " back in the same order, each target on the same statement; numbers or blanks differ\n";
+                  << " back in the same order, each target on the same statement; numbers or blanks differ\n";
   }
+  console.Out().flush();
+  if (console.OutError() != 0 || console.ErrError() != 0) {
+    output.Abandon();  // the frame reports the reason
+    return kNotWritten;
+  }
+  output.Finish();
+  int error = 0;
+  {
+    const EndingSignalsHeld held;  // a signal now waits until the file is in place
+    error = output.Commit();
+  }
+  if (error != 0) return FileError(console, labelledPath, error);
   return kWritten;
 }
 

@@ -186,6 +186,31 @@ constexpr LongOption kLongOptions[] = {
      "replace a label (or a written line number) wherever BASIC expects a line\n"
      "number, without XX: after THEN, ELSE, RESTORE, RUN, RESUME, GO TO and\n"
      "GO SUB, and every entry of ON ... GOTO and ON ... GOSUB lists"},
+    {"caret", "no", false,
+     [](CommandLine& line, std::string_view value) {
+       if (value != "no" && value != "yes") return Quoted(std::string("--caret=").append(value)).append(": the value is yes or no");
+       line.settings.extras.carets = value == "yes";
+       return std::string();
+     },
+     "no: leave out the source line and the caret under each warning and\n"
+     "located error (yes: show them, as without the option)"},
+    {"color", "WHEN", false,
+     [](CommandLine& line, std::string_view value) {
+       using Colour = RunExtras::Colour;
+       RunExtras& extras = line.settings.extras;
+       if (value == "auto") {
+         extras.colour = Colour::kAuto;
+       } else if (value == "always") {
+         extras.colour = Colour::kAlways;
+       } else if (value == "never") {
+         extras.colour = Colour::kNever;
+       } else {
+         return Quoted(std::string("--color=").append(value)).append(": the value is auto, always or never");
+       }
+       return std::string();
+     },
+     "colour the warnings and located errors: auto (without the option: only\n"
+     "when standard error is a terminal and NO_COLOR is not set), always, never"},
     {"stats", "", false,
      [](CommandLine& line, std::string_view) {
        line.settings.extras.stats = true;

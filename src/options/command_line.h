@@ -25,6 +25,11 @@ struct RunExtras {
   bool stats = false;                            // --stats: the budget table after the total
   bool quiet = false;                            // --quiet: no progress lines on standard output
   std::string sarifPath;                         // --sarif=FILE; empty: no SARIF log
+  bool carets = true;  // --caret=no: no source line and caret under the located lines
+  // --color: whether the located lines on standard error are coloured; kAuto only when
+  // standard error is a terminal and NO_COLOR is not set.
+  enum class Colour : std::uint8_t { kAuto, kAlways, kNever };
+  Colour colour = Colour::kAuto;
   friend bool operator==(const RunExtras&, const RunExtras&) = default;
 };
 

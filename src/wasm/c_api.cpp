@@ -77,4 +77,17 @@ EMSCRIPTEN_KEEPALIVE const char* velprep_warning_names() {
   return names.c_str();
 }
 
+// For each warning, in the order of velprep_warning_names: '1' when it is on without any
+// option, '0' when only --warn or --warn=NAME turns it on.
+EMSCRIPTEN_KEEPALIVE const char* velprep_warnings_on_by_default() {
+  static const std::string on = [] {
+    std::string all;
+    for (std::size_t kind = 0; kind < velprep::kWarningKinds; ++kind) {
+      all += velprep::WarningOnByDefault(static_cast<velprep::WarningKind>(kind)) ? '1' : '0';
+    }
+    return all;
+  }();
+  return on.c_str();
+}
+
 }  // extern "C"

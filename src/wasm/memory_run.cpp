@@ -1,30 +1,26 @@
-// The run in memory, step by step as the command line's run makes it (src/driver/run.cpp),
-// with strings where that run has files.
+// The run in memory: the command line's run on streams (src/driver/stream_run.h), with
+// strings where the command line's run (src/driver/run.cpp) has files.
 #include "memory_run.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "checks/budget.h"
-#include "checks/scramble_losses.h"
 #include "checks/source_map.h"
-#include "checks/warning_check.h"
+#include "checks/warnings.h"
 #include "command_line.h"
-#include "console_reporter.h"
 #include "exit_status.h"
 #include "frame_request.h"
-#include "located.h"
-#include "model/document.h"
-#include "usage.h"
+#include "stream_run.h"
 
 namespace velprep {
 namespace {
 
 void Run(const std::vector<std::string>& args, std::string_view inputBytes, MemoryRun& run) {
   std::ostringstream console;
-  std::string& errors = run.errors;
+  std::ostringstream errors;
   const auto finish = [&](int status) {
     run.console = console.str();
+    run.errors = errors.str();
     run.status = status;
   };
   // --help and --version, as the programs' frame answers them.
@@ -34,25 +30,15 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
     case FrameRequest::kVersion: console << VersionLine("velprep"); return finish(kExitClean);
   }
   const CommandLine commandLine = ReadCommandLine(args);
-  if (commandLine.request == Request::kUsage) {
-    // The reason goes first: the usage text ends without a line end.
-    if (!commandLine.problem.empty()) errors += "velprep: " + commandLine.problem + "\n";
-    console << UsageText();
-    return finish(kExitFailed);
-  }
-  if (commandLine.request == Request::kHelp) {
-    console << VelprepHelp();
-    return finish(kExitClean);
-  }
-  for (const std::string& warning : commandLine.warnings) errors += "velprep: warning: " + warning + "\n";
+  if (const std::optional<int> answered = AnswerCommandLine(commandLine, console, errors)) return finish(*answered);
   const RunSettings& settings = commandLine.settings;
   const std::string& inputPath = settings.inputPath;
   const RunExtras& extras = settings.extras;
   // In memory a name is a file: the map and the output may not take the input's name.
   for (const std::string* other : {&inputPath, &settings.outputPath}) {
     if (!extras.mapPath.empty() && extras.mapPath == *other) {
-      errors += "velprep: --map=" + extras.mapPath + ": the map would take the place of " +
-                (other == &inputPath ? "the input file" : "the output file") + "\n";
+      errors << "velprep: " << MapInPlaceOf(extras.mapPath, other == &inputPath ? "the input file" : "the output file")
+             << "\n";
       return finish(kExitFailed);
     }
   }
@@ -61,53 +47,35 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
     return finish(kExitFailed);
   }
 
-  VelBasicDocument document(settings.options, settings.startNumber, settings.step);
-  ConsoleReporter consoleReporter(console, !settings.extras.quiet);
-  // The page places every diagnostic, so the check always looks on; it passes every
-  // report on unchanged; standard error shows the warnings that are on, and with --warn
-  // every located diagnostic too.
-  WarningCheck check(consoleReporter, document);
+  // The page places every diagnostic and every warning that is on, whatever standard
+  // error shows of them.
+  StreamRun streamRun(settings, console, /*keepEveryPlace=*/true);
   std::ostringstream output;
   {
     std::istringstream input{std::string(inputBytes)};
-    RunPasses(document, input, output, check);  // a string is always read to its end
+    streamRun.Passes(input, output);  // a string is always read to its end
   }
-  const bool reported = document.errorTotal > 0 || document.consoleOnlyErrors > 0;
   run.output = output.str();
-  const std::uint64_t written = run.output.size();
-  if (extras.stats) console << BudgetTable(BudgetOf(document, written, check.LabelsReferenced()));
+  const int status = streamRun.Report(run.output.size(), errors);
   std::ostringstream map;
-  WriteSourceMap(BuildSourceMap(document, inputPath), map);
+  WriteSourceMap(BuildSourceMap(streamRun.Document(), inputPath), map);
   run.map = map.str();
 
-  bool lost = false;
-  if (settings.options & OptScramble) {
-    for (const ScrambleLoss& loss : FindScrambleLosses(document, written)) {
-      errors += ScrambleLossLine(inputPath, loss) + "\n";
-      run.places.push_back({loss.inputLine, 0, false, "", loss.text});
-      lost = true;
+  for (const ScrambleLoss& loss : streamRun.Losses()) run.places.push_back({loss.inputLine, 0, false, "", loss.text});
+  // The findings in the order of the located lines; the lost bytes go in by their line.
+  streamRun.Check()->ForEachLocated([&](const WarningCheck::Located& l) {
+    if (!l.kind) {
+      run.places.push_back({l.inputLine, l.column, false, "", std::string(l.text)});
+    } else if (!extras.warningOff[static_cast<std::size_t>(*l.kind)]) {
+      run.places.push_back({l.inputLine, l.column, true, std::string(WarningName(*l.kind)), std::string(l.text)});
     }
-  }
-  const std::vector<Warning> warnings = check.Warnings();
-  const std::vector<LocatedDiagnostic> diagnostics = check.Diagnostics();
-  std::size_t warningsShown = 0;
-  // Warnings are on by default, as on the command line; the diagnostics join them with --warn.
-  warningsShown = PutLocatedLines(
-      warnings, diagnostics, extras.warningOff, inputPath,
-      [&](const std::string& line) { errors.append(line).append("\n"); }, {extras.warn, extras.warningsAreErrors});
-  {
-    for (const Warning& w : warnings) {
-      if (extras.warningOff[static_cast<std::size_t>(w.kind)]) continue;
-      run.places.push_back({w.inputLine, w.column, true, std::string(WarningName(w.kind)), w.text});
-    }
-  }
-  for (const LocatedDiagnostic& d : diagnostics) run.places.push_back({d.inputLine, d.column, false, "", d.text});
+  });
   std::stable_sort(run.places.begin(), run.places.end(), [](const RunPlace& a, const RunPlace& b) {
     if (a.line != b.line) return a.line < b.line;
     if (a.column != b.column) return a.column < b.column;
     return a.warning && !b.warning;
   });
-  finish(reported || lost || (extras.warningsAreErrors && warningsShown > 0) ? kExitReported : kExitClean);
+  finish(status);
 }
 
 void AppendJsonString(std::string& json, std::string_view text) {

@@ -17,6 +17,13 @@ function velprepApi(core) {
       while (core.HEAPU8[end] !== 0) end++;
       return decoder.decode(core.HEAPU8.slice(at, end)).split(" ");
     },
+    // For each warning of warningNames(): true when it is on without any option.
+    warningsOnByDefault() {
+      const at = core._velprep_warnings_on_by_default();
+      const on = [];
+      for (let end = at; core.HEAPU8[end] !== 0; end++) on.push(core.HEAPU8[end] === 49);  // "1"
+      return on;
+    },
     // `input`: the input file's bytes (Uint8Array); `args`: the command line without the
     // program name, the two file names first. Texts other than the output are decoded as
     // UTF-8, which is what the command line's ASCII texts are.

@@ -56,9 +56,13 @@ const shown = (page) =>
     source: document.getElementById("source").value,
   }));
 
-// Waits until the page has shown a run after `runs`, and no run is waiting.
+// Waits until the page has shown a run after `runs`, that run is the last one asked for,
+// and no run is waiting.
 async function settled(page, runs) {
-  await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n && !state.busy && !state.again, { timeout: 20000 }, runs);
+  await page.waitForFunction((n) => {
+    const shown = Number(document.body.dataset.runs || 0);
+    return shown > n && shown === state.sent && !state.busy && !state.again;
+  }, { timeout: 20000 }, runs);
   return shown(page);
 }
 
@@ -136,6 +140,71 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
       assert.ok(seen.args.includes("-N1000") && seen.args.includes("-W"), seen.args.join(" "));
       sameAsNative(seen, Buffer.from(seen.source));
       assert.match(Buffer.from(seen.output).toString(), /^1000 /);
+      // -I and --all-targets, on a program whose target after THEN has no marker.
+      const program = "START: PRINT K\n  IF K = 0 THEN FINISH\n  GOTO START\nFINISH: END\n";
+      let next = await runs(page);
+      await page.evaluate((text) => {
+        const s = document.getElementById("source");
+        s.value = text;
+        s.dispatchEvent(new Event("input"));
+      }, program);
+      await settled(page, next);
+      next = await runs(page);
+      await page.click("#opt-i");
+      await page.click("#opt-i-value", { clickCount: 3 });
+      await page.type("#opt-i-value", "7");
+      await page.click("#opt-all-targets");
+      seen = await settled(page, next);
+      assert.ok(seen.args.includes("-I7") && seen.args.includes("--all-targets"), seen.args.join(" "));
+      sameAsNative(seen, Buffer.from(program));
+      // -W keeps the blanks behind the labels.
+      assert.match(Buffer.from(seen.output).toString(), /^1000 +PRINT K\r?\n1007 +IF K = 0 THEN 1021\r?\n/);
+      next = await runs(page);
+      await page.click("#opt-i");
+      await page.click("#opt-all-targets");
+      await settled(page, next);
+    });
+
+    await t.test("the warnings: on by default as on the command line, and each control's option", async () => {
+      const program = "START: PRINT K\n  IF K = 0 THEN FINISH\n  GOTO START\nFINISH: END\nSPARE: END\n";
+      let before = await runs(page);
+      await page.evaluate((text) => {
+        const s = document.getElementById("source");
+        s.value = text;
+        s.dispatchEvent(new Event("input"));
+      }, program);
+      seen = await settled(page, before);
+      const warningsOf = (s) => s.places.filter((text) => / warning: /.test(text));
+      // No option: the unreplaced target warns, the unused label does not.
+      assert.ok(!seen.args.some((a) => a.startsWith("--warn")), seen.args.join(" "));
+      sameAsNative(seen, Buffer.from(program));
+      assert.match(seen.errors, /:2:\d+: warning: .*FINISH.* \[-Wunreplaced\]/);
+      assert.deepStrictEqual(warningsOf(seen).map((text) => text.replace(/:.*/, "")), ["2"]);
+      assert.ok(seen.marks.some((m) => m.cls.includes("warning")), "no mark for the warning");
+      const steps = [
+        // [what to do, an option the command line must hold, warnings listed on lines]
+        [() => page.click("#warn-unreplaced"), "--warn=no-unreplaced", []],
+        [() => page.select("#opt-warn", "--warn"), "--warn", ["2", "4", "5"]],
+        [() => page.click("#warn-unused-label"), "--warn=no-unused-label", ["2"]],
+        [() => page.select("#opt-warn", "--warn=none"), "--warn=none", []],
+        [() => page.click("#warn-unreplaced"), "--warn=unreplaced", ["2"]],
+        [() => page.click("#opt-warn-error"), "--warn=error", ["2"]],
+      ];
+      for (const [act, option, lines] of steps) {
+        before = await runs(page);
+        await act();
+        seen = await settled(page, before);
+        assert.ok(seen.args.includes(option), `${option} not in ${seen.args.join(" ")}`);
+        sameAsNative(seen, Buffer.from(program));
+        assert.deepStrictEqual(warningsOf(seen).map((text) => text.replace(/:.*/, "")), lines, seen.args.join(" "));
+      }
+      assert.strictEqual(seen.status, 1, "--warn=error with a warning on");
+      // Back to the default: every box as the command line has it without an option.
+      before = await runs(page);
+      await page.click("#opt-warn-error");
+      await page.select("#opt-warn", "");
+      seen = await settled(page, before);
+      assert.ok(!seen.args.some((a) => a.startsWith("--warn")), seen.args.join(" "));
     });
 
     await t.test("every example from the menu gives the command line's bytes", async () => {
@@ -203,7 +272,10 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
       await page.select("#example", "diagnostics.bas");
       await settled(page, (await runs(page)) - 1);
       await page.click("#opt-r");
+      await page.select("#opt-warn", "--warn");
+      await page.click("#warn-unused-label");
       const from = await settled(page, (await runs(page)) - 1);
+      assert.ok(from.args.includes("--warn=no-unused-label"), from.args.join(" "));
       await page.click("#share");
       const link = await page.evaluate(() => location.href);
       assert.match(link, /#program=/);

@@ -11,7 +11,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawnSync } = require("child_process");
-const { root, velprep, unscramble, loadWasmVelprep } = require("./wasm_core.js");
+const { root, velprep, unscramble, importer, loadWasmVelprep } = require("./wasm_core.js");
 
 const programs = [
   ...fs.readdirSync(path.join(root, "examples")).filter((n) => n.endsWith(".bas")).map((n) => `examples/${n}`),
@@ -51,6 +51,17 @@ function runNative(dir, name, options) {
   return { status: ran.status, console: ran.stdout, errors: ran.stderr, output: read(`${name}.out`), map: read(`${name}.map`) };
 }
 
+// A place of the module's run as the command line writes it on standard error.
+function locatedLine(file, place, warningsAreErrors) {
+  if (place.warning) {
+    const [severity, flag] = warningsAreErrors ? ["error", "-Werror="] : ["warning", "-W"];
+    return `${file}:${place.line}:${place.column}: ${severity}: ${place.text} [${flag}${place.name}]`;
+  }
+  if (place.line === 0) return `${file}: error: ${place.text}`;
+  if (place.column === 0) return `${file}:${place.line}: error: ${place.text}`;  // a byte that -E loses
+  return `${file}:${place.line}:${place.column}: error: ${place.text}`;
+}
+
 function unscrambled(dir, bytes, name) {
   const file = path.join(dir, name);
   fs.writeFileSync(file, bytes);
@@ -59,14 +70,34 @@ function unscrambled(dir, bytes, name) {
   return fs.readFileSync(`${file}.txt`);
 }
 
+// The corpus program in labelled form, as the corpus tests make it with velprep-import
+// (with markers), or null when velprep-import refuses it.
+function labelled(program) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-import-"));
+  try {
+    const ran = spawnSync(importer, [path.join(root, program), path.join(dir, "labelled.bas")], { encoding: "buffer" });
+    assert.ok(ran.status === 0 || ran.status === 1, `velprep-import ${program}: exit ${ran.status}: ${ran.stderr}`);
+    return ran.status === 0 ? fs.readFileSync(path.join(dir, "labelled.bas")) : null;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 test("the WebAssembly build answers as the command line, byte for byte", async (t) => {
   assert.ok(fs.existsSync(velprep), `no native velprep at ${velprep}`);
+  assert.ok(fs.existsSync(importer), `no velprep-import at ${importer}`);
   const wasm = await loadWasmVelprep();
   assert.ok(programs.length >= 40, `only ${programs.length} programs found`);
+  const runs = [];
   for (const program of programs) {
+    runs.push({ what: program, name: path.basename(program), input: fs.readFileSync(path.join(root, program)) });
+    if (!program.startsWith("tests/corpus/")) continue;
+    const input = labelled(program);
+    if (input !== null) runs.push({ what: `${program} in labelled form`, name: path.basename(program), input });
+  }
+  assert.ok(runs.length >= programs.length + 20, `velprep-import converted only ${runs.length - programs.length} corpus programs`);
+  for (const { what: program, name, input } of runs) {
     await t.test(program, () => {
-      const name = path.basename(program);
-      const input = fs.readFileSync(path.join(root, program));
       for (const line of commandLines) {
         const options = line.map((option) => option.replace("NAME", name));
         const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-wasm-"));
@@ -78,6 +109,13 @@ test("the WebAssembly build answers as the command line, byte for byte", async (
           assert.strictEqual(web.status, native.status, `${what}: exit status`);
           assert.strictEqual(Buffer.from(web.console).toString("latin1"), native.console.toString("latin1"), `${what}: standard output`);
           assert.strictEqual(Buffer.from(web.errors).toString("latin1"), native.errors.toString("latin1"), `${what}: standard error`);
+          // The places the page lists and marks are the command line's located lines:
+          // its warnings on every command line, and with --warn every line.
+          const located = native.errors.toString("utf8").split("\n").filter((l) => l !== "" && !l.startsWith("velprep: "));
+          const placed = web.places.map((place) => locatedLine(name, place, options.includes("--warn=error")));
+          const isWarning = (l) => / \[-W(error=)?[a-z-]+\]$/.test(l);
+          assert.deepStrictEqual(placed.filter(isWarning), located.filter(isWarning), `${what}: the warnings placed`);
+          if (options.includes("--warn")) assert.deepStrictEqual(placed.slice().sort(), located.slice().sort(), `${what}: the places`);
           if (native.output === null) {
             assert.strictEqual(web.output.length, 0, `${what}: an output where the command line writes none`);
             continue;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The fault table: runs velprep and velprep-unscramble under strace and makes every
+"""The fault table: runs velprep, velprep-unscramble and velprep-import under strace and makes every
 call of the kinds below fail in turn, one call per run, with each error that call can
 give (EPIPE on a write is a console or an output pipe whose reader went away; a write
 that answers 0 has written nothing). Each call is told by what it works on, read from
@@ -11,7 +11,8 @@ must have:
   status and output bytes (a scrambled output is compared after decoding, since its key
   changes with the clock); the call is tried again (EINTR) or its answer is not needed;
 - not opened, not created, not read: the driver's message on the console, the system's
-  reason on standard error, exit status 2, the previous output and map as they were;
+  reason on standard error, exit status 2, the previous output and map as they were
+  (velprep-import prints no message of its own on the console, only the reason);
 - not written: the whole console, then the output's "Could not be written!", the
   reason on standard error, exit 2, the previous output and map as they were;
 - console failed: the console text up to the failed write, "standard output" and the
@@ -22,8 +23,8 @@ must have:
   which also goes to standard error once more, exit 2, the previous output and map as
   they were.
 
-The warnings of --warn go to standard error once both passes have run, before the
-output is put in place: a failure from then on (the console, the output's write, close
+The warnings (those on by default, or all with --warn) go to standard error once both
+passes have run, before the output is put in place: a failure from then on (the console, the output's write, close
 and rename, the map) follows them there; a failure to open or read stops the run before
 them.
 
@@ -41,7 +42,7 @@ Calls made before the program's own first call (the dynamic loader opening and r
 shared libraries) are left out: a failure there is the loader's to report. A program
 that does not make that first call has all of its calls counted.
 
-usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE
+usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE VELPREP_IMPORT
 Exit status 0 when every run passed, 1 when one failed, 77 when strace is missing.
 """
 import concurrent.futures
@@ -213,16 +214,22 @@ def outcome(scenario, calls, position, fault):
     def because(name):
         return program + b": " + name.encode() + b": " + reason(fault).encode() + b"\n"
 
+    # velprep and velprep-unscramble name a file they could not use on the console as
+    # well; velprep-import gives the reason alone.
+    def said(line):
+        return b"" if scenario.program_name == "velprep-import" else line
+
     def not_opened():
-        return Outcome("not opened", stdout=scenario.input_name.encode() + b": Could not be opened!\n",
+        return Outcome("not opened", stdout=said(scenario.input_name.encode() + b": Could not be opened!\n"),
                        stderr=because(scenario.input_name))
 
     def not_created():
-        return Outcome("not created", stdout=scenario.output_name.encode() + b": Could not be created!\n",
+        return Outcome("not created", stdout=said(scenario.output_name.encode() + b": Could not be created!\n"),
                        stderr=because(scenario.output_name))
 
     def not_written(error_name=None):
-        return Outcome("not written", stdout=stdout_whole + scenario.output_name.encode() + b": Could not be written!\n",
+        return Outcome("not written",
+                       stdout=stdout_whole + said(scenario.output_name.encode() + b": Could not be written!\n"),
                        stderr=warned + (because(scenario.output_name) if error_name is None else
                                         program + b": " + scenario.output_name.encode() + b": " + error_name + b"\n"))
 
@@ -238,7 +245,7 @@ def outcome(scenario, calls, position, fault):
         return SAME  # tried again
     if call.kind == "read" and call.subject == "input":
         head = b"Reading File...\n" if scenario.program_name == "velprep" else b""
-        return Outcome("not read", stdout=head + scenario.input_name.encode() + b": Could not be read!\n",
+        return Outcome("not read", stdout=said(head + scenario.input_name.encode() + b": Could not be read!\n"),
                        stderr=because(scenario.input_name))
     if call.kind == "write" and call.subject == "console":
         before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "console")
@@ -291,8 +298,8 @@ def stat_outcome(scenario, calls, position, not_created, map_failed, error_text)
 class Scenario:
     """One command line on one input, with what its run without a fault gives. `previous`
     says whether an old output (and map) is there before the run; `expect`, where given,
-    is the status, console and standard error that the run without a fault must give,
-    for a scenario that is there to show a refusal or a warning."""
+    is the status, console and standard error that the run without a fault must give
+    (None: any), for a scenario that is there to show a refusal or a warning."""
 
     def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None):
         self.name = name
@@ -302,7 +309,9 @@ class Scenario:
         self.input_name = args[0]
         self.output_name = args[1]
         self.mapped = "--map=" + MAP in args
-        self.warnings = b""  # what the run without a fault writes on standard error, with --warn
+        # What a run without a fault that is not refused writes on standard error (its
+        # warnings, the bytes -E loses), before the output is put in place.
+        self.warnings = b""
         self.inputs = inputs  # file name -> bytes, written before every run
         self.scrambled = scrambled
         self.unscramble = unscramble
@@ -351,12 +360,12 @@ class Scenario:
             own_calls = read_calls(lines[own_from:], self)
             self.want = (result.stdout, result.stderr, result.returncode, self.output_of(folder),
                          self.map_of(folder))
-            if "--warn" in self.args:
+            if result.returncode != 2:
                 self.warnings = result.stderr
             if self.expect is not None:
                 got = (result.returncode, result.stdout, result.stderr)
-                if got != self.expect:
-                    self.problem = "%s: without a fault, status %d, stdout %r, stderr %r; not %d, %r, %r" % (
+                if any(want is not None and want != part for want, part in zip(self.expect, got)):
+                    self.problem = "%s: without a fault, status %r, stdout %r, stderr %r; not %r, %r, %r" % (
                         (self.name,) + got + self.expect)
                 elif result.returncode == 2 and self.want[3] != self.old_output:
                     self.problem = "%s: without a fault, refused, but the output is not the previous one" % self.name
@@ -420,8 +429,30 @@ class Scenario:
             return None
 
 
-def scenarios(velprep, unscramble):
+def numbered_program():
+    return b"10 PRINT \"HI\"\n20 GOSUB 40: GOTO 10\n30 ON X GOTO 10,40\n40 RETURN\n"
+
+
+def numbered_600():
+    # 600 statements of about 45 characters, near the 30000 bytes velprep writes at most.
+    return b"".join(b"%d PRINT \"%s\": GOTO %d\n" % (n * 10, b"A" * 20, ((n * 7) % 600 + 1) * 10)
+                    for n in range(1, 601))
+
+
+def scenarios(velprep, unscramble, importer):
     made = []
+    # velprep-import: the numbered program in, the labelled one written like velprep's
+    # output; the labelled file named as the numbered one is refused.
+    for size, program in (("small", numbered_program()), ("600 statements", numbered_600())):
+        inputs = {"in.bas": program}
+        made.append(Scenario("velprep-import, %s program" % size, importer, ["in.bas", "out.bas"], inputs, False,
+                             unscramble))
+        made.append(Scenario("velprep-import --all-targets --label-names=remarks, %s program" % size, importer,
+                             ["in.bas", "out.bas", "--all-targets", "--label-names=remarks"], inputs, False,
+                             unscramble))
+        made.append(Scenario("velprep-import, labelled named as the numbered, %s program" % size, importer,
+                             ["in.bas", "./in.bas"], inputs, False, unscramble))
+
     for size, program in (("small", small_program()), ("2 MB", large_program())):
         inputs = {"in.bas": program}
         made.append(Scenario("velprep, %s input" % size, velprep, ["in.bas", "out.bas"], inputs, False, unscramble))
@@ -433,6 +464,11 @@ def scenarios(velprep, unscramble):
         # place: a console that fails there must keep the old files.
         made.append(Scenario("velprep --stats --map, %s input" % size, velprep,
                              ["in.bas", "out.bas", "--stats", "--map=" + MAP], inputs, False, unscramble))
+        # With every warning off nothing goes to standard error after the table, which
+        # would write the console out on its way.
+        made.append(Scenario("velprep --stats --map --warn=none, %s input" % size, velprep,
+                             ["in.bas", "out.bas", "--stats", "--map=" + MAP, "--warn=none"], inputs, False,
+                             unscramble))
         # The output named as the input: refused, also when a status cannot be read.
         made.append(Scenario("velprep, output named as the input, %s input" % size, velprep, ["in.bas", "./in.bas"],
                              inputs, False, unscramble))
@@ -456,13 +492,15 @@ def scenarios(velprep, unscramble):
     # does, and a failure after them follows them there.
     warned = b"START: PRINT \"HI\"\n  IF X THEN START\n  GOTO START\n"
     warning = (b"in.bas:2:13: warning: label START after THEN is not replaced by a line number; write XX in front "
-               b"of it [-Wunreplaced]\n")
+               b"of it [-Wunreplaced]\n"
+               b"    2 |   IF X THEN START\n"
+               b"      |             ^~~~~\n")
     clean = b"Reading File...\nWriting Output File...\nTotal Errors:  0\n"
     made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
                          {"in.bas": warned}, False, unscramble, expect=(0, clean, warning)))
-    made.append(Scenario("velprep --warn --stats --map, a program with a warning", velprep,
-                         ["in.bas", "out.bas", "--warn", "--stats", "--map=" + MAP], {"in.bas": warned}, False,
-                         unscramble))
+    made.append(Scenario("velprep --stats --map, a program with a warning on by default", velprep,
+                         ["in.bas", "out.bas", "--stats", "--map=" + MAP], {"in.bas": warned}, False, unscramble,
+                         expect=(0, None, warning)))
     return made
 
 
@@ -637,7 +675,7 @@ def file_size_limit(velprep):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__)
         return 2
     if shutil.which("strace") is None:
@@ -646,10 +684,10 @@ def main():
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         print("strace cannot trace here (no ptrace permission): the fault table is skipped")
         return 77
-    velprep, unscramble = (os.path.abspath(p) for p in sys.argv[1:3])
+    velprep, unscramble, importer = (os.path.abspath(p) for p in sys.argv[1:4])
     jobs = []
     problems = []
-    for scenario in scenarios(velprep, unscramble):
+    for scenario in scenarios(velprep, unscramble, importer):
         indexed = scenario.baseline(FAULTS)
         if scenario.problem:
             problems.append(scenario.problem)

@@ -124,8 +124,15 @@ TEST(Safety, WarningsFromAnInputReadOnce) {
                               "Total Errors:  1\n";
   const std::string errors =
       "F:2:20: warning: label START after THEN is not replaced by a line number; write XX in front of it "
-      "[-Wunreplaced]\nF:3:24: error: Label Not Found: NOWHERE\n";
-  const std::string names = "2>err; s=$?; sed 's|^[^:]*:|F:|' err >&2; exit $s";
+      "[-Wunreplaced]\n"
+      "    2 |     IF   X  THEN   START\n"
+      "      |                    ^~~~~\n"
+      "F:3:24: error: Label Not Found: NOWHERE\n"
+      "    3 |   GOTO START : GOSUB   NOWHERE\n"
+      "      |                        ^~~~~~~\n";
+  // The file's name becomes F in the located lines; the source and caret lines under them
+  // begin with a blank.
+  const std::string names = "2>err; s=$?; sed '/^ /!s|^[^:]*:|F:|' err >&2; exit $s";
   const ShellCase cases[] = {
       {"a file", "timeout 20 \"$VELPREP\" in.bas out.bas --warn " + names, 1, console, errors, output},
       {"a FIFO", "mkfifo f && { cat in.bas >f & timeout 20 \"$VELPREP\" f out.bas --warn " + names + "; }", 1,

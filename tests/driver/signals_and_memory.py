@@ -22,7 +22,12 @@ abort. One shape runs with --map. The run must be whole under 3 x (input + outpu
 as output) above the limit at which an empty program runs whole. A 1 TiB sparse file and /dev/zero as the input run out of memory under a limit
 in the same way.
 
-usage: signals_and_memory.py VELPREP
+velprep-import runs the same way under every limit from the one it starts under up, on a numbered program of
+600 statements, on one that it refuses and on the 1 TiB file and /dev/zero: the bytes of
+the run without a limit, or status 2 and `velprep-import: out of memory`, the previous
+labelled file as it was and no temporary file left.
+
+usage: signals_and_memory.py VELPREP [VELPREP_IMPORT]
 """
 import os
 import resource
@@ -270,10 +275,10 @@ def read(folder, name):
         return f.read()
 
 
-def check_out_of_memory(where, result, folder, expected):
+def check_out_of_memory(where, result, folder, expected, program=b"velprep"):
     """A run that was refused memory: status 2, the message, the old output and the old map
     kept."""
-    if result.returncode != 2 or not result.stderr.endswith(b"velprep: out of memory\n"):
+    if result.returncode != 2 or not result.stderr.endswith(program + b": out of memory\n"):
         fail("%s: status %d, standard error %r" % (where, result.returncode, result.stderr[-200:]))
         return
     if read(folder, "out.bas") != OLD_OUTPUT:
@@ -348,13 +353,62 @@ def memory_table(velprep):
     print("memory table: %d limited runs" % runs)
 
 
+def import_memory_table(importer):
+    """velprep-import under address-space limits: whole, or out of memory with the previous
+    labelled file kept."""
+    runs = 0
+    # Below the limit at which the program starts at all, the loader refuses it first.
+    start = 4
+    while start <= 64 and subprocess.run([importer, "--version"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         preexec_fn=limited(start * MB)).returncode != 0:
+        start += 1
+    numbered = b"".join(b"%d PRINT \"%s\": GOTO %d\n" % (n * 10, b"A" * 20, ((n * 7) % 600 + 1) * 10)
+                        for n in range(1, 601))
+    refused = b"".join(b"%d PRINT \"%s\"\n" % (n, b"B" * 1000) for n in range(1, 3001))
+    for name, data in (("velprep-import, 600 statements", numbered), ("velprep-import, a refused 3 MB program", refused)):
+        with tempfile.TemporaryDirectory(prefix="velprep-memory-") as folder:
+            prepare(folder, data)
+            free = run_limited(importer, folder, ["in.bas", "out.bas"], None)
+            want_output = read(folder, "out.bas")
+            limit = start
+            while limit <= 512:
+                prepare(folder, data)
+                result = run_limited(importer, folder, ["in.bas", "out.bas"], limit * MB)
+                runs += 1
+                if (result.stdout, result.stderr, result.returncode) == (free.stdout, free.stderr, free.returncode) \
+                        and read(folder, "out.bas") == want_output:
+                    break
+                check_out_of_memory("%s under %d MB" % (name, limit), result, folder, ["in.bas", "out.bas", "out.map"],
+                                    program=b"velprep-import")
+                limit += 1
+            print("%s: whole from %s MB on (status %d)" % (name, limit if limit <= 512 else None, free.returncode),
+                  flush=True)
+            if limit > 512:
+                fail("%s: not whole under 512 MB" % name)
+    with tempfile.TemporaryDirectory(prefix="velprep-memory-") as folder:
+        sparse = os.path.join(folder, "sparse.bas")
+        with open(sparse, "wb") as f:
+            f.truncate(1 << 40)
+        for source in ("sparse.bas", "/dev/zero"):
+            with open(os.path.join(folder, "out.bas"), "wb") as f:
+                f.write(OLD_OUTPUT)
+            result = run_limited(importer, folder, [source, "out.bas"], 64 * MB)
+            runs += 1
+            check_out_of_memory("velprep-import, %s under 64 MB" % source, result, folder, ["sparse.bas", "out.bas"],
+                                program=b"velprep-import")
+            print("velprep-import, %s under 64 MB: status %d" % (source, result.returncode), flush=True)
+    print("velprep-import memory table: %d limited runs" % runs)
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__)
         return 2
     velprep = os.path.abspath(sys.argv[1])
     signal_table(velprep)
     memory_table(velprep)
+    if len(sys.argv) == 3:
+        import_memory_table(os.path.abspath(sys.argv[2]))
     print("signals and memory: %d failed" % len(problems))
     return 1 if problems else 0
 

@@ -1,11 +1,13 @@
 // What velprep says on standard error about a program that converts but will not run as
 // written, on the real binary: the warnings of a program saved with a byte order mark, and
-// the standard output, output file and exit status that the warnings leave alone.
+// the standard output, output file and exit status that the warnings leave alone; the
+// source line and caret under each located line, and the colours.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "located.h"
 #include "support/test_support.h"
 
 namespace velprep::testing {
@@ -22,7 +24,9 @@ TEST(WarningOutput, ProgramSavedWithAByteOrderMark) {
   EXPECT_EQ("100 IF A THEN START\r\n110 GOTO 100\r\n", ReadFileBytes(dir.File("out.bas")));
   EXPECT_EQ(
       "in.bas:1:19: warning: label START after THEN is not replaced by a line number; write XX in front of it "
-      "[-Wunreplaced]\n",
+      "[-Wunreplaced]\n"
+      "    1 | START:  IF A THEN START\n"
+      "      |                   ^~~~~\n",
       run.errors);
 }
 
@@ -63,7 +67,7 @@ TEST(WarningOutput, SwitchesChooseTheLines) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     const BinaryRun run = RunVelprepBinary(args, dir.path());
     const std::string shown = c.options.empty() ? "no option" : c.options[0];
-    EXPECT_EQ(c.errors, run.errors) << shown;
+    EXPECT_EQ(c.errors, WithoutCaretLines(run.errors)) << shown;
     EXPECT_EQ(console, run.console) << shown;
     EXPECT_EQ(out, ReadFileBytes(dir.File("out.bas"))) << shown;
     EXPECT_EQ(1, run.exitStatus) << shown;  // the error counts, with or without warnings
@@ -74,6 +78,95 @@ TEST(WarningOutput, SwitchesChooseTheLines) {
   EXPECT_EQ(0, RunVelprepBinary({"in.bas", "out.bas"}, dir.path()).exitStatus);
   EXPECT_EQ(1, RunVelprepBinary({"in.bas", "out.bas", "--warn=error"}, dir.path()).exitStatus);
   EXPECT_EQ(0, RunVelprepBinary({"in.bas", "out.bas", "--warn=error", "--warn=none"}, dir.path()).exitStatus);
+}
+
+// The two lines under a located line: the window of a long line, tabs and UTF-8 under
+// the caret, an underline cut at the window's end.
+TEST(WarningOutput, CaretLinesStandUnderThePlace) {
+  const std::string longLine = std::string(300, 'A') + " GOTO X";  // X at column 307
+  struct Case {
+    const char* what;
+    std::string line;
+    std::uint64_t number;
+    std::size_t column;
+    std::size_t length;
+    std::string text;
+    std::string marks;
+  };
+  const Case cases[] = {
+      {"a word underlined", "  GOTO NOWHERE", 7, 8, 7, "    7 |   GOTO NOWHERE", "      |        ^~~~~~~"},
+      {"a place alone", "GOTO", 1, 5, 0, "    1 | GOTO", "      |     ^"},
+      {"a tab stays a tab", "\tIF A THEN B", 12, 12, 1, "   12 | \tIF A THEN B", "      | \t          ^"},
+      {"a UTF-8 letter takes one place", "PRINT \"\xc3\xa9\xc3\xa9\" : GOTO L", 3, 19, 1,
+       "    3 | PRINT \"\xc3\xa9\xc3\xa9\" : GOTO L", "      |                 ^"},
+      {"a wide number widens the gutter", "L: GOTO L", 1234567, 9, 1, "1234567 | L: GOTO L", "        |         ^"},
+      {"the end of a long line", longLine, 1, 307, 1, "    1 | ..." + longLine.substr(longLine.size() - 157),
+       "      | " + std::string(3 + 157 - 1, ' ') + "^"},
+      {"the start of a long line", longLine, 1, 2, 500, "    1 | " + longLine.substr(0, 157) + "...",
+       "      |  ^" + std::string(155, '~')},
+      {"the middle of a long line", std::string(400, 'B'), 1, 201, 1,
+       "    1 | ..." + std::string(154, 'B') + "...", "      | " + std::string(3 + 77, ' ') + "^"},
+  };
+  for (const Case& c : cases) {
+    const std::array<std::string, 2> lines = CaretLines(c.line, c.number, c.column, c.length);
+    EXPECT_EQ(c.text, lines[0]) << c.what;
+    EXPECT_EQ(c.marks, lines[1]) << c.what;
+    EXPECT_LE(lines[0].size(), std::string("    1 | ").size() + kCaretWindow) << c.what;
+  }
+  // A window never cuts a UTF-8 character: a line of two-byte letters, cut on both sides.
+  std::string letters;
+  for (int i = 0; i < 200; ++i) letters.append("\xc3\xa9");
+  const std::array<std::string, 2> cut = CaretLines(letters, 1, 201, 2);
+  const std::string shown = cut[0].substr(std::string("    1 | ...").size());
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ("...", shown.substr(shown.size() - 3));
+  EXPECT_EQ(0u, (shown.size() - 3) % 2) << "a letter cut in two";
+  EXPECT_EQ('\xc3', shown[0]);
+  EXPECT_NE(std::string::npos, cut[1].find('^'));
+}
+
+// The run: the caret lines by default, none with --caret=no; a line of a million bytes
+// is shown as its window; colour only when asked for, whatever NO_COLOR says then.
+TEST(WarningOutput, CaretsAndColoursOfARun) {
+  TempDir dir;
+  std::string program = "START:  INPUT K\n        IF K = 0 THEN START\n";
+  program.append("  PRINT \"").append(1000000, 'A').append("\" : IF K THEN START\n");
+  WriteFileBytes(dir.File("in.bas"), program);
+  const std::string first =
+      "in.bas:2:23: warning: label START after THEN is not replaced by a line number; write XX in front of it "
+      "[-Wunreplaced]\n";
+  const BinaryRun plain = RunVelprepBinary({"in.bas", "out.bas"}, dir.path());
+  ASSERT_EQ(1, plain.exitStatus);  // the long line is over the limit of a statement
+  EXPECT_EQ(0u, plain.errors.rfind(first + "    2 |         IF K = 0 THEN START\n      |                       ^~~~~\n", 0));
+  EXPECT_LT(plain.errors.size(), 1000u) << "the long line is printed whole";
+  EXPECT_NE(std::string::npos, plain.errors.find("    3 | ..." + std::string(157 - 19, 'A') + "\" : IF K THEN START\n"));
+  EXPECT_EQ(std::string::npos, plain.errors.find('\x1b'));
+
+  const BinaryRun noCarets = RunVelprepBinary({"in.bas", "out.bas", "--caret=no"}, dir.path());
+  EXPECT_EQ(std::string::npos, noCarets.errors.find(" | ")) << noCarets.errors;
+  EXPECT_EQ(WithoutCaretLines(plain.errors), noCarets.errors);
+  EXPECT_EQ(plain.console, noCarets.console);
+
+  const BinaryRun never = RunVelprepBinary({"in.bas", "out.bas", "--color=never"}, dir.path());
+  EXPECT_EQ(plain.errors, never.errors);
+  const BinaryRun always =
+      RunBinary("/bin/sh", {"-c", std::string("NO_COLOR=1 '") + VELPREP_BINARY + "' in.bas out.bas --color=always"},
+                dir.path());
+  EXPECT_EQ(0u, always.errors.rfind("\x1b[1min.bas:2:23:\x1b[0m \x1b[1;35mwarning:\x1b[0m label START", 0))
+      << always.errors;
+  EXPECT_NE(std::string::npos, always.errors.find("[\x1b[1;35m-Wunreplaced\x1b[0m]"));
+  EXPECT_NE(std::string::npos, always.errors.find("|                       \x1b[1;32m^~~~~\x1b[0m\n"));
+  const BinaryRun error = RunVelprepBinary({"in.bas", "out.bas", "--color=always", "--warn=error"}, dir.path());
+  EXPECT_NE(std::string::npos, error.errors.find("\x1b[1;31merror:\x1b[0m label START"));
+  EXPECT_NE(std::string::npos, error.errors.find("[\x1b[1;31m-Werror=unreplaced\x1b[0m]"));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), [&] {
+    RunVelprepBinary({"in.bas", "out.bas"}, dir.path());
+    return ReadFileBytes(dir.File("out.bas"));
+  }());
+
+  const BinaryRun refused = RunVelprepBinary({"in.bas", "out.bas", "--color=sometimes"}, dir.path());
+  EXPECT_EQ(2, refused.exitStatus);
+  EXPECT_NE(std::string::npos, refused.errors.find("--color=sometimes"));
 }
 
 }  // namespace

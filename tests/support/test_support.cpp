@@ -44,8 +44,8 @@ std::string DumpLines(const VelBasicDocument& document) {
 
 std::string DumpLabels(const VelBasicDocument& document) {
   std::vector<std::string> entries;
-  document.labels.ForEach([&](const TBasicLabelLineAssoc& element) {
-    entries.push_back(element.key->str() + "->" + std::to_string(element.value->number));
+  document.labels.ForEach([&](std::string_view label, const VelBasicLine* line) {
+    entries.push_back(std::string(label) + "->" + std::to_string(line->number));
   });
   std::sort(entries.begin(), entries.end());
   std::string out;
@@ -111,6 +111,20 @@ TempDir::~TempDir() {
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string WithoutCaretLines(const std::string& errors) {
+  std::string kept;
+  for (std::size_t begin = 0; begin < errors.size();) {
+    const std::size_t end = std::min(errors.find('\n', begin), errors.size());
+    const std::string_view line = std::string_view(errors).substr(begin, end - begin);
+    const std::size_t gutter = line.find_first_not_of(" 0123456789");
+    const bool caretLine = gutter != std::string_view::npos && gutter >= 5 && line.substr(gutter, 2) == "| " &&
+                           line[gutter - 1] == ' ';
+    if (!caretLine) kept.append(line).append(end < errors.size() ? "\n" : "");
+    begin = end + 1;
+  }
+  return kept;
 }
 
 std::vector<Fence> ReadFences(const std::string& page) {

@@ -118,4 +118,8 @@ struct Fence {
 // The fenced blocks of a page, in order.
 std::vector<Fence> ReadFences(const std::string& page);
 
+// Standard error without the source line and caret line that follow each located line
+// ("    7 | TEXT", "      | ^~~"), for the tests about what the located lines say.
+std::string WithoutCaretLines(const std::string& errors);
+
 }  // namespace velprep::testing

@@ -91,7 +91,7 @@ TEST(MemoryRunTest, AnswersAsTheCommandLineOnInputsThatAreNotPlainText) {
 // The structured places say what the --warn lines say.
 TEST(MemoryRunTest, PlacesAreTheLocatedLines) {
   const std::string input = ReadFileBytes(std::string(VELPREP_SOURCE_DIR) + "/examples/diagnostics.bas");
-  const MemoryRun run = RunInMemory({"d.bas", "d.out", "--warn"}, input);
+  const MemoryRun run = RunInMemory({"d.bas", "d.out", "--warn", "--caret=no"}, input);
   std::string lines;
   for (const RunPlace& place : run.places) {
     lines += "d.bas:" + std::to_string(place.line) + ":" + std::to_string(place.column) +

@@ -68,9 +68,8 @@ bool ParseNumber(std::string_view text, Number& value) {
 
 SourceMap BuildSourceMap(const VelBasicDocument& document, std::string inputFile) {
   std::unordered_map<const VelBasicLine*, std::vector<std::string>> labelsOf;
-  document.labels.ForEach([&](const TBasicLabelLineAssoc& element) {
-    labelsOf[element.value].emplace_back(element.key->view());
-  });
+  document.labels.ForEach(
+      [&](std::string_view label, const VelBasicLine* line) { labelsOf[line].emplace_back(label); });
   SourceMap map{std::move(inputFile), {}};
   map.entries.reserve(document.lines.size());
   for (const std::unique_ptr<VelBasicLine>& line : document.lines) {

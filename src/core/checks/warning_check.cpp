@@ -16,7 +16,7 @@ namespace {
 
 // The replacements of a statement in the order they run: under --all-targets the places
 // that take a line number first, then GOTO, GOSUB and the marker.
-constexpr std::string_view kKeywords[] = {"", "GOTO", "GOSUB", "XX"};
+constexpr std::string_view kKeywords[] = {"", kGotoKeyword, kGosubKeyword, kMarkerKeyword};
 constexpr int kPlaces = 0;
 constexpr int kMarker = 3;
 
@@ -84,19 +84,24 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
 
 }  // namespace
 
-void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text) {
-  Add(kind, inputLine, column, std::move(text));
+void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t length,
+                              std::string text) {
+  Add(kind, DiagnosticKind::kLabelNotFound, inputLine, column, length, std::move(text));
 }
 
-void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::string text) {
-  Add(std::nullopt, inputLine, column, std::move(text));
+void WarningCheck::AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::size_t length,
+                            std::string text) {
+  Add(std::nullopt, diagnostic, inputLine, column, length, std::move(text));
 }
 
-void WarningCheck::Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::string text) {
-  std::string key(1, kind ? static_cast<char>(static_cast<int>(*kind) + 1) : '\0');
-  key.append(text);
+void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine,
+                       std::size_t column, std::size_t length, std::string text) {
+  // The key: the warning's kind from 1 or the diagnostic's from 64, the length's decimal
+  // digits and a blank, then the text.
+  std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
+  key.append(std::to_string(length)).append(1, ' ').append(text);
   const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
-  if (added) texts_.push_back({kind, std::move(text)});
+  if (added) texts_.push_back({kind, std::move(text), length, diagnostic});
   const std::uint32_t index = entry->second;
   if (!runs_.empty()) {
     Run& last = runs_.back();
@@ -123,7 +128,7 @@ void WarningCheck::PassFinished(Pass pass) {
     // its lines; only names are reported.
     for (const Bound& bound : bound_) {
       if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
-      AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column,
+      AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column, bound.label.size(),
           "label " + bound.label + " is defined but nothing refers to it");
     }
   }
@@ -131,7 +136,7 @@ void WarningCheck::PassFinished(Pass pass) {
 }
 
 void WarningCheck::FindUnreplacedTargets() {
-  const bool renumbered = (document_.options & OptAutoNumber) != 0;
+  const bool renumbered = document_.numbering.automatic;
   // Under --all-targets a target that is a label is replaced like the one after GOTO.
   const bool allTargets = (document_.options & OptAllTargets) != 0;
   const std::function<bool(std::string_view)> isLabel = [&](std::string_view name) {
@@ -141,7 +146,7 @@ void WarningCheck::FindUnreplacedTargets() {
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->text().view(), renumbered, isLabel)) {
       if (allTargets && isLabel(target.target)) continue;
       AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber,
-                 document_.places.Locate(*line, target.offset).column, UnreplacedText(target));
+                 document_.places.Locate(*line, target.offset).column, target.target.size(), UnreplacedText(target));
     }
   }
 }
@@ -168,16 +173,16 @@ void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std:
   const std::string_view text = document_.places.ReadText(*current_);
   // A remark kept by -R is text for people, but the replacements run through it as well.
   if (offset >= RemarkOfCurrent() && offset != std::string::npos) {
-    AddWarning(WarningKind::kInRemark, inputLine, column,
+    AddWarning(WarningKind::kInRemark, inputLine, column, name.size(),
         std::string(name).append(" inside a remark: ").append(outcome));
     return;
   }
   // Inside a string the word is part of the text; the string warning says it all.
   if (insideString) {
-    AddWarning(WarningKind::kInString, inputLine, column,
+    AddWarning(WarningKind::kInString, inputLine, column, name.size(),
         std::string(name).append(" inside a string literal: ").append(outcome));
   } else if (insideWord) {
-    AddWarning(WarningKind::kInName, inputLine, column,
+    AddWarning(WarningKind::kInName, inputLine, column, name.size(),
         std::string(name)
             .append(" inside the word ")
             .append(WordAround(text, offset, name.size()))
@@ -192,7 +197,7 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
   if (shown_.diagnostics) definedOn_.emplace(Upper(label), binding.labelLine);
   if (!IsOn(WarningKind::kLabelIsKeyword)) {
   } else if (std::optional<std::string> text = KeywordLabelText(label)) {
-    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1,
+    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1, label.size(),
         std::move(*text));
   }
   next_.LabelBound(binding);
@@ -210,7 +215,7 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
                                     .append(replacement.label)
                                     .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
                                     .append(Decimal(replacement.number));
-    AddMisplacedReplacement(keyword, at, replacement.keywordAt.column, replacement.insideString, insideWord,
+    AddMisplacedReplacement(keyword, at, replacement.KeywordAt().column, replacement.insideString, insideWord,
                             replacement.inputLine, outcome);
   }
   next_.ReferenceReplaced(replacement);
@@ -231,8 +236,12 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
         text.append(": no label follows ").append(name);
       } else {
         text.append(": ").append(diagnostic.label);
+        if (shown_.diagnostics) {
+          const std::string& hint = NearestLabels(diagnostic.label);
+          if (!hint.empty()) text.append("; ").append(hint);
+        }
       }
-      AddError(diagnostic.inputLine, diagnostic.range.begin.column, text);
+      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
       // The keyword was handled all the same, and a marker deleted: where did it stand?
       const std::size_t at =
           document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
@@ -256,17 +265,17 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       text.append(": ").append(label);
       if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
       if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
-        AddError(diagnostic.labelLine, diagnostic.lineColumn + 1, text);
+        AddError(diagnostic.kind, diagnostic.labelLine, diagnostic.lineColumn + 1, label.size(), text);
       } else {
-        AddError(diagnostic.inputLine, 1, text);
+        AddError(diagnostic.kind, diagnostic.inputLine, 1, 0, text);
       }
       break;
     }
     case DiagnosticKind::kOutputTooLarge:
-      AddError(0, 0, text);
+      AddError(diagnostic.kind, 0, 0, 0, text);
       break;
     default:  // the limits: the statement as a whole
-      AddError(diagnostic.inputLine, diagnostic.range.begin.column, text);
+      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
       break;
   }
 }
@@ -315,7 +324,7 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
     Cursor& c = cursors[heap.back()];
     const Run& run = runs_[c.run];
     const Text& text = texts_[run.text];
-    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text});
+    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text, text.length, text.diagnostic});
     if (++c.n == run.count) {
       c.n = 0;
       ++c.run;
@@ -327,6 +336,32 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
     }
   }
 }
+
+const std::string& WarningCheck::NearestLabels(std::string_view missing) {
+  const auto [entry, added] = nearest_.emplace(Upper(missing), std::string());
+  // A number names no label that is like it; a written line number is no name to offer.
+  if (!added || missing.empty() || IsDigit(missing[0])) return entry->second;
+  const std::size_t limit = missing.size() / 3;
+  std::size_t best = limit + 1;
+  std::vector<std::string> names;
+  document_.labels.ForEach([&](std::string_view label, const VelBasicLine*) {
+    if (label.empty() || IsDigit(label[0]) || nearestWork_ > kNearestWork) return;
+    const std::size_t gap = label.size() > missing.size() ? label.size() - missing.size() : missing.size() - label.size();
+    if (gap > std::min(limit, best)) return;
+    nearestWork_ += std::min(label.size(), missing.size()) * (2 * limit + 1);
+    const std::optional<std::size_t> distance = LabelDistance(missing, label, std::min(limit, best));
+    if (!distance) return;
+    if (*distance < best) {
+      best = *distance;
+      names.clear();
+    }
+    if (names.size() < kNearestShown) names.emplace_back(label);
+  });
+  entry->second = DidYouMean(names);
+  return entry->second;
+}
+
+std::string_view WarningCheck::InputLine(std::uint64_t line) const { return document_.places.Line(line); }
 
 std::vector<Warning> WarningCheck::Warnings() const {
   std::vector<Warning> warnings;

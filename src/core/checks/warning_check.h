@@ -63,6 +63,8 @@ class WarningCheck : public Reporter {
     std::size_t column;
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string_view text;
+    std::size_t length;  // the bytes of the input line it concerns from `column`; 0: the place alone
+    DiagnosticKind diagnostic;  // which diagnostic, when `kind` is none
   };
   // Every warning and diagnostic, ordered by line and column; at one place the warnings
   // come first, and each kind in the order found. Nothing is copied: a run may have
@@ -72,6 +74,9 @@ class WarningCheck : public Reporter {
   // The warnings and the located diagnostics, each ordered by line and column.
   std::vector<Warning> Warnings() const;
   std::vector<LocatedDiagnostic> Diagnostics() const;
+  // Input line `line` as read, for showing it under a finding; empty when the check did
+  // not keep it (only the lines of the findings shown are sure to be kept).
+  std::string_view InputLine(std::uint64_t line) const;
   // The different labels that a replacement found.
   std::size_t LabelsReferenced() const { return referenced_.size(); }
 
@@ -82,6 +87,8 @@ class WarningCheck : public Reporter {
   struct Text {
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
+    std::size_t length;  // as Located's
+    DiagnosticKind diagnostic;  // when `kind` is none
   };
   struct Run {
     std::uint64_t line;
@@ -96,10 +103,19 @@ class WarningCheck : public Reporter {
     std::string label;
   };
 
-  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::string text);
-  void AddError(std::uint64_t inputLine, std::size_t column, std::string text);
-  void Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::string text);
+  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t length, std::string text);
+  void AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::size_t length,
+                std::string text);
+  void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column,
+           std::size_t length, std::string text);
   void FindUnreplacedTargets();
+  // "did you mean L?" for the defined labels nearest to a label not found (LabelDistance,
+  // within a third of its length), found once per label; empty when none is near. The
+  // searches of a run stop after about kNearestWork steps in all, so that a million
+  // labels not found among a million labels cost a fraction of a second, not hours.
+  const std::string& NearestLabels(std::string_view missing);
+  static constexpr std::size_t kNearestShown = 3;
+  static constexpr std::size_t kNearestWork = std::size_t{1} << 24;
   // The statement's text as the read pass left it; it becomes the current one. Valid
   // until the statement's text changes next.
   std::string_view TextOf(const VelBasicLine* statement);
@@ -122,6 +138,8 @@ class WarningCheck : public Reporter {
   bool remarkKnown_ = false;
   std::size_t remarkBegin_ = std::string::npos;
   std::vector<Bound> bound_;
+  std::unordered_map<std::string, std::string> nearest_;  // by label not found, in upper case
+  std::size_t nearestWork_ = 0;
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;
   std::unordered_set<std::string> referenced_;  // labels in upper case

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "text/char_class.h"
+#include "model/reporter.h"
 #include "model/token.h"
 
 namespace velprep {
@@ -135,7 +136,7 @@ class TargetScanner {
   // Looks at what follows `pos` as a target of `after`.
   void Check(std::size_t pos, const std::string& after, bool twoWords = false) {
     pos = SkipBlanks(text_, pos);
-    if (pos >= text_.size() || StartsWithText(text_.substr(pos), "XX")) return;
+    if (pos >= text_.size() || StartsWithText(text_.substr(pos), kMarkerKeyword)) return;
     const std::size_t end = LabelRunEnd(text_, pos);
     if (end == pos || !EndsTarget(text_, end)) return;
     const std::string_view target = text_.substr(pos, end - pos);
@@ -205,6 +206,48 @@ std::string FormatWarning(std::string_view file, const Warning& warning, bool as
       .append("]");
 }
 
+std::optional<std::size_t> LabelDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > limit) return std::nullopt;
+  // Rows of the table of distances between the prefixes, within `limit` of the diagonal;
+  // a cell outside the band counts as over the limit.
+  const std::size_t over = limit + 1;
+  const std::size_t width = b.size() + 1;
+  std::vector<std::size_t> before(width, over), previous(width, over), current(width, over);
+  for (std::size_t j = 0; j <= std::min(b.size(), limit); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    const std::size_t from = i > limit ? i - limit : 0;
+    const std::size_t to = std::min(b.size(), i + limit);
+    std::fill(current.begin(), current.end(), over);
+    if (from == 0) current[0] = i;
+    std::size_t best = current[0];
+    for (std::size_t j = std::max<std::size_t>(from, 1); j <= to; ++j) {
+      const bool same = ToUpper(a[i - 1]) == ToUpper(b[j - 1]);
+      std::size_t d = std::min({previous[j - 1] + (same ? 0 : 1), previous[j] + 1, current[j - 1] + 1});
+      if (i > 1 && j > 1 && ToUpper(a[i - 1]) == ToUpper(b[j - 2]) && ToUpper(a[i - 2]) == ToUpper(b[j - 1])) {
+        d = std::min(d, before[j - 2] + 1);
+      }
+      current[j] = std::min(d, over);
+      best = std::min(best, current[j]);
+    }
+    if (best > limit) return std::nullopt;
+    std::swap(before, previous);
+    std::swap(previous, current);
+  }
+  if (previous[b.size()] > limit) return std::nullopt;
+  return previous[b.size()];
+}
+
+std::string DidYouMean(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  std::string text = "did you mean ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text.append(i + 1 == names.size() ? " or " : ", ");
+    text.append(names[i]);
+  }
+  return text.append("?");
+}
+
 std::vector<UnreplacedTarget> FindUnreplacedTargets(std::string_view statement, bool numbersAreRenumbered,
                                                     const std::function<bool(std::string_view)>& isLabel) {
   return TargetScanner(statement, numbersAreRenumbered, isLabel).Scan();
@@ -253,7 +296,7 @@ std::optional<std::string> KeywordLabelText(std::string_view label) {
     return "label " + name + " is spelled like a BASIC keyword; if the statement " + name +
            " was meant, write a blank in front of its colon, else rename the label";
   }
-  for (const std::string_view keyword : {"GOTO", "GOSUB"}) {
+  for (const std::string_view keyword : {kGotoKeyword, kGosubKeyword}) {
     if (StartsWithText(label, keyword)) {
       return "label " + name + " begins with " + std::string(keyword) + ", which velprep finds inside it" +
              " and takes what follows for a label; rename the label";
@@ -261,13 +304,13 @@ std::optional<std::string> KeywordLabelText(std::string_view label) {
   }
   // Further in, GOTO and GOSUB are found all the same wherever the label is referenced
   // after a keyword replaced later (GOSUB AGOTO reads no label after the GOTO in it).
-  for (const std::string_view keyword : {"GOTO", "GOSUB"}) {
+  for (const std::string_view keyword : {kGotoKeyword, kGosubKeyword}) {
     if (TextFind(label, keyword, 0) != std::string_view::npos) {
       return "label " + name + " holds " + std::string(keyword) + ", which velprep finds inside it" +
              " and takes what follows for a label; rename the label";
     }
   }
-  if (StartsWithText(label, "XX")) {
+  if (StartsWithText(label, kMarkerKeyword)) {
     return "label " + name + " begins with XX, which velprep takes for its marker and deletes; rename the label";
   }
   return std::nullopt;

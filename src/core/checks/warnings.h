@@ -92,6 +92,14 @@ std::string UnreplacedText(const UnreplacedTarget& target);
 // replacement finds inside it.
 std::optional<std::string> KeywordLabelText(std::string_view label);
 
+// The distance of two labels, letter case ignored: the fewest characters to insert,
+// delete or change, or neighbours to swap, to make the one the other; nothing when it is
+// over `limit`. The work is about (limit * 2 + 1) * the length of the shorter label.
+std::optional<std::size_t> LabelDistance(std::string_view a, std::string_view b, std::size_t limit);
+
+// "did you mean A?", "did you mean A or B?", "did you mean A, B or C?"; empty for none.
+std::string DidYouMean(const std::vector<std::string>& names);
+
 // True when `word` is a BASIC keyword, in any letter case.
 bool IsBasicKeyword(std::string_view word);
 

@@ -4,7 +4,7 @@
 namespace velprep {
 
 VelBasicDocument::VelBasicDocument(std::uint16_t options, std::int16_t startNumber, std::int16_t step)
-    : options(options), nextNumber(startNumber), increment(step) {}
+    : options(options), numbering{startNumber, step, (options & OptAutoNumber) != 0, false} {}
 
 VelBasicDocument::~VelBasicDocument() {
   // The label table goes first, so that no entry ever points at a freed line.

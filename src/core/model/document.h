@@ -40,6 +40,19 @@ inline constexpr std::uint16_t kDefaultOptions = OptDropRem | OptCompactSpace;
 inline constexpr std::int16_t kDefaultStartNumber = 100;
 inline constexpr std::int16_t kDefaultStep = 10;
 
+// The numbering of the statements as the read pass hands it out: the next automatic
+// number, the step, and which way of numbering is in force.
+struct StatementNumbering {
+  std::int16_t next;
+  std::int16_t step;
+  // Every statement takes the next automatic number: -N or -I was given, or the first
+  // statement carried no written number.
+  bool automatic = false;
+  // The first statement carried a written number: one without a number waits for it
+  // until the end of the input.
+  bool written = false;
+};
+
 class VelBasicDocument {
  public:
   VelBasicDocument(std::uint16_t options, std::int16_t startNumber, std::int16_t step);
@@ -65,7 +78,7 @@ class VelBasicDocument {
   // (which then decides the numbers after it), the next automatic number, or -1 when the
   // statement waits for a number. Advances the numbering.
   std::int16_t NumberStatement(const VelBasicLabel& label);
-  // Answers the next automatic number and advances the sequence by the run's step.
+  // Answers the next automatic number and advances the sequence by the numbering's step.
   std::int16_t GetAutoNumber();
   // The same, advancing it by `step`.
   std::int16_t TakeNextNumber(std::int16_t step);
@@ -91,11 +104,9 @@ class VelBasicDocument {
   // while the passes run for a reporter that wants events.
   SourcePlaces places;
   std::vector<std::unique_ptr<VelBasicLine>> lines;
-  // 1 once a statement number written in the source has been taken over.
-  std::uint16_t explicitNumbers = 0;
-  std::uint16_t options;
-  std::int16_t nextNumber;
-  std::int16_t increment;
+  // The run's option bits, as given.
+  const std::uint16_t options;
+  StatementNumbering numbering;
   // Input lines read so far; while a line is handled, its 1-based number.
   std::uint64_t inputLineNumber = 0;
 

@@ -1,4 +1,4 @@
-// The label table: constant-time Add and Find on average, whatever the number of labels.
+// The label table: constant-time AddLabel and FindLine on average, whatever the number of labels.
 #include "model/label_table.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "text/vel_string.h"
 
 namespace velprep {
 namespace {
@@ -21,26 +22,6 @@ std::size_t IndexHash(std::string_view text) {
 constexpr std::size_t kMaxEntries = std::numeric_limits<std::uint32_t>::max() - 1;
 
 }  // namespace
-
-bool operator==(const TBasicLabelLineAssoc& a, const TBasicLabelLineAssoc& b) { return *a.key == *b.key; }
-std::size_t HashValue(const VelBasicLabel& label) { return label.Hash(); }
-std::size_t HashValue(const TBasicLabelLineAssoc& element) { return HashValue(*element.key); }
-
-bool BasicLabelTable::Add(std::unique_ptr<TBasicLabelLineAssoc>& element) {
-  if (!AddLabel(element->key ? element->key->view() : std::string_view{}, element->value)) return false;
-  element.reset();  // the table keeps the label's text, and makes an entry again when asked
-  return true;
-}
-
-TBasicLabelLineAssoc* BasicLabelTable::Find(const TBasicLabelLineAssoc& key) const {
-  return Find(key.key ? key.key->view() : std::string_view{});
-}
-
-TBasicLabelLineAssoc* BasicLabelTable::Find(std::string_view label) const {
-  if (count_ == 0) return nullptr;
-  const std::uint32_t slot = slots_[SlotOf(label)];
-  return slot == kEmptySlot ? nullptr : Element(IndexIn(slot));
-}
 
 VelBasicLine* BasicLabelTable::FindLine(std::string_view label) const {
   if (count_ == 0) return nullptr;
@@ -136,7 +117,6 @@ void BasicLabelTable::Flush() {
   std::vector<std::uint32_t>().swap(slots_);
   shortLengths_ = 0;
   lengths_.clear();
-  elements_.clear();
   count_ = 0;
 }
 
@@ -200,12 +180,6 @@ void BasicLabelTable::GrowIndex(std::size_t extra) {
     while (slots_[slot] != kEmptySlot) slot = (slot + 1) & mask;
     slots_[slot] = static_cast<std::uint32_t>(index + 1) | TagOf(hash);
   }
-}
-
-TBasicLabelLineAssoc* BasicLabelTable::Element(std::size_t index) const {
-  std::unique_ptr<TBasicLabelLineAssoc>& element = elements_[index];
-  if (!element) element = std::make_unique<TBasicLabelLineAssoc>(std::make_unique<VelBasicLabel>(TextOf(index)), LineOf(index));
-  return element.get();
 }
 
 }  // namespace velprep

@@ -8,11 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "model/token.h"
 
 namespace velprep {
 
@@ -54,38 +52,12 @@ class BlockedNumbers {
   std::size_t size_ = 0;
 };
 
-// An entry of the label table: the label (owned through the table) and the line it
-// names (owned by the document's lines).
-class TBasicLabelLineAssoc {
- public:
-  TBasicLabelLineAssoc(std::unique_ptr<VelBasicLabel> label, VelBasicLine* line)
-      : key(std::move(label)), value(line) {}
-
-  std::unique_ptr<VelBasicLabel> key;
-  VelBasicLine* value;
-};
-
-// Two entries are equal when their labels are; the lines play no part.
-bool operator==(const TBasicLabelLineAssoc& a, const TBasicLabelLineAssoc& b);
-std::size_t HashValue(const VelBasicLabel& label);
-std::size_t HashValue(const TBasicLabelLineAssoc& element);
-
-// Add and Find take constant time on average however many labels there are. A program
-// may hold a million labels, so the texts live side by side in one buffer, the lines in
-// runs (the labels bound to one statement are stored one after the other), and the
-// lookup is an open-addressing index; an entry object is made only when Find or ForEach
-// hands one out, and it lives until Flush.
+// AddLabel and FindLine take constant time on average however many labels there are. A
+// program may hold a million labels, so the texts live side by side in one buffer, the
+// lines in runs (the labels bound to one statement are stored one after the other), and
+// the lookup is an open-addressing index.
 class BasicLabelTable {
  public:
-  // For the tests, which build tables entry by entry (the read pass stages and binds):
-  // stores the element and answers true, taking it over; answers false and leaves the
-  // element with the caller when an equal label is stored already.
-  bool Add(std::unique_ptr<TBasicLabelLineAssoc>& element);
-  // Answers the stored element whose label equals the key's label, or null. The same
-  // label answers the same element until Flush.
-  TBasicLabelLineAssoc* Find(const TBasicLabelLineAssoc& key) const;
-  TBasicLabelLineAssoc* Find(std::string_view label) const;
-
   // Stores `label` as naming `line` and answers true, or answers false when an equal
   // label is stored already or labels are waiting (see StageLabel).
   bool AddLabel(std::string_view label, VelBasicLine* line);
@@ -111,13 +83,14 @@ class BasicLabelTable {
   bool HoldsLabelOfLength(std::size_t length) const {
     return length < 64 ? (shortLengths_ >> length) & 1 : lengths_.count(length) != 0;
   }
-  // Destroys every element and its label; the lines they name are not touched.
+  // Forgets every label; the lines they name are not touched.
   void Flush();
   std::size_t size() const { return count_; }
-  // Calls `visit` with every stored element, in the order stored.
+  // Calls `visit` with every stored label (as first defined) and the line it names, in
+  // the order stored.
   template <typename Visit>
   void ForEach(Visit visit) const {
-    for (std::size_t i = 0; i < count_; ++i) visit(*Element(i));
+    for (std::size_t i = 0; i < count_; ++i) visit(TextOf(i), LineOf(i));
   }
 
  private:
@@ -149,7 +122,6 @@ class BasicLabelTable {
   void Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line);
   // Makes room in the index for `extra` more entries.
   void GrowIndex(std::size_t extra = 1);
-  TBasicLabelLineAssoc* Element(std::size_t index) const;
 
   std::string text_;                  // texts of the stored labels, then of the waiting ones
   BlockedNumbers ends_;               // where each label's text ends in `text_`
@@ -159,7 +131,6 @@ class BasicLabelTable {
   std::uint32_t indexMask_ = ~std::uint32_t{0};  // the bits of a slot that hold the index
   std::uint64_t shortLengths_ = 0;  // bit n set: a stored label has n characters (n < 64)
   std::unordered_set<std::size_t> lengths_;  // the lengths of 64 characters and more
-  mutable std::unordered_map<std::size_t, std::unique_ptr<TBasicLabelLineAssoc>> elements_;
 };
 
 }  // namespace velprep

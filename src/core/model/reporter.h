@@ -14,6 +14,7 @@
 
 namespace velprep {
 
+class SourcePlaces;
 class VelBasicLine;
 
 // The two passes of a run, in the order they run.
@@ -44,6 +45,13 @@ enum class ReferenceKeyword : std::uint8_t {
   // replaced before the three keywords.
   kLineNumberPlace,
 };
+
+// The keywords whose label the write pass replaces, in the order it replaces them. They
+// match in any letter case and wherever they stand: inside a word, a string or a remark.
+inline constexpr std::string_view kGotoKeyword = "GOTO";
+inline constexpr std::string_view kGosubKeyword = "GOSUB";
+inline constexpr std::string_view kMarkerKeyword = "XX";
+inline constexpr std::string_view kReferenceKeywords[] = {kGotoKeyword, kGosubKeyword, kMarkerKeyword};
 
 // One diagnostic as it is raised. Views are valid during the call only; the statements
 // pointed at live as long as the document (but see `statement`). The text depends on the
@@ -113,9 +121,12 @@ struct Replacement {
   // The statement that holds the reference; its text is being rewritten during the call.
   const VelBasicLine* statement;
   const VelBasicLine* target;  // the statement the label names
-  // Where the keyword and the label stand in the input.
-  SourceLocation keywordAt;
-  SourceRange labelRange;
+  // Where the keyword and the label stand in the input, found when asked, during the call
+  // only (the statement's edits so far lead the offsets back); unplaced without `places`.
+  // A run may replace millions of references and place only the few it reports.
+  const SourcePlaces* places;
+  SourceLocation KeywordAt() const;
+  SourceRange LabelRange() const;
 };
 
 // A label bound to the statement it names, as the read pass binds it.

@@ -111,14 +111,30 @@ namespace {
 
 // True when `line` holds, in any letter case, XX, GO (GOTO, GOSUB, GO TO), THEN, ELSE,
 // RES (RESTORE, RESUME) or RUN: every line where a replacement or a target may stand.
+// Setting bit 5 folds an ASCII capital onto its small letter and leaves every other byte
+// off the small letters, so one comparison per byte tells the letter in either case; most
+// bytes begin none of the words and cost that one look.
 bool MayHoldReference(std::string_view line) {
+  const auto small = [&](std::size_t i) { return i < line.size() ? static_cast<char>(line[i] | 0x20) : '\0'; };
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    const char a = ToUpper(line[i]);
-    const char b = ToUpper(line[i + 1]);
-    const char c = i + 2 < line.size() ? ToUpper(line[i + 2]) : '\0';
-    if ((a == 'X' && b == 'X') || (a == 'G' && b == 'O') || (a == 'T' && b == 'H' && c == 'E') ||
-        (a == 'E' && b == 'L' && c == 'S') || (a == 'R' && b == 'E' && c == 'S') || (a == 'R' && b == 'U' && c == 'N')) {
-      return true;
+    switch (small(i)) {
+      case 'x':
+        if (small(i + 1) == 'x') return true;
+        break;
+      case 'g':
+        if (small(i + 1) == 'o') return true;
+        break;
+      case 't':
+        if (small(i + 1) == 'h' && small(i + 2) == 'e') return true;
+        break;
+      case 'e':
+        if (small(i + 1) == 'l' && small(i + 2) == 's') return true;
+        break;
+      case 'r':
+        if ((small(i + 1) == 'e' && small(i + 2) == 's') || (small(i + 1) == 'u' && small(i + 2) == 'n')) return true;
+        break;
+      default:
+        break;
     }
   }
   return false;
@@ -231,6 +247,16 @@ SourceRange SourcePlaces::ToLineEnd(SourceLocation begin) const {
   SourceLocation end = begin;
   if (begin.column >= 1) end.column = std::max(begin.column, Line(begin.line).size() + 1);
   return {begin, end};
+}
+
+SourceLocation Replacement::KeywordAt() const {
+  if (places == nullptr || !places->On()) return {};
+  return places->LocateWritten(*statement, keywordColumn, keyword);
+}
+
+SourceRange Replacement::LabelRange() const {
+  if (places == nullptr || !places->On()) return {};
+  return places->WordRange(places->LocateWritten(*statement, labelColumn, keyword));
 }
 
 void SourcePlaces::Place(const VelBasicLine& statement, Diagnostic& diagnostic) const {

@@ -24,27 +24,26 @@ std::int16_t LeadingNumber(std::string_view text) {
 
 }  // namespace
 
-std::int16_t VelBasicDocument::GetAutoNumber() { return TakeNextNumber(increment); }
+std::int16_t VelBasicDocument::GetAutoNumber() { return TakeNextNumber(numbering.step); }
 
 std::int16_t VelBasicDocument::TakeNextNumber(std::int16_t step) {
-  const std::int16_t result = nextNumber;
-  nextNumber = Saturated(std::int32_t{nextNumber} + step);
+  const std::int16_t result = numbering.next;
+  numbering.next = Saturated(std::int32_t{numbering.next} + step);
   return result;
 }
 
 std::int16_t VelBasicDocument::NumberStatement(const VelBasicLabel& label) {
   if (!label.empty() && IsDigit(label[0])) {
     // A written number is not used once automatic numbering is in force.
-    if (options & OptAutoNumber) return GetAutoNumber();
+    if (numbering.automatic) return GetAutoNumber();
     const std::int16_t written = LeadingNumber(label.view());
-    nextNumber = Saturated(std::int32_t{written} + 1);
-    explicitNumbers = 1;
+    numbering.next = Saturated(std::int32_t{written} + 1);
+    numbering.written = true;
     return written;
   }
-  if (explicitNumbers) return -1;  // waits for a number until the end of the input
-  const std::int16_t number = GetAutoNumber();
-  options |= OptAutoNumber;
-  return number;
+  if (numbering.written) return -1;  // waits for a number until the end of the input
+  numbering.automatic = true;
+  return GetAutoNumber();
 }
 
 }  // namespace velprep

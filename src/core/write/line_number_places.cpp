@@ -189,7 +189,7 @@ class PlaceScanner {
     if (end == pos || !EndsTarget(text_, end)) return;
     const std::string_view target = text_.substr(pos, end - pos);
     // A marker in front leaves the target to the marker's own replacement.
-    if (target.size() >= 2 && TextEquals(target.substr(0, 2), "XX")) return;
+    if (TextEquals(target.substr(0, kMarkerKeyword.size()), kMarkerKeyword)) return;
     if (resume && target.find_first_not_of('0') == std::string_view::npos) return;
     if (!IsDigit(target[0]) && IsBasicKeyword(target)) return;  // a statement: THEN PRINT
     found_.push_back({keyword, pos, end - pos});
@@ -221,13 +221,8 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
     const std::size_t length =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
     if (events) {
-      Replacement replacement{ReferenceKeyword::kLineNumberPlace, line.inputLineNumber, place.keywordColumn,
-                              place.labelColumn, label, target->number, false, false, &line, target, {}, {}};
-      if (places.On()) {
-        replacement.keywordAt = places.LocateWritten(line, place.keywordColumn, ReferenceKeyword::kLineNumberPlace);
-        replacement.labelRange =
-            places.WordRange(places.LocateWritten(line, place.labelColumn, ReferenceKeyword::kLineNumberPlace));
-      }
+      const Replacement replacement{ReferenceKeyword::kLineNumberPlace, line.inputLineNumber, place.keywordColumn,
+                                    place.labelColumn, label, target->number, false, false, &line, target, &places};
       reporter.ReferenceReplaced(replacement);
     }
     if (places.On()) places.Replaced(line, ReferenceKeyword::kLineNumberPlace, place.labelColumn, place.labelLength, length);

@@ -105,8 +105,8 @@ class QuoteCount {
 };
 
 ReferenceKeyword KeywordOf(std::string_view word) {
-  if (TextEquals(word, "GOTO")) return ReferenceKeyword::kGoto;
-  if (TextEquals(word, "GOSUB")) return ReferenceKeyword::kGosub;
+  if (TextEquals(word, kGotoKeyword)) return ReferenceKeyword::kGoto;
+  if (TextEquals(word, kGosubKeyword)) return ReferenceKeyword::kGosub;
   return ReferenceKeyword::kMarker;
 }
 
@@ -211,13 +211,9 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
       }
       if (events) {
         quotes.OddBefore(labelEnd);
-        Replacement replacement{kind,         line.inputLineNumber, found, labelBegin,
-                                text.substr(labelBegin, length), target->number, insideString,
-                                insideWord,   &line,                target, {}, {}};
-        if (places.On()) {
-          replacement.keywordAt = places.LocateWritten(line, found, kind);
-          replacement.labelRange = places.WordRange(places.LocateWritten(line, labelBegin, kind));
-        }
+        const Replacement replacement{kind,         line.inputLineNumber, found, labelBegin,
+                                      text.substr(labelBegin, length), target->number, insideString,
+                                      insideWord,   &line,                target, &places};
         reporter.ReferenceReplaced(replacement);
       }
       if (places.On()) places.Replaced(line, kind, labelBegin, length, digitsSize);

@@ -84,7 +84,7 @@ class Collector : public Reporter {
 
   void ReferenceReplaced(const Replacement& r) override {
     const auto found = definitionIndex_.find(UpperCase(r.label));
-    analysis_.references.push_back({std::string(r.label), SpanOf(r.labelRange),
+    analysis_.references.push_back({std::string(r.label), SpanOf(r.LabelRange()),
                                     found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
   }
 

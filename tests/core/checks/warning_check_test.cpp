@@ -82,6 +82,13 @@ TEST(WarningCheck, EachWarningOnItsExample) {
        "p.bas:1:11: warning: GOTO inside a string literal: no label after it was found [-Win-string]\n"
        "p.bas:1:16: error: Label Not Found: X\n"},
       {"a number in front is no word", "S: RETURN\n  IF A=1GOSUB S\n", ""},
+      {"the label nearest to one not found", "START: PRINT 1\n  GOTO STRAT\n  GOTO START\n",
+       "p.bas:2:8: error: Label Not Found: STRAT; did you mean START?\n"},
+      {"letter case ignored, every one of the nearest", "Loop1: PRINT\nLOOP2: PRINT\nLOOPS: GOTO LOOP: GOTO Loop1\n"
+       "  GOTO LOOP2: GOTO LOOPS\n",
+       "p.bas:3:13: error: Label Not Found: LOOP; did you mean Loop1, LOOP2 or LOOPS?\n"},
+      {"nothing near", "TOP: PRINT\n  GOTO FARAWAY: GOTO TOP\n", "p.bas:2:8: error: Label Not Found: FARAWAY\n"},
+      {"a written number is offered nothing", "10 PRINT\n20 GOTO 11\n", "p.bas:2:9: error: Label Not Found: 11\n"},
       {"GOSUB at the end of a longer word", "S: RETURN\n  XGOSUB S\n",
        "p.bas:2:4: warning: GOSUB inside the word XGOSUB: the label S after it was replaced by 100 [-Win-name]\n"},
       {"GO TO in two words", "TOP: INPUT A\n  IF A THEN GO TO TOP\n  GOTO TOP\n",

@@ -62,6 +62,7 @@ TEST(UnreplacedTargets, FindsTargetsThatNoKeywordHandsOn) {
       {"PRINT \"IF A THEN DONE:\"", false, ""},
       {"DATA THEN X, ELSE Y: IF A THEN B", false, "31:B:THEN"},
       {"PRINT X REM IF A THEN DONE", false, ""},
+      {"DATA \"A:THEN DONE:B\"", false, ""},
       {"LET THENX = 1", false, ""},
       {"ON K GOTO 30, 50", false, ""},
       // GO TO and GO SUB in two words: no target of theirs is replaced (marked ~).
@@ -117,6 +118,30 @@ TEST(KeywordLabels, KeywordsAndReplacedPrefixes) {
   for (const Case& c : kCases) {
     EXPECT_EQ(c.want, KeywordLabelText(c.label).value_or("")) << "label: " << c.label;
   }
+}
+
+TEST(LabelDistance, EditsOfLettersAnyCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t limit;
+    std::optional<std::size_t> want;
+  };
+  const Case kCases[] = {
+      {"LOOP", "LOOP", 1, 0},      {"loop", "LOOP", 0, 0},      {"STRAT", "START", 1, 1},  // swapped neighbours
+      {"LOP", "LOOP", 1, 1},       {"LOOPX", "LOOP", 1, 1},     {"LOAP", "LOOP", 1, 1},
+      {"ABCDEF", "BADCFE", 3, 3},  {"ABC", "XYZ", 2, std::nullopt}, {"ABC", "XYZ", 3, 3},
+      {"A", "ABCD", 2, std::nullopt}, {"", "AB", 2, 2},          {"KITTEN", "SITTING", 3, 3},
+      {"KITTEN", "SITTING", 2, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, LabelDistance(c.a, c.b, c.limit)) << c.a << " " << c.b << " within " << c.limit;
+    EXPECT_EQ(c.want, LabelDistance(c.b, c.a, c.limit)) << c.b << " " << c.a << " within " << c.limit;
+  }
+  EXPECT_EQ("", DidYouMean({}));
+  EXPECT_EQ("did you mean A?", DidYouMean({"A"}));
+  EXPECT_EQ("did you mean A or B?", DidYouMean({"A", "B"}));
+  EXPECT_EQ("did you mean A, B or C?", DidYouMean({"A", "B", "C"}));
 }
 
 TEST(WarningForm, FileLineColumnSeverityTextAndName) {

@@ -1,5 +1,5 @@
-// The label table: Add refuses a label it holds already (in any letter case), so the
-// first definition stays; Find answers the stored entry; Flush empties the table and
+// The label table: AddLabel refuses a label it holds already (in any letter case), so the
+// first definition stays; FindLine answers the line it names; Flush empties the table and
 // leaves the lines alone.
 #include "model/label_table.h"
 
@@ -24,27 +24,27 @@ class LabelTableTest : public ::testing::Test {
     }
   }
 
-  bool Add(std::string_view label, int line) {
-    auto element = std::make_unique<TBasicLabelLineAssoc>(std::make_unique<VelBasicLabel>(label), lines[line].get());
-    const bool stored = table.Add(element);
-    // A refused element stays with the caller, whole.
-    EXPECT_EQ(stored, element == nullptr) << "label: " << label;
-    if (element) {
-      EXPECT_EQ(label, element->key->str());
-      EXPECT_EQ(lines[line].get(), element->value);
-    }
-    return stored;
-  }
+  bool Add(std::string_view label, int line) { return table.AddLabel(label, lines[line].get()); }
 
-  // The found entry as `label@line`, or "none".
+  // The label stored for `label` as first defined, and the line it names, as
+  // `label@line`, or "none".
   std::string Lookup(std::string_view label) const {
-    const TBasicLabelLineAssoc key(std::make_unique<VelBasicLabel>(label), nullptr);
-    const TBasicLabelLineAssoc* found = table.Find(key);
-    EXPECT_EQ(found, table.Find(label)) << "label: " << label;
-    if (found == nullptr) return "none";
-    std::string shown = found->key->str();
+    const VelBasicLine* found = table.FindLine(label);
+    std::string shown;
+    std::size_t seen = 0;
+    table.ForEach([&](std::string_view stored, const VelBasicLine* line) {
+      if (TextEquals(stored, label) && ++seen == 1) {
+        shown = stored;
+        EXPECT_EQ(found, line) << "label: " << label;
+      }
+    });
+    EXPECT_LE(seen, 1u) << "label: " << label;  // one entry whatever the letter case
+    if (found == nullptr) {
+      EXPECT_EQ(0u, seen) << "label: " << label;
+      return "none";
+    }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (found->value == lines[i].get()) return shown.append("@").append(std::to_string(i));
+      if (found == lines[i].get()) return shown.append("@").append(std::to_string(i));
     }
     return shown.append("@?");
   }
@@ -143,14 +143,15 @@ TEST_F(LabelTableTest, FlushEmptiesTheTableAndLeavesTheLines) {
   EXPECT_EQ("a@1", Lookup("A"));
 }
 
-TEST_F(LabelTableTest, EntriesCompareAndHashByTheirLabels) {
-  const TBasicLabelLineAssoc a(std::make_unique<VelBasicLabel>("Loop"), lines[0].get());
-  const TBasicLabelLineAssoc b(std::make_unique<VelBasicLabel>("LOOP"), lines[1].get());
-  const TBasicLabelLineAssoc c(std::make_unique<VelBasicLabel>("LOOPS"), lines[0].get());
+// Labels compare and hash alike in any letter case.
+TEST(Labels, CompareAndHashInAnyLetterCase) {
+  const VelBasicLabel a("Loop");
+  const VelBasicLabel b("LOOP");
+  const VelBasicLabel c("LOOPS");
   EXPECT_TRUE(a == b);
   EXPECT_FALSE(a == c);
-  EXPECT_EQ(HashValue(a), HashValue(b));
-  EXPECT_EQ(HashValue(a), HashValue(VelBasicLabel("loop")));
+  EXPECT_EQ(a.Hash(), b.Hash());
+  EXPECT_EQ(a.Hash(), VelBasicLabel("loop").Hash());
 }
 
 }  // namespace

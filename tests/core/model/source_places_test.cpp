@@ -67,7 +67,7 @@ class PlaceRecorder : public Reporter {
   bool WantsEvents() const override { return true; }
   void Report(const Diagnostic& d) override { Add(d.Text().substr(0, d.Text().find("  Input")), d.range); }
   void LabelBound(const LabelBinding& b) override { Add("label " + std::string(b.label), b.range); }
-  void ReferenceReplaced(const Replacement& r) override { Add("reference " + std::string(r.label), r.labelRange); }
+  void ReferenceReplaced(const Replacement& r) override { Add("reference " + std::string(r.label), r.LabelRange()); }
   void Add(const std::string& what, const SourceRange& range) {
     log += what + " " + std::to_string(range.begin.line) + ":" + std::to_string(range.begin.column) + "-" +
            std::to_string(range.end.line) + ":" + std::to_string(range.end.column) + "\n";

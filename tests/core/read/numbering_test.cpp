@@ -24,17 +24,18 @@ struct Case {
   std::string_view want;                 // the numbers handed out, then the state left behind
 };
 
-// Runs NumberStatement once per label and shows the results, then nextNumber, the
-// written-numbers flag and whether the automatic bit is set.
+// Runs NumberStatement once per label and shows the results, then the next number and
+// the way of numbering in force; the run's options stay as given.
 std::string Got(const Case& c) {
   VelBasicDocument document(c.options, c.start, c.step);
   std::string out;
   for (std::string_view label : c.labels) {
     out.append(std::to_string(document.NumberStatement(VelBasicLabel(label)))).append(" ");
   }
-  out.append("next=").append(std::to_string(document.nextNumber));
-  out.append(document.explicitNumbers ? " written" : "");
-  out.append((document.options & OptAutoNumber) ? " auto" : "");
+  out.append("next=").append(std::to_string(document.numbering.next));
+  out.append(document.numbering.written ? " written" : "");
+  out.append(document.numbering.automatic ? " auto" : "");
+  EXPECT_EQ(c.options, document.options) << "case: " << c.title;
   return out;
 }
 
@@ -95,8 +96,8 @@ TEST(Numbering, AutoNumberHandsOutTheStartFirst) {
       EXPECT_EQ(want, document.GetAutoNumber()) << "start: " << c.start << " step: " << c.step;
     }
     // The automatic sequence alone does not fix the numbering mode.
-    EXPECT_EQ(kDefaultOptions, document.options);
-    EXPECT_EQ(0, document.explicitNumbers);
+    EXPECT_FALSE(document.numbering.automatic);
+    EXPECT_FALSE(document.numbering.written);
   }
 }
 
@@ -111,10 +112,10 @@ TEST(Numbering, WaitingStatementsFollowTheLastWrittenNumber) {
   EXPECT_EQ(30, results[2]);
   EXPECT_EQ(-1, results[3]);
   // As the reader does at the end of the input: step 1 from the last written number.
-  document.increment = 1;
+  document.numbering.step = 1;
   EXPECT_EQ(31, document.GetAutoNumber());
   EXPECT_EQ(32, document.GetAutoNumber());
-  EXPECT_EQ(0, document.options & OptAutoNumber);
+  EXPECT_FALSE(document.numbering.automatic);
 }
 
 }  // namespace

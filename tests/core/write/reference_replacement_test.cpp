@@ -35,9 +35,7 @@ class ReferenceReplacementTest : public ::testing::Test {
   // Adds a line numbered `number` to the document and names it `label`.
   void AddLabel(std::string_view label, std::int16_t number) {
     document.lines.push_back(std::make_unique<VelBasicLine>(number, "PRINT", 1));
-    auto element =
-        std::make_unique<TBasicLabelLineAssoc>(std::make_unique<VelBasicLabel>(label), document.lines.back().get());
-    ASSERT_TRUE(document.labels.Add(element)) << label;
+    ASSERT_TRUE(document.labels.AddLabel(label, document.lines.back().get())) << label;
   }
 
   // Runs the three replacements of the write pass on `text`; checks the diagnostics
