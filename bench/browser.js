@@ -51,6 +51,10 @@ const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(val
   console.log(`velprep.js (loader)     ${loader.raw} bytes, ${loader.gzip} gzipped`);
   console.log(`together                ${wasm.raw + loader.raw} bytes, ${wasm.gzip + loader.gzip} gzipped`);
   console.log(`web/velprep-core.js     ${page.raw} bytes, ${page.gzip} gzipped (the page's worker, module inside)`);
+  // Everything a browser loads for the page.
+  const files = ["index.html", "style.css", "page.js", "examples.js", "velprep-core.js"].map((f) => size(path.join(root, "web", f)));
+  const all = files.reduce((a, b) => ({ raw: a.raw + b.raw, gzip: a.gzip + b.gzip }));
+  console.log(`the whole page          ${all.raw} bytes, ${all.gzip} gzipped (web/: html, css, page.js, examples.js, velprep-core.js)`);
 
   const { server } = await serve(path.join(root, "web"));
   const browser = await launchChromium();

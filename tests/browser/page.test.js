@@ -140,6 +140,29 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
       assert.ok(seen.args.includes("-N1000") && seen.args.includes("-W"), seen.args.join(" "));
       sameAsNative(seen, Buffer.from(seen.source));
       assert.match(Buffer.from(seen.output).toString(), /^1000 /);
+      // -I and --all-targets, on a program whose target after THEN has no marker.
+      const program = "START: PRINT K\n  IF K = 0 THEN FINISH\n  GOTO START\nFINISH: END\n";
+      let next = await runs(page);
+      await page.evaluate((text) => {
+        const s = document.getElementById("source");
+        s.value = text;
+        s.dispatchEvent(new Event("input"));
+      }, program);
+      await settled(page, next);
+      next = await runs(page);
+      await page.click("#opt-i");
+      await page.click("#opt-i-value", { clickCount: 3 });
+      await page.type("#opt-i-value", "7");
+      await page.click("#opt-all-targets");
+      seen = await settled(page, next);
+      assert.ok(seen.args.includes("-I7") && seen.args.includes("--all-targets"), seen.args.join(" "));
+      sameAsNative(seen, Buffer.from(program));
+      // -W keeps the blanks behind the labels.
+      assert.match(Buffer.from(seen.output).toString(), /^1000 +PRINT K\r?\n1007 +IF K = 0 THEN 1021\r?\n/);
+      next = await runs(page);
+      await page.click("#opt-i");
+      await page.click("#opt-all-targets");
+      await settled(page, next);
     });
 
     await t.test("the warnings: on by default as on the command line, and each control's option", async () => {

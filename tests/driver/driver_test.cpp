@@ -563,6 +563,11 @@ const Case kWriteFailureCases[] = {
     {"a map on a full device", {File("in.bas", kProgram), File("out.bas", kOld)},
      {"in.bas", "out.bas", "--map=/dev/full"}, 2, kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
      "velprep: /dev/full: Could not be written!\n" + kFullDevice},
+    // So does a SARIF log, after the map has been put in place.
+    {"a log on a full device", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--map=out.map", "--sarif=/dev/full"}, 2, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", kProgramOut), File("out.map", "velprep-map\t1\tin.bas\n100\t2\tSTART\n110\t3\t\n")},
+     "velprep: /dev/full: Could not be written!\n" + kFullDevice},
 };
 
 TEST(Driver, OutputThatCannotBeWritten) {
@@ -638,6 +643,18 @@ const Case kMapCases[] = {
     {"a map in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=nodir/out.map"}, 2,
      kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
      "velprep: nodir/out.map: Could not be written!\nvelprep: nodir/out.map: No such file or directory\n"},
+    // The SARIF log is refused where the map is, and where the map goes.
+    {"the log named as the input", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--sarif=in.bas"}, 2, "", {File("in.bas", kProgram), File("out.bas", kOld)},
+     "velprep: --sarif=in.bas: the log would take the place of the input file\n"},
+    {"the log as another spelling of the output", {File("in.bas", kProgram)},
+     {"in.bas", "out.bas", "--sarif=./out.bas"}, 2, "", {File("in.bas", kProgram)},
+     "velprep: --sarif=./out.bas: the log would take the place of the output file\n"},
+    {"the log named as the map", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=run.map", "--sarif=run.map"},
+     2, "", {File("in.bas", kProgram)}, "velprep: --sarif=run.map: the log would take the place of the map\n"},
+    {"a log in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--sarif=nodir/run.sarif"}, 2,
+     kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
+     "velprep: nodir/run.sarif: Could not be written!\nvelprep: nodir/run.sarif: No such file or directory\n"},
 };
 
 TEST(Driver, SourceMap) {
@@ -743,8 +760,8 @@ const Case kWarnCases[] = {
      "Total Errors:  5\n"
      "Statements                 4 of    600\n"
      "Highest line number      130 of  30000\n"
-     "Longest line         1100010 of    160  above 90%\n"
-     "Output bytes         2300324 of  30000  above 90%\n"
+     "Longest line         1100010 of    160  over the limit\n"
+     "Output bytes         2300324 of  30000  over the limit\n"
      "Labels defined             0\n"
      "Labels referenced          0\n",
      {File("in.bas", SourceOf(kLongTexts)), File("out.bas", LongTextsOutput())}},
@@ -754,6 +771,17 @@ const Case kWarnCases[] = {
      "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
      "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
      "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"},
+    // Labels spelled like keywords are found as they are read, labels nothing refers to
+    // at the end: at each place the two lists tie, and the one found first goes first.
+    {"two warnings at each of two places, found apart", {File("in.bas", "END: PRINT 1\nCLS: PRINT 2\n")},
+     {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
+     {File("in.bas", "END: PRINT 1\nCLS: PRINT 2\n"), File("out.bas", "100 PRINT 1\r\n110 PRINT 2\r\n")},
+     "in.bas:1:1: warning: label END is spelled like a BASIC keyword; if the statement END was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:1:1: warning: label END is defined but nothing refers to it [-Wunused-label]\n"
+     "in.bas:2:1: warning: label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank "
+     "in front of its colon, else rename the label [-Wlabel-is-keyword]\n"
+     "in.bas:2:1: warning: label CLS is defined but nothing refers to it [-Wunused-label]\n"},
     {"more than 64 KiB of warnings, each once", {File("in.bas", UnusedLabelsSource())},
      {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
      {File("in.bas", UnusedLabelsSource()), File("out.bas", UnusedLabelsOutput())}, UnusedLabelsWarnings()},

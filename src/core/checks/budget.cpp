@@ -20,8 +20,13 @@ void AddRow(std::string& table, std::string_view name, std::int64_t used, std::u
   if (limit > 0) {
     const std::string of = std::to_string(limit);
     row.append(" of ").append(of.size() < 6 ? 6 - of.size() : 0, ' ').append(of);
-    // Above 90%: used / limit > 9 / 10, in whole numbers.
-    if (used > 0 && static_cast<std::uint64_t>(used) * 10 > limit * 9) row.append("  above 90%");
+    // Over the limit, the run reported it; else above 90%: used / limit > 9 / 10, in whole
+    // numbers.
+    if (used > 0 && static_cast<std::uint64_t>(used) > limit) {
+      row.append("  over the limit");
+    } else if (used > 0 && static_cast<std::uint64_t>(used) * 10 > limit * 9) {
+      row.append("  above 90%");
+    }
   }
   table.append(row).append("\n");
 }

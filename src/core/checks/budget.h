@@ -23,7 +23,7 @@ struct Budget {
 Budget BudgetOf(const VelBasicDocument& document, std::uint64_t outputBytes, std::uint64_t labelsReferenced);
 
 // The table, one row per figure with its limit, each line ended by a line feed. A row
-// that stands above 90% of its limit is marked.
+// over its limit is marked "over the limit", one above 90% of it "above 90%".
 std::string BudgetTable(const Budget& budget);
 
 }  // namespace velprep

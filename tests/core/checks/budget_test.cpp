@@ -1,4 +1,4 @@
-// The budget table: each figure beside its limit, marked above 90% of it, and the
+// The budget table: each figure beside its limit, marked over it or above 90% of it, and the
 // figures of real runs measured on the output they wrote.
 #include "checks/budget.h"
 
@@ -14,6 +14,23 @@
 
 namespace velprep {
 namespace {
+
+TEST(Budget, MarksRowsOverTheLimit) {
+  // One past each limit is over it; the limit itself is not.
+  Budget budget;
+  budget.statements = 601;
+  budget.highestNumber = 30000;
+  budget.longestLine = 161;
+  budget.outputBytes = 30001;
+  EXPECT_EQ(
+      "Statements               601 of    600  over the limit\n"
+      "Highest line number    30000 of  30000  above 90%\n"
+      "Longest line             161 of    160  over the limit\n"
+      "Output bytes           30001 of  30000  over the limit\n"
+      "Labels defined             0\n"
+      "Labels referenced          0\n",
+      BudgetTable(budget));
+}
 
 TEST(Budget, MarksRowsAboveNinetyPercent) {
   Budget budget;

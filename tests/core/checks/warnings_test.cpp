@@ -62,6 +62,7 @@ TEST(UnreplacedTargets, FindsTargetsThatNoKeywordHandsOn) {
       {"PRINT \"IF A THEN DONE:\"", false, ""},
       {"DATA THEN X, ELSE Y: IF A THEN B", false, "31:B:THEN"},
       {"PRINT X REM IF A THEN DONE", false, ""},
+      {"DATA \"A:THEN DONE:B\"", false, ""},
       {"LET THENX = 1", false, ""},
       {"ON K GOTO 30, 50", false, ""},
       // GO TO and GO SUB in two words: no target of theirs is replaced (marked ~).
