@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "exit_status.h"
 #include "file_messages.h"
 #include "files.h"
+#include "sarif.h"
 #include "stream_run.h"
 
 namespace velprep {
@@ -28,49 +30,69 @@ bool ColourTerminal() {
   return ::isatty(STDERR_FILENO) == 1;
 }
 
-// Why the map cannot go where --map names, or an empty string: it must not take the
-// place of the input or the output. The names are compared by where they lead, so that
-// a file not written yet, or a link that names nothing yet, is found too.
-std::string MapProblem(const RunSettings& settings) {
-  const std::string& mapPath = settings.extras.mapPath;
-  if (mapPath.empty()) return "";
-  if (NamesOneFile(mapPath, settings.inputPath)) return MapInPlaceOf(mapPath, "the input file");
-  if (NamesOneFile(mapPath, settings.outputPath)) return MapInPlaceOf(mapPath, "the output file");
+// A file that a run writes beside its output: the source map (--map) and the SARIF log
+// (--sarif).
+struct SideFileName {
+  std::string_view option;  // "--map"
+  std::string_view noun;    // "the map"
+  const std::string& path;
+};
+
+std::string InPlaceOf(const SideFileName& name, const std::string& file) {
+  if (name.option == "--map") return MapInPlaceOf(name.path, file);
+  return std::string(name.option) + "=" + name.path + ": " + std::string(name.noun) + " would take the place of " + file;
+}
+
+// Why the map and the log cannot go where their options name, or an empty string: they
+// must not take the place of the input, the output or each other. The names are compared
+// by where they lead, so that a file not written yet, or a link that names nothing yet, is
+// found too.
+std::string SideFileProblem(const RunSettings& settings) {
+  const SideFileName map{"--map", "the map", settings.extras.mapPath};
+  const SideFileName log{"--sarif", "the log", settings.extras.sarifPath};
+  for (const SideFileName& name : {map, log}) {
+    if (name.path.empty()) continue;
+    if (NamesOneFile(name.path, settings.inputPath)) return InPlaceOf(name, "the input file");
+    if (NamesOneFile(name.path, settings.outputPath)) return InPlaceOf(name, "the output file");
+  }
+  if (!map.path.empty() && !log.path.empty() && NamesOneFile(log.path, map.path)) return InPlaceOf(log, "the map");
   return "";
 }
 
-// The map, written the way the output is: to a temporary file beside it, renamed over
-// the old map once it is whole. Its bytes are written before the output takes the old
-// output's place and it is renamed right after, so that a signal or running out of
-// memory on the way keeps both old files. A folder that refuses the temporary file
-// refuses the map, so that the old map is never half overwritten.
-class MapFile {
+// The map or the log, written the way the output is: to a temporary file beside it,
+// renamed over the old one once it is whole. Its bytes are written before the output
+// takes the old output's place and it is renamed right after, so that a signal or running
+// out of memory on the way keeps all old files. A folder that refuses the temporary file
+// refuses it, so that the old file is never half overwritten.
+class SideFile {
  public:
-  // Opens the map at `path` and writes `map` to it; a failure is kept for Commit.
-  MapFile(const SourceMap& map, const std::string& path, const struct stat& input) : path_(path) {
-    const PathStatus status = StatusOf(path);
+  // Opens the file that `name` names and lets `write` fill it; a failure is kept for
+  // Commit.
+  SideFile(const SideFileName& name, const struct stat& input, const std::function<void(std::ostream&)>& write)
+      : option_(name.option), noun_(name.noun), path_(name.path) {
+    const PathStatus status = StatusOf(path_);
     error_ = status.ok || status.error == ENOENT
-                 ? file_.Open(path, status.ok ? std::optional<struct stat>(status.status) : std::nullopt, input,
+                 ? file_.Open(path_, status.ok ? std::optional<struct stat>(status.status) : std::nullopt, input,
                               sameAsInput_, WhenFolderRefuses::kFail)
                  : status.error;
     if (error_ != 0 || sameAsInput_) return;
     std::ostream out(&file_);
-    WriteSourceMap(map, out);
+    write(out);
     out.flush();  // a failed write shows at the commit
   }
 
-  // Puts the map in place of the old one; answers false when it failed, and the previous
-  // map then stays as it was.
+  // Puts the file in place of the old one; answers false when it failed, and the previous
+  // one then stays as it was.
   bool Commit() {
     if (error_ == 0 && !sameAsInput_) error_ = file_.Commit();
     return error_ == 0 && !sameAsInput_;
   }
 
-  // Reports on standard error why the map was not written.
+  // Reports on standard error why the file was not written.
   void ReportFailure(Console& console) const {
     // The name came to mean the input since the start of the run.
     if (sameAsInput_ || error_ == EEXIST) {
-      console.Problem(MapInPlaceOf(path_, "the input file"));
+      console.Problem(InPlaceOf({option_, noun_, path_}, "the input file"));
       return;
     }
     console.Problem(path_ + ": Could not be written!");
@@ -78,11 +100,25 @@ class MapFile {
   }
 
  private:
+  std::string_view option_;
+  std::string_view noun_;
   std::string path_;
   OutputFile file_;
   bool sameAsInput_ = false;
   int error_ = 0;
 };
+
+// The folder of the run, for the log's address of a relative input; empty when the system
+// does not tell it.
+std::string WorkingFolder() {
+  std::string folder(4096, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE || folder.size() > (std::size_t{1} << 20)) return "";
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  return folder;
+}
 
 }  // namespace
 
@@ -94,7 +130,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   const std::string& inputPath = settings.inputPath;
   const std::string& outputPath = settings.outputPath;
 
-  if (const std::string problem = MapProblem(settings); !problem.empty()) {
+  if (const std::string problem = SideFileProblem(settings); !problem.empty()) {
     console.Problem(problem);
     return kExitFailed;
   }
@@ -106,7 +142,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   }
 
   const RunExtras& extras = settings.extras;
-  StreamRun run(settings, out);
+  // The log holds every diagnostic with its place.
+  const bool sarif = !extras.sarifPath.empty();
+  StreamRun run(settings, out, sarif);
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
@@ -132,29 +170,41 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   // The output's bytes go to its file before the map's: on a disk that fills up the output
   // gets the room first, and a map that finds none is reported under its own name.
   outputFile.pubsync();
-  std::optional<MapFile> mapFile;
-  if (map) mapFile.emplace(*map, extras.mapPath, inputFile.Status());
-  // The output and its map belong together: a signal that comes while the one is put in
-  // place waits until the other is too. The output is closed before that, so that a slow
+  std::optional<SideFile> mapFile;
+  if (map) {
+    mapFile.emplace(SideFileName{"--map", "the map", extras.mapPath}, inputFile.Status(),
+                    [&](std::ostream& file) { WriteSourceMap(*map, file); });
+  }
+  std::optional<SideFile> logFile;
+  if (sarif) {
+    const std::string folder = WorkingFolder();
+    const SarifRun log{inputPath, folder, run.Check(), extras.warningOff, extras.warningsAreErrors, run.Losses(),
+                       commandLine.warnings};
+    logFile.emplace(SideFileName{"--sarif", "the log", extras.sarifPath}, inputFile.Status(),
+                    [&](std::ostream& file) { WriteSarifLog(log, file); });
+  }
+  // The output, its map and its log belong together: a signal that comes while one is put
+  // in place waits until the others are too. The output is closed before that, so that a slow
   // device never holds a signal back.
   outputFile.Finish();
   int error = 0;
   bool mapWritten = true;
+  bool logWritten = true;
   {
     const EndingSignalsHeld held;
     error = outputFile.Commit();
     if (error == 0) mapWritten = !mapFile || mapFile->Commit();
+    if (error == 0) logWritten = !logFile || logFile->Commit();
   }
   if (error != 0) {
     ReportNotCommitted(console, outputPath, error);
     return kExitFailed;
   }
-  // The output stays written when its map fails: it is whole, and the status says that
-  // the map is not.
-  if (!mapWritten) {
-    mapFile->ReportFailure(console);
-    return kExitFailed;
-  }
+  // The output stays written when its map or its log fails: it is whole, and the status
+  // says that the other is not.
+  if (!mapWritten) mapFile->ReportFailure(console);
+  if (!logWritten) logFile->ReportFailure(console);
+  if (!mapWritten || !logWritten) return kExitFailed;
   return status;
 }
 

@@ -6,6 +6,7 @@
 
 #include "model/document.h"
 #include "text/char_class.h"
+#include "text/decimal.h"
 #include "usage.h"
 
 namespace velprep {
@@ -16,11 +17,7 @@ namespace {
 
 // The digit run from the third character on; whatever follows it is ignored.
 std::int16_t OptionNumber(const std::string& arg) {
-  std::int32_t value = 0;
-  for (std::size_t i = 2; i < arg.size() && IsDigit(arg[i]); ++i) {
-    value = std::min(value * 10 + (arg[i] - '0'), std::int32_t{32767});
-  }
-  return static_cast<std::int16_t>(value);
+  return arg.size() < 2 ? 0 : LeadingDecimal<std::int16_t>(std::string_view(arg).substr(2), 32767);
 }
 
 std::string Quoted(std::string_view arg) { return std::string("'").append(arg).append("'"); }

@@ -563,6 +563,11 @@ const Case kWriteFailureCases[] = {
     {"a map on a full device", {File("in.bas", kProgram), File("out.bas", kOld)},
      {"in.bas", "out.bas", "--map=/dev/full"}, 2, kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
      "velprep: /dev/full: Could not be written!\n" + kFullDevice},
+    // So does a SARIF log, after the map has been put in place.
+    {"a log on a full device", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--map=out.map", "--sarif=/dev/full"}, 2, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", kProgramOut), File("out.map", "velprep-map\t1\tin.bas\n100\t2\tSTART\n110\t3\t\n")},
+     "velprep: /dev/full: Could not be written!\n" + kFullDevice},
 };
 
 TEST(Driver, OutputThatCannotBeWritten) {
@@ -638,6 +643,18 @@ const Case kMapCases[] = {
     {"a map in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=nodir/out.map"}, 2,
      kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
      "velprep: nodir/out.map: Could not be written!\nvelprep: nodir/out.map: No such file or directory\n"},
+    // The SARIF log is refused where the map is, and where the map goes.
+    {"the log named as the input", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--sarif=in.bas"}, 2, "", {File("in.bas", kProgram), File("out.bas", kOld)},
+     "velprep: --sarif=in.bas: the log would take the place of the input file\n"},
+    {"the log as another spelling of the output", {File("in.bas", kProgram)},
+     {"in.bas", "out.bas", "--sarif=./out.bas"}, 2, "", {File("in.bas", kProgram)},
+     "velprep: --sarif=./out.bas: the log would take the place of the output file\n"},
+    {"the log named as the map", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=run.map", "--sarif=run.map"},
+     2, "", {File("in.bas", kProgram)}, "velprep: --sarif=run.map: the log would take the place of the map\n"},
+    {"a log in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--sarif=nodir/run.sarif"}, 2,
+     kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
+     "velprep: nodir/run.sarif: Could not be written!\nvelprep: nodir/run.sarif: No such file or directory\n"},
 };
 
 TEST(Driver, SourceMap) {

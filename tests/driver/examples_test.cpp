@@ -297,28 +297,68 @@ TEST(GuideExamples, EveryExampleWithOptionsShowsItsCommand) {
 // ---------------------------------------------------------------------------------------
 // Command lines shown in the guide. A fenced block marked `session` holds commands, each
 // on a line that starts with "$ ", followed by what the command prints on standard
-// output. The commands of one block run one after the other in one folder that holds the
-// programs of examples/, so they can name hello.bas; a command is velprep or
-// velprep-unscramble with its arguments, separated by blanks.
+// output (and on standard error too, one after the other, for a command that ends with
+// "2>&1"). The commands of one block run one after the other in one folder that holds
+// the programs of examples/, so they can name hello.bas, and every file shown earlier on
+// the page in a block marked `input NAME`; a command is velprep, velprep-unscramble or
+// velprep-import with its arguments, separated by blanks. A block marked `file NAME`
+// after a session shows what NAME holds once its commands ran (its lines, whatever their
+// line ends, and the last one's line end left out).
 
 struct SessionCommand {
   std::string where;  // file and line of the command
   std::string program;
   std::vector<std::string> args;
   std::string console;
+  bool withErrors = false;  // "2>&1": standard error is shown behind standard output
 };
 
-std::vector<std::vector<SessionCommand>> ReadSessions(const std::string& relativePath) {
-  std::vector<std::vector<SessionCommand>> sessions;
+struct ShownFile {
+  std::string where;
+  std::string name;
+  std::string text;  // the lines joined by line feeds
+};
+
+struct Session {
+  std::vector<SessionCommand> commands;
+  std::vector<ShownFile> inputs;  // written into the folder before the commands
+  std::vector<ShownFile> files;   // what the folder holds after them
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t k = 0; k < lines.size(); ++k) text += (k == 0 ? "" : "\n") + lines[k];
+  return text;
+}
+
+std::vector<Session> ReadSessions(const std::string& relativePath) {
+  std::vector<Session> sessions;
+  std::vector<ShownFile> inputs;
   for (const Fence& fence : ReadFences(ReadFileBytes(kSourceDir + "/" + relativePath))) {
-    if (Words(fence.info) != std::vector<std::string>{"session"}) continue;
+    const std::vector<std::string> info = Words(fence.info);
+    const std::string where = relativePath + ":" + std::to_string(fence.line);
+    if (info.size() == 2 && info[0] == "input") {
+      inputs.push_back({where, info[1], Joined(fence.body) + "\n"});
+      continue;
+    }
+    if (info.size() == 2 && info[0] == "file") {
+      if (sessions.empty()) {
+        ADD_FAILURE() << where << ": a file block needs a session before it";
+      } else {
+        sessions.back().files.push_back({where, info[1], Joined(fence.body)});
+      }
+      continue;
+    }
+    if (info != std::vector<std::string>{"session"}) continue;
     std::vector<SessionCommand> commands;
     for (std::size_t i = 0; i < fence.body.size(); ++i) {
       const std::string& line = fence.body[i];
       const std::string where = relativePath + ":" + std::to_string(fence.line + 1 + i);
       if (line.rfind("$ ", 0) == 0) {
         std::vector<std::string> words = Words(line.substr(2));
-        SessionCommand command{where, words.empty() ? "" : words[0], {}, ""};
+        const bool withErrors = !words.empty() && words.back() == "2>&1";
+        if (withErrors) words.pop_back();
+        SessionCommand command{where, words.empty() ? "" : words[0], {}, "", withErrors};
         if (!words.empty()) command.args.assign(words.begin() + 1, words.end());
         commands.push_back(command);
       } else if (commands.empty()) {
@@ -328,7 +368,7 @@ std::vector<std::vector<SessionCommand>> ReadSessions(const std::string& relativ
       }
     }
     EXPECT_FALSE(commands.empty()) << relativePath << ":" << fence.line << ": a session block without commands";
-    sessions.push_back(commands);
+    sessions.push_back({commands, inputs, {}});
   }
   return sessions;
 }
@@ -337,26 +377,39 @@ TEST(GuideExamples, EveryShownCommandPrintsWhatTheGuideShows) {
   std::size_t commands = 0;
   for (const std::string& file : GuidePages()) {
     if (!Exists(kSourceDir + "/" + file)) continue;
-    for (const std::vector<SessionCommand>& session : ReadSessions(file)) {
+    for (const Session& session : ReadSessions(file)) {
       TempDir dir;
       for (const auto& entry : std::filesystem::directory_iterator(kExamplesDir)) {
         if (entry.path().extension() == ".bas") {
           std::filesystem::copy_file(entry.path(), dir.File(entry.path().filename().string()));
         }
       }
-      for (const SessionCommand& command : session) {
+      for (const ShownFile& input : session.inputs) WriteFileBytes(dir.File(input.name), input.text);
+      for (const SessionCommand& command : session.commands) {
         ++commands;
         BinaryRun run;
         if (command.program == "velprep") {
           run = RunVelprepBinary(command.args, dir.path());
         } else if (command.program == "velprep-unscramble") {
           run = RunBinary(VELPREP_UNSCRAMBLE_BINARY, command.args, dir.path());
+        } else if (command.program == "velprep-import") {
+          run = RunBinary(VELPREP_IMPORT_BINARY, command.args, dir.path());
         } else {
-          ADD_FAILURE() << command.where << ": only velprep and velprep-unscramble can be shown, not '"
+          ADD_FAILURE() << command.where << ": only velprep, velprep-unscramble and velprep-import can be shown, not '"
                         << command.program << "'";
           continue;
         }
-        EXPECT_EQ(command.console, run.console) << command.where;
+        EXPECT_EQ(command.console, command.withErrors ? run.console + run.errors : run.console) << command.where;
+      }
+      for (const ShownFile& shown : session.files) {
+        std::string text = ReadFileBytes(dir.File(shown.name));
+        std::string lines;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+          if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;  // a CR LF line end
+          lines.push_back(text[k]);
+        }
+        if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+        EXPECT_EQ(shown.text, lines) << shown.where << ": " << shown.name;
       }
     }
   }

@@ -16,7 +16,7 @@ namespace {
 
 // The replacements of a statement in the order they run: under --all-targets the places
 // that take a line number first, then GOTO, GOSUB and the marker.
-constexpr std::string_view kKeywords[] = {"", "GOTO", "GOSUB", "XX"};
+constexpr std::string_view kKeywords[] = {"", kGotoKeyword, kGosubKeyword, kMarkerKeyword};
 constexpr int kPlaces = 0;
 constexpr int kMarker = 3;
 
@@ -86,20 +86,22 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
 
 void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t length,
                               std::string text) {
-  Add(kind, inputLine, column, length, std::move(text));
+  Add(kind, DiagnosticKind::kLabelNotFound, inputLine, column, length, std::move(text));
 }
 
-void WarningCheck::AddError(std::uint64_t inputLine, std::size_t column, std::size_t length, std::string text) {
-  Add(std::nullopt, inputLine, column, length, std::move(text));
+void WarningCheck::AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::size_t length,
+                            std::string text) {
+  Add(std::nullopt, diagnostic, inputLine, column, length, std::move(text));
 }
 
-void WarningCheck::Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::size_t length,
-                       std::string text) {
-  // The key: the kind's byte, the length's decimal digits and a blank, then the text.
-  std::string key(1, kind ? static_cast<char>(static_cast<int>(*kind) + 1) : '\0');
+void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine,
+                       std::size_t column, std::size_t length, std::string text) {
+  // The key: the warning's kind from 1 or the diagnostic's from 64, the length's decimal
+  // digits and a blank, then the text.
+  std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
   key.append(std::to_string(length)).append(1, ' ').append(text);
   const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
-  if (added) texts_.push_back({kind, std::move(text), length});
+  if (added) texts_.push_back({kind, std::move(text), length, diagnostic});
   const std::uint32_t index = entry->second;
   if (!runs_.empty()) {
     Run& last = runs_.back();
@@ -239,7 +241,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
           if (!hint.empty()) text.append("; ").append(hint);
         }
       }
-      AddError(diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
+      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
       // The keyword was handled all the same, and a marker deleted: where did it stand?
       const std::size_t at =
           document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
@@ -263,17 +265,17 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       text.append(": ").append(label);
       if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
       if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
-        AddError(diagnostic.labelLine, diagnostic.lineColumn + 1, label.size(), text);
+        AddError(diagnostic.kind, diagnostic.labelLine, diagnostic.lineColumn + 1, label.size(), text);
       } else {
-        AddError(diagnostic.inputLine, 1, 0, text);
+        AddError(diagnostic.kind, diagnostic.inputLine, 1, 0, text);
       }
       break;
     }
     case DiagnosticKind::kOutputTooLarge:
-      AddError(0, 0, 0, text);
+      AddError(diagnostic.kind, 0, 0, 0, text);
       break;
     default:  // the limits: the statement as a whole
-      AddError(diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
+      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
       break;
   }
 }
@@ -322,7 +324,7 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
     Cursor& c = cursors[heap.back()];
     const Run& run = runs_[c.run];
     const Text& text = texts_[run.text];
-    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text, text.length});
+    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text, text.length, text.diagnostic});
     if (++c.n == run.count) {
       c.n = 0;
       ++c.run;

@@ -64,6 +64,7 @@ class WarningCheck : public Reporter {
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string_view text;
     std::size_t length;  // the bytes of the input line it concerns from `column`; 0: the place alone
+    DiagnosticKind diagnostic;  // which diagnostic, when `kind` is none
   };
   // Every warning and diagnostic, ordered by line and column; at one place the warnings
   // come first, and each kind in the order found. Nothing is copied: a run may have
@@ -87,6 +88,7 @@ class WarningCheck : public Reporter {
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
     std::size_t length;  // as Located's
+    DiagnosticKind diagnostic;  // when `kind` is none
   };
   struct Run {
     std::uint64_t line;
@@ -102,9 +104,10 @@ class WarningCheck : public Reporter {
   };
 
   void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t length, std::string text);
-  void AddError(std::uint64_t inputLine, std::size_t column, std::size_t length, std::string text);
-  void Add(std::optional<WarningKind> kind, std::uint64_t inputLine, std::size_t column, std::size_t length,
-           std::string text);
+  void AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::size_t length,
+                std::string text);
+  void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column,
+           std::size_t length, std::string text);
   void FindUnreplacedTargets();
   // "did you mean L?" for the defined labels nearest to a label not found (LabelDistance,
   // within a third of its length), found once per label; empty when none is near. The
