@@ -16,6 +16,7 @@
 #include "model/line.h"
 #include "model/token.h"
 #include "text/char_class.h"
+#include "text/decimal.h"
 #include "text/vel_string.h"
 #include "write/line_number_places.h"
 
@@ -89,11 +90,7 @@ std::size_t StatementEnd(std::string_view text, std::size_t pos) {
 }
 
 // A digit run's value, 65536 for anything larger.
-std::int64_t NumberValue(std::string_view digits) {
-  std::int64_t value = 0;
-  for (const char c : digits) value = std::min<std::int64_t>(value * 10 + (c - '0'), kMaxBasicNumber + 1);
-  return value;
-}
+std::int64_t NumberValue(std::string_view digits) { return LeadingDecimal<std::int64_t>(digits, kMaxBasicNumber + 1); }
 
 // One line number written as a target.
 struct Reference {
