@@ -13,19 +13,23 @@
 
 #include "checks/warnings.h"
 #include "model/document.h"
+#include "model/line.h"
 #include "model/token.h"
 #include "text/char_class.h"
+#include "text/decimal.h"
 #include "text/vel_string.h"
 #include "write/line_number_places.h"
 
 namespace velprep::import {
 namespace {
 
-constexpr std::int64_t kMaxNumber = 30000;       // velprep's highest statement number
+// velprep's limits (model/line.h), as numbers of this conversion and in its messages.
+constexpr std::int64_t kMaxNumber = kMaxLineNumber;
+const std::string kMaxNumberText = std::to_string(kMaxLineNumber);
+const std::string kMaxStatementsText = std::to_string(kMaxOutputLines);
+const std::string kMaxLineLengthText = std::to_string(kMaxCharsPerLine);
+const std::string kMaxOutputBytesText = std::to_string(kMaxOutputBytes);
 constexpr std::int64_t kMaxBasicNumber = 65535;  // above it no BASIC has a line
-constexpr std::size_t kMaxStatements = 600;
-constexpr std::size_t kMaxLineLength = 160;
-constexpr std::size_t kMaxOutputBytes = 30000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -86,11 +90,7 @@ std::size_t StatementEnd(std::string_view text, std::size_t pos) {
 }
 
 // A digit run's value, 65536 for anything larger.
-std::int64_t NumberValue(std::string_view digits) {
-  std::int64_t value = 0;
-  for (const char c : digits) value = std::min<std::int64_t>(value * 10 + (c - '0'), kMaxBasicNumber + 1);
-  return value;
-}
+std::int64_t NumberValue(std::string_view digits) { return LeadingDecimal<std::int64_t>(digits, kMaxBasicNumber + 1); }
 
 // One line number written as a target.
 struct Reference {
@@ -158,8 +158,8 @@ class Importer {
     std::size_t pos = 0;
     std::uint64_t fileLine = 0;
     // Room for a program within velprep's limits at once; a larger one is refused.
-    lines_.reserve(kMaxStatements + 1);
-    firstLineOf_.reserve(kMaxStatements + 1);
+    lines_.reserve(std::size_t{kMaxOutputLines} + 1);
+    firstLineOf_.reserve(std::size_t{kMaxOutputLines} + 1);
     while (pos < numbered_.size()) {
       std::size_t end = numbered_.find('\n', pos);
       const bool lastLine = end == std::string_view::npos;
@@ -221,8 +221,9 @@ class Importer {
     }
     if (number > kMaxNumber) {
       Refuse(fileLine, begin + 1,
-             "line number " + std::string(digits) + " is above 30000, the highest that velprep writes; renumber the " +
-                 "program below 30001 first");
+             "line number " + std::string(digits) + " is above " + kMaxNumberText +
+                 ", the highest that velprep writes; renumber the program below " + std::to_string(kMaxNumber + 1) +
+                 " first");
       return;
     }
     // One blank between the number and the statement is velprep's own, which it writes
@@ -374,7 +375,7 @@ class Importer {
       if (std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '"') % 2 == 1) return "in a string";
       return "inside a name";
     };
-    for (const std::string_view word : {std::string_view("GOTO"), std::string_view("GOSUB")}) {
+    for (const std::string_view word : {kGotoKeyword, kGosubKeyword}) {
       for (std::size_t at = TextFind(t, word, 0); at != std::string_view::npos; at = TextFind(t, word, at + 1)) {
         if (std::binary_search(keywords.begin(), keywords.end(), at) && LetterRunEnd(t, at) == at + word.size() && (at == 0 || !IsLetter(t[at - 1]))) {
           continue;
@@ -388,7 +389,8 @@ class Importer {
                    "behind it; " + fix);
       }
     }
-    for (std::size_t at = TextFind(t, "XX", 0); at != std::string_view::npos; at = TextFind(t, "XX", at + 2)) {
+    for (std::size_t at = TextFind(t, kMarkerKeyword, 0); at != std::string_view::npos;
+         at = TextFind(t, kMarkerKeyword, at + kMarkerKeyword.size())) {
       const std::string place = where(at);
       const std::string fix = place == "in a string" ? "write it as \"X\"+\"X\""
                               : place == "in a remark" ? "change the remark"
@@ -433,8 +435,8 @@ class Importer {
     if (name.empty() || IsDigit(name[0]) || IsBasicKeyword(name)) return false;
     if (!std::all_of(name.begin(), name.end(), [](char c) { return IsLabelChar(c); })) return false;
     const std::string upper = Upper(name);
-    return upper.find("GOTO") == std::string::npos && upper.find("GOSUB") == std::string::npos &&
-           upper.find("XX") == std::string::npos;
+    return std::none_of(std::begin(kReferenceKeywords), std::end(kReferenceKeywords),
+                        [&](std::string_view word) { return upper.find(word) != std::string::npos; });
   }
 
   // The name a remark gives: its words in upper case joined by underscores, at most four.
@@ -562,7 +564,7 @@ class Importer {
         } else if (r.separated) {
           // The marker goes in front of the white space before the number; velprep deletes
           // it and passes over that one character.
-          text.append(t, copied, r.begin - 1 - copied).append("XX").append(1, t[r.begin - 1]).append(label);
+          text.append(t, copied, r.begin - 1 - copied).append(kMarkerKeyword).append(1, t[r.begin - 1]).append(label);
           written.append(t, copied, r.begin - copied).append(number);
         } else {
           text.append(t, copied, r.begin - copied).append("XX ").append(label);
@@ -602,16 +604,17 @@ class Importer {
   }
 
   void CheckLimits() {
-    if (lines_.size() > kMaxStatements) {
-      Refuse(lines_[kMaxStatements].fileLine, 1,
-             "the program has " + std::to_string(lines_.size()) +
-                 " statements, and velprep writes at most 600; split it into programs of 600 statements or fewer");
+    if (lines_.size() > kMaxOutputLines) {
+      Refuse(lines_[kMaxOutputLines].fileLine, 1,
+             "the program has " + std::to_string(lines_.size()) + " statements, and velprep writes at most " +
+                 kMaxStatementsText + "; split it into programs of " + kMaxStatementsText + " statements or fewer");
     }
     const std::int64_t last = start_ + static_cast<std::int64_t>(lines_.size() - 1) * step_;
     if (last > kMaxNumber) {
       Refuse(lines_.back().fileLine, 1,
              "numbered from " + std::to_string(start_) + " in steps of " + std::to_string(step_) +
-                 " the last statement gets " + std::to_string(last) + ", above 30000; renumber the program first");
+                 " the last statement gets " + std::to_string(last) + ", above " + kMaxNumberText +
+                 "; renumber the program first");
     }
     std::size_t bytes = 0;
     std::size_t k = 0;
@@ -620,15 +623,16 @@ class Importer {
       const std::size_t end = result_.expectedOutput.find("\r\n", pos);
       const std::size_t length = end - pos;
       bytes += length + 2;
-      if (length > kMaxLineLength) {
+      if (length > kMaxCharsPerLine) {
         Refuse(lines_[k].fileLine, 1,
                "velprep would write this statement as " + std::to_string(length) +
-                   " characters, over its 160; split it into shorter statements");
+                   " characters, over its " + kMaxLineLengthText + "; split it into shorter statements");
       }
       if (bytes > kMaxOutputBytes && !sizeReported) {
         sizeReported = true;
         Refuse(lines_[k].fileLine, 1,
-               "from here on velprep's output passes 30000 bytes, its limit; shorten the program or split it");
+               "from here on velprep's output passes " + kMaxOutputBytesText +
+                   " bytes, its limit; shorten the program or split it");
       }
       pos = end + 2;
     }
@@ -688,7 +692,7 @@ std::string PrefixProblem(std::string_view prefix) {
     return "the label prefix may hold letters, digits and underscores only";
   }
   const std::string upper = Upper(prefix);
-  for (const std::string_view word : {"GOTO", "GOSUB", "XX"}) {
+  for (const std::string_view word : kReferenceKeywords) {
     if (upper.find(word) != std::string::npos) {
       return "the label prefix holds " + std::string(word) + ", which velprep finds inside labels";
     }

@@ -109,9 +109,10 @@ test("the WebAssembly build answers as the command line, byte for byte", async (
           assert.strictEqual(web.status, native.status, `${what}: exit status`);
           assert.strictEqual(Buffer.from(web.console).toString("latin1"), native.console.toString("latin1"), `${what}: standard output`);
           assert.strictEqual(Buffer.from(web.errors).toString("latin1"), native.errors.toString("latin1"), `${what}: standard error`);
-          // The places the page lists and marks are the command line's located lines:
-          // its warnings on every command line, and with --warn every line.
-          const located = native.errors.toString("utf8").split("\n").filter((l) => l !== "" && !l.startsWith("velprep: "));
+          // The places the page lists and marks are the command line's located lines
+          // (those that begin with the file's name; a source line and its caret follow
+          // each): its warnings on every command line, and with --warn every one.
+          const located = native.errors.toString("utf8").split("\n").filter((l) => l.startsWith(`${name}:`));
           const placed = web.places.map((place) => locatedLine(name, place, options.includes("--warn=error")));
           const isWarning = (l) => / \[-W(error=)?[a-z-]+\]$/.test(l);
           assert.deepStrictEqual(placed.filter(isWarning), located.filter(isWarning), `${what}: the warnings placed`);

@@ -162,6 +162,10 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
     }
     case Ask::kSymbols:
       for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///prog.bas"}}}})) {
+        // The whole range holds the selection range.
+        const auto at = [](const Json& p) { return std::pair(p["line"].get<int>(), p["character"].get<int>()); };
+        EXPECT_LE(at(s["range"]["start"]), at(s["selectionRange"]["start"])) << row.name << ": " << s.dump();
+        EXPECT_GE(at(s["range"]["end"]), at(s["selectionRange"]["end"])) << row.name << ": " << s.dump();
         ranges.push_back(s["selectionRange"]);
         text += s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
@@ -271,6 +275,9 @@ const FeatureRow kRows[] = {
     // Symbols: each label heads its part of the program.
     {"symbols", Ask::kSymbols, "[START]: PRINT \"HI\"\n  GOSUB SHOW\n[SHOW]:\n  RETURN\n[FINISH]: END\n",
      "START line 100 0:0-1:12\nSHOW line 120 2:0-3:8\nFINISH line 130 4:0-5:0\n"},
+    {"symbols of indented labels and a label defined twice", Ask::kSymbols,
+     "  [START]: PRINT 1\r\n   START: PRINT 2\r\n  [B]: END",
+     "START line 100 0:0-1:17\nB line 120 2:0-2:8\n"},
 
     // Hover.
     {"hover on a reference", Ask::kHover, "START: PRINT \"HI\"\n  GOSUB [SH|OW]\n  GOTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nFINISH: END\n",
@@ -288,6 +295,8 @@ const FeatureRow kRows[] = {
     {"completion after GOTO", Ask::kCompletion, "LOOP: PRINT 1\nDONE: END\nGOTO [|]\n", "LOOP DONE"},
     {"completion of a label begun", Ask::kCompletion, "LOOP: PRINT 1\nDONE: END\nGOSUB [LO|]\n", "LOOP DONE"},
     {"completion after XX in a list", Ask::kCompletion, "LOOP: PRINT 1\nON K GOTO LOOP,XX [|]\n", "LOOP"},
+    {"completion offers a label defined twice once", Ask::kCompletion,
+     "LOOP: PRINT 1\nLOOP: PRINT 2\nDONE: END\nGOTO [|]\n", "LOOP DONE"},
     {"no completion after PRINT", Ask::kCompletion, "LOOP: PRINT 1\nPRINT |\n", ""},
     {"no completion inside XXGOTO", Ask::kCompletion, "LOOP: PRINT 1\nXX|GOTO\n", ""},
 
@@ -333,6 +342,7 @@ const FeatureRow kRows[] = {
      "error: **Error**  Label Not Found!  Input File Line # 1\n"},
     {"a label not found before CR LF", Ask::kDiagnostics, "GOTO [NOWHERE]\r\nPRINT 1\n",
      "error: **Error**  Label Not Found!  Input File Line # 1\n"},
+    {"references right behind a CR inside a line", Ask::kReferencesAll, "[|L]: PRINT 1\nGOTO \r[L]:GOSUB\r\r [L]\r\n", ""},
     {"a label at the end of the text after CR alone", Ask::kReferencesAll, "[L]: GOTO [L|]\r\nGOTO [L]\r", ""},
     {"input lines as velprep counts them", Ask::kDiagnostics, "A: PRINT 1\r\nB: PRINT 2\rGOTO [NOWHERE]\nGOTO A:GOTO B\n",
      "error: **Error**  Label Not Found!  Input File Line # 2\n"},
@@ -407,6 +417,21 @@ TEST(Features, IncrementalChangesAreAnalysedAgain) {
            {{"textDocument", {{"uri", "file:///e.bas"}, {"version", 2}}},
             {"contentChanges", {{{"range", RangeJson(1, 0, 0)}, {"text", "DONE: END\n"}}}}});
   EXPECT_TRUE(c.Diagnostics("file:///e.bas").empty());
+  // A change without a version is applied all the same; the diagnostics carry the last
+  // version the client gave.
+  EXPECT_TRUE(c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///e.bas"}}},
+                                                  {"contentChanges", {{{"text", "GOTO NOWHERE\n"}}}}})
+                  .empty());
+  c.server().RunPendingWork();
+  ASSERT_EQ(c.sent().back()["method"], "textDocument/publishDiagnostics");
+  EXPECT_EQ(c.sent().back()["params"]["version"], 2);
+  EXPECT_EQ(c.sent().back()["params"]["diagnostics"].size(), 1u);
+  EXPECT_TRUE(c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///e.bas"}, {"version", nullptr}}},
+                                                  {"contentChanges", {{{"text", "GOTO NOWHERE:GOSUB X\n"}}}}})
+                  .empty());
+  c.server().RunPendingWork();
+  EXPECT_EQ(c.sent().back()["params"]["version"], 2);
+  EXPECT_EQ(c.sent().back()["params"]["diagnostics"].size(), 2u);
   // A full replacement, then a bad change that leaves the text as it was.
   c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///e.bas"}, {"version", 3}}},
                                       {"contentChanges", {{{"text", "GOSUB X\nGOSUB Y\n"}}}}});
@@ -480,11 +505,25 @@ TEST(Options, FromWorkspaceConfiguration) {
   EXPECT_EQ(c.Diagnostics(), Json::array());
   EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
             "A: line 500\n");
+  // A second answer to the same request is dropped.
+  EXPECT_TRUE(c.SendBody(Json{{"jsonrpc", "2.0"}, {"id", sent[0]["id"]}, {"result", {{{"options", {"-N700"}}}}}}.dump())
+                  .empty());
+  EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
+            "A: line 500\n");
   // A change of configuration pushed with the settings, and one that asks again.
   const std::vector<Json> asked =
       c.Notify("workspace/didChangeConfiguration", {{"settings", {{"velprep", {{"options", "-N900"}}}}}});
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["method"], "workspace/configuration");
+  EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
+            "A: line 900\n");
+  // An error for an answer is logged; the options stay, and the server goes on.
+  const std::vector<Json> refused = c.SendBody(
+      Json{{"jsonrpc", "2.0"}, {"id", asked[0]["id"]}, {"error", {{"code", -32603}, {"message", "no settings"}}}}.dump());
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0]["method"], "window/logMessage");
+  EXPECT_EQ(refused[0]["params"]["message"],
+            "velprep-lsp: the client did not give the velprep settings; the options stay as they were");
   EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
             "A: line 900\n");
 }

@@ -2,8 +2,6 @@
 // messages cut anywhere, and its exit status.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,25 +18,29 @@ namespace fs = std::filesystem;
 struct ProgramRun {
   int status;
   std::vector<Json> messages;
+  std::size_t unread;  // bytes of the input the server left unread
 };
 
 // Runs the server with `input` on its standard input and reads back what it sent.
-// `streams` replaces the redirection of standard output (">&-" closes it, "<&-" closes
-// standard input instead of giving it `input`).
+// `streams` replaces the redirection of standard output (">&-" closes it, ">/dev/full"
+// makes every write fail, "<&-" closes standard input instead of giving it `input`). A server that does not stop within 20
+// seconds is killed, and its status is 124.
 ProgramRun RunServer(const std::string& input, const std::string& arguments = "", const std::string& streams = "") {
-  const fs::path in = fs::temp_directory_path() / ("velprep-lsp-in-" + std::to_string(::getpid()));
-  const fs::path out = fs::temp_directory_path() / ("velprep-lsp-out-" + std::to_string(::getpid()));
+  const fs::path base = fs::temp_directory_path() / ("velprep-lsp-" + std::to_string(::getpid()));
+  const std::string in = base.string() + "-in", out = base.string() + "-out", status = base.string() + "-status",
+                    rest = base.string() + "-rest";
   std::ofstream(in, std::ios::binary) << input;
-  const std::string command =
-      std::string(VELPREP_LSP_BINARY) + " " + arguments +
-      (streams == "<&-" ? " <&- >'" + out.string() + "'" : " <'" + in.string() + "' " + (streams.empty() ? ">'" + out.string() + "'" : streams)) +
-      " 2>/dev/null";
-  const int raw = std::system(command.c_str());
+  // The subshell's standard input is the server's: what is left of it is counted after.
+  const std::string redirections = streams == "<&-" ? "<&- >'" + out + "'" : streams.empty() ? ">'" + out + "'" : streams;
+  const std::string command = "( timeout 20 " + std::string(VELPREP_LSP_BINARY) + " " + arguments + " " + redirections +
+                              " 2>/dev/null; echo $? >'" + status + "'; wc -c >'" + rest + "' ) <'" + in + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ostringstream sent;
   sent << std::ifstream(out, std::ios::binary).rdbuf();
-  fs::remove(in);
-  fs::remove(out);
-  ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}};
+  ProgramRun run{-1, {}, 0};
+  std::ifstream(status) >> run.status;
+  std::ifstream(rest) >> run.unread;
+  for (const std::string& file : {in, out, status, rest}) fs::remove(file);
   MessageReader reader;
   reader.Feed(sent.str());
   for (auto e = reader.Next(); e.kind == MessageReader::Event::kMessage; e = reader.Next()) {
@@ -76,26 +78,44 @@ TEST(Program, AnswersThroughItsStandardOutput) {
 TEST(Program, ExitStatus) {
   const std::string initialize =
       Framed({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}});
+  // Far more than one read: a server that stops at once leaves most of it unread.
+  std::string requests;
+  while (requests.size() < 300000) {
+    requests += Framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/hover"},
+                        {"params", Conversation::At(0, 0, "file:///none.bas")}});
+  }
   struct Case {
     const char* name;
     std::string input;
     const char* arguments;
     int status;
     const char* streams = "";
+    bool readsAll = true;  // reads its whole input before it stops
   };
   const std::vector<Case> cases = {
       {"exit without shutdown", initialize + Framed({{"jsonrpc", "2.0"}, {"method", "exit"}}), "", 1},
-      {"the client goes away", initialize, "", 1},
+      {"the client goes away", initialize + requests, "", 1},
       {"--stdio changes nothing", initialize + Framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
                                       Framed({{"jsonrpc", "2.0"}, {"method", "exit"}}), "--stdio", 0},
       {"an unknown argument", "", "--tcp", 2},
       {"--version", "", "--version", 0},
       {"--help", "", "--help", 0},
-      // Nothing can reach the client: the server stops at the first answer it cannot send.
-      {"standard output closed", initialize + initialize + initialize, "", 1, ">&-"},
+      // Nothing can reach the client: the server stops at the first answer it cannot send,
+      // without reading further.
+      {"standard output that takes nothing", initialize + requests, "", 2, ">/dev/full", false},
+      // A closed standard output is opened on /dev/null, as for every program of velprep.
+      {"standard output closed", initialize + requests, "", 1, ">&-"},
       {"standard input closed", "", "", 1, "<&-"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RunServer(c.input, c.arguments, c.streams).status, c.status) << c.name;
+  for (const Case& c : cases) {
+    const ProgramRun run = RunServer(c.input, c.arguments, c.streams);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    if (c.readsAll) {
+      EXPECT_EQ(run.unread, 0u) << c.name;
+    } else {
+      EXPECT_GT(run.unread, c.input.size() / 2) << c.name;
+    }
+  }
 }
 
 // A body one byte longer than its Content-Length costs that message only: the 20

@@ -61,6 +61,8 @@ TEST(MessageReader, FramesBodiesAndReportsBadHeaders) {
       {"empty length", {"Content-Length: \r\n\r\n"}, {notANumber}},
       {"length of a thousand digits", {"Content-Length: " + std::string(1000, '9') + "\r\n\r\n"},
        {"E:Content-Length above 256 MiB; the message is passed over"}},
+      {"length one past 256 MiB", {"Content-Length: " + std::to_string(kMaxMessageBytes + 1) + "\r\n\r\n{}"},
+       {"E:Content-Length above 256 MiB; the message is passed over"}},
       {"a body longer than its length, then 20 messages", {longBody}, afterLongBody},
       {"the same in pieces of 7 bytes", [&] {
          std::vector<std::string> pieces;
@@ -70,6 +72,8 @@ TEST(MessageReader, FramesBodiesAndReportsBadHeaders) {
       {"bytes in front of a header", {"xyzContent-Length: 1\r\n\r\nA"}, {noLength, "M:A"}},
       {"an empty CR LF line between two messages", {"Content-Length: 1\r\n\r\nA\r\nContent-Length: 1\r\n\r\nB"},
        {"M:A", "M:B"}},
+      {"blank lines of either kind between two messages",
+       {"Content-Length: 1\r\n\r\nA\r\n\r\n\n", "\nContent-Length: 1\r\n\r\nB"}, {"M:A", "M:B"}},
       {"two bare-LF framed messages in one write", {"Content-Length: 1\n\nAContent-Length: 1\n\nB"}, {"M:A", "M:B"}},
       {"a header block just under 64 KiB",
        {"X: " + std::string(kMaxHeaderBytes - 100, 'h') + "\r\nContent-Length: 2\r\n\r\n{}"}, {"M:{}"}},
@@ -91,7 +95,9 @@ TEST(MessageReader, PassesOverAnOversizedBodyAsItArrives) {
   MessageReader reader;
   const std::size_t length = kMaxMessageBytes + 10;
   reader.Feed("Content-Length: " + std::to_string(length) + "\r\n\r\n");
-  EXPECT_EQ(reader.Next().kind, MessageReader::Event::kFramingError);
+  const auto refused = reader.Next();
+  EXPECT_EQ(refused.kind, MessageReader::Event::kFramingError);
+  EXPECT_EQ(refused.text, "Content-Length above 256 MiB; the message is passed over");
   reader.Feed(std::string(length - 4, 'x'));
   EXPECT_EQ(reader.Next().kind, MessageReader::Event::kNothing);
   reader.Feed("xxxxContent-Length: 2\r\n\r\n{}");

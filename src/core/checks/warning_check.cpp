@@ -16,7 +16,7 @@ namespace {
 
 // The replacements of a statement in the order they run: under --all-targets the places
 // that take a line number first, then GOTO, GOSUB and the marker.
-constexpr std::string_view kKeywords[] = {"", "GOTO", "GOSUB", "XX"};
+constexpr std::string_view kKeywords[] = {"", kGotoKeyword, kGosubKeyword, kMarkerKeyword};
 constexpr int kPlaces = 0;
 constexpr int kMarker = 3;
 

@@ -6,13 +6,11 @@
 #include <array>
 
 #include "text/char_class.h"
+#include "model/reporter.h"
 #include "model/token.h"
 
 namespace velprep {
 namespace {
-
-constexpr std::array<std::string_view, kWarningKinds> kNames = {"unreplaced", "in-string", "in-name", "in-remark",
-                                                               "go-to", "unused-label", "label-is-keyword"};
 
 // The keywords of the BASICs that velprep's programs are written for, statements and
 // functions alike (without the $ of the string functions).
@@ -135,7 +133,7 @@ class TargetScanner {
   // Looks at what follows `pos` as a target of `after`.
   void Check(std::size_t pos, const std::string& after, bool twoWords = false) {
     pos = SkipBlanks(text_, pos);
-    if (pos >= text_.size() || StartsWithText(text_.substr(pos), "XX")) return;
+    if (pos >= text_.size() || StartsWithText(text_.substr(pos), kMarkerKeyword)) return;
     const std::size_t end = LabelRunEnd(text_, pos);
     if (end == pos || !EndsTarget(text_, end)) return;
     const std::string_view target = text_.substr(pos, end - pos);
@@ -182,11 +180,11 @@ class TargetScanner {
 
 }  // namespace
 
-std::string_view WarningName(WarningKind kind) { return kNames[static_cast<std::size_t>(kind)]; }
+std::string_view WarningName(WarningKind kind) { return RowOf(kind).name; }
 
 std::optional<WarningKind> WarningNamed(std::string_view name) {
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (kNames[i] == name) return static_cast<WarningKind>(i);
+  for (const WarningRow& row : kWarningRows) {
+    if (row.name == name) return row.kind;
   }
   return std::nullopt;
 }
@@ -295,7 +293,7 @@ std::optional<std::string> KeywordLabelText(std::string_view label) {
     return "label " + name + " is spelled like a BASIC keyword; if the statement " + name +
            " was meant, write a blank in front of its colon, else rename the label";
   }
-  for (const std::string_view keyword : {"GOTO", "GOSUB"}) {
+  for (const std::string_view keyword : {kGotoKeyword, kGosubKeyword}) {
     if (StartsWithText(label, keyword)) {
       return "label " + name + " begins with " + std::string(keyword) + ", which velprep finds inside it" +
              " and takes what follows for a label; rename the label";
@@ -303,13 +301,13 @@ std::optional<std::string> KeywordLabelText(std::string_view label) {
   }
   // Further in, GOTO and GOSUB are found all the same wherever the label is referenced
   // after a keyword replaced later (GOSUB AGOTO reads no label after the GOTO in it).
-  for (const std::string_view keyword : {"GOTO", "GOSUB"}) {
+  for (const std::string_view keyword : {kGotoKeyword, kGosubKeyword}) {
     if (TextFind(label, keyword, 0) != std::string_view::npos) {
       return "label " + name + " holds " + std::string(keyword) + ", which velprep finds inside it" +
              " and takes what follows for a label; rename the label";
     }
   }
-  if (StartsWithText(label, "XX")) {
+  if (StartsWithText(label, kMarkerKeyword)) {
     return "label " + name + " begins with XX, which velprep takes for its marker and deletes; rename the label";
   }
   return std::nullopt;

@@ -46,6 +46,13 @@ enum class ReferenceKeyword : std::uint8_t {
   kLineNumberPlace,
 };
 
+// The keywords whose label the write pass replaces, in the order it replaces them. They
+// match in any letter case and wherever they stand: inside a word, a string or a remark.
+inline constexpr std::string_view kGotoKeyword = "GOTO";
+inline constexpr std::string_view kGosubKeyword = "GOSUB";
+inline constexpr std::string_view kMarkerKeyword = "XX";
+inline constexpr std::string_view kReferenceKeywords[] = {kGotoKeyword, kGosubKeyword, kMarkerKeyword};
+
 // One diagnostic as it is raised. Views are valid during the call only; the statements
 // pointed at live as long as the document (but see `statement`). The text depends on the
 // kind and the input line alone.

@@ -189,7 +189,7 @@ class PlaceScanner {
     if (end == pos || !EndsTarget(text_, end)) return;
     const std::string_view target = text_.substr(pos, end - pos);
     // A marker in front leaves the target to the marker's own replacement.
-    if (target.size() >= 2 && TextEquals(target.substr(0, 2), "XX")) return;
+    if (TextEquals(target.substr(0, kMarkerKeyword.size()), kMarkerKeyword)) return;
     if (resume && target.find_first_not_of('0') == std::string_view::npos) return;
     if (!IsDigit(target[0]) && IsBasicKeyword(target)) return;  // a statement: THEN PRINT
     found_.push_back({keyword, pos, end - pos});

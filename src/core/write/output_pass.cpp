@@ -41,9 +41,9 @@ void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
   CountingBuffer counting(file.rdbuf());
   std::ostream out(&counting);
   DrawKey();  // on every run, also when nothing is scrambled
-  const VelBasicString gotoKeyword("GOTO");
-  const VelBasicString gosubKeyword("GOSUB");
-  const VelBasicString marker("XX");
+  const VelBasicString gotoKeyword(kGotoKeyword);
+  const VelBasicString gosubKeyword(kGosubKeyword);
+  const VelBasicString marker(kMarkerKeyword);
   std::uint64_t total = 0;
   // The blocks go into the file as they are, or through the byte transform.
   const bool scrambling = (options & OptScramble) != 0;

@@ -105,8 +105,8 @@ class QuoteCount {
 };
 
 ReferenceKeyword KeywordOf(std::string_view word) {
-  if (TextEquals(word, "GOTO")) return ReferenceKeyword::kGoto;
-  if (TextEquals(word, "GOSUB")) return ReferenceKeyword::kGosub;
+  if (TextEquals(word, kGotoKeyword)) return ReferenceKeyword::kGoto;
+  if (TextEquals(word, kGosubKeyword)) return ReferenceKeyword::kGosub;
   return ReferenceKeyword::kMarker;
 }
 

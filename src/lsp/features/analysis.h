@@ -92,9 +92,6 @@ class InputPlaces {
   std::vector<std::size_t> returns_;  // where each carriage return stands
 };
 
-// The longest output line the target takes.
-inline constexpr std::size_t kLongestOutputLine = 160;
-
 struct Analysis {
   std::vector<AnalysisDiagnostic> diagnostics;
   std::vector<LabelDefinition> definitions;

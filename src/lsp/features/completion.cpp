@@ -1,5 +1,6 @@
 #include "features/completion.h"
 
+#include "model/reporter.h"
 #include "text/char_class.h"
 
 namespace velprep::lsp {
@@ -15,9 +16,9 @@ Completions CompleteAt(const Analysis& analysis, std::string_view text, std::siz
   const auto endsWith = [&](std::string_view keyword) {
     return before.size() >= keyword.size() && SameLabel(before.substr(before.size() - keyword.size()), keyword);
   };
-  const bool afterMarker = endsWith("XX") && keywordEnd < wordStart;  // the marker takes the character after it
+  const bool afterMarker = endsWith(kMarkerKeyword) && keywordEnd < wordStart;  // the marker takes the character after it
   Completions completions{{wordStart, offset}, {}};
-  if (!endsWith("GOTO") && !endsWith("GOSUB") && !afterMarker) return completions;
+  if (!endsWith(kGotoKeyword) && !endsWith(kGosubKeyword) && !afterMarker) return completions;
   for (const LabelDefinition& d : analysis.definitions) {
     if (d.duplicate) continue;
     const Statement& s = analysis.statements[d.statement];

@@ -1,5 +1,7 @@
 #include "features/hover.h"
 
+#include "model/line.h"
+
 namespace velprep::lsp {
 
 std::optional<HoverText> HoverAt(const Analysis& analysis, std::string_view text, std::size_t offset) {
@@ -11,7 +13,7 @@ std::optional<HoverText> HoverAt(const Analysis& analysis, std::string_view text
   const Statement* s = analysis.StatementOn(analysis.places.InputLineOf(text, offset));
   if (s == nullptr) return std::nullopt;
   return HoverText{"line " + std::to_string(s->number) + ": " + std::to_string(s->output.size()) + " of " +
-                       std::to_string(kLongestOutputLine) + " characters",
+                       std::to_string(kMaxCharsPerLine) + " characters",
                    s->output, std::nullopt};
 }
 
