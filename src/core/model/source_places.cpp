@@ -179,13 +179,25 @@ void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyw
   if (!on_ || keyword == ReferenceKeyword::kMarker) return;
   if (editsOf_ != &statement) {
     editsOf_ = &statement;
-    for (std::vector<Edit>& edits : edits_) edits.clear();
+    for (std::vector<EditRun>& edits : edits_) edits.clear();
   }
-  std::vector<Edit>& edits = edits_[PassOf(keyword)];
-  const std::int64_t moved = edits.empty() ? 0
-                                           : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().newLength) -
-                                                 static_cast<std::int64_t>(edits.back().oldLength);
-  edits.push_back({at, oldLength, newLength, moved});
+  std::vector<EditRun>& edits = edits_[PassOf(keyword)];
+  if (!edits.empty()) {
+    EditRun& last = edits.back();
+    const std::size_t lastAt = last.at + last.step * (last.count - 1);
+    if (last.oldLength == oldLength && last.newLength == newLength && at > lastAt &&
+        (last.count == 1 || at - lastAt == last.step)) {
+      last.step = at - lastAt;
+      ++last.count;
+      return;
+    }
+  }
+  const std::int64_t moved =
+      edits.empty() ? 0
+                    : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().count) *
+                                                     (static_cast<std::int64_t>(edits.back().newLength) -
+                                                      static_cast<std::int64_t>(edits.back().oldLength));
+  edits.push_back({at, 0, 1, oldLength, newLength, moved});
 }
 
 std::size_t SourcePlaces::ToReadText(const VelBasicLine& statement, std::size_t offset,
@@ -194,20 +206,28 @@ std::size_t SourcePlaces::ToReadText(const VelBasicLine& statement, std::size_t 
   for (std::size_t earlier = PassOf(keyword); earlier-- > 0;) {
     // The replacement `earlier` wrote numbers in place of labels: the text behind each
     // moved by the difference of their lengths. The last edit that starts at or before
-    // the offset, in the text it left, tells how far.
-    const std::vector<Edit>& edits = edits_[earlier];
+    // the offset, in the text it left, tells how far. In the text left, the edits of a
+    // run start `step + newLength - oldLength` bytes apart, at least a number's length.
+    const std::vector<EditRun>& edits = edits_[earlier];
     const auto at = static_cast<std::int64_t>(offset);
-    const auto after = std::upper_bound(edits.begin(), edits.end(), at, [](std::int64_t place, const Edit& edit) {
-      return place < static_cast<std::int64_t>(edit.at) + edit.movedBefore;
+    const auto after = std::upper_bound(edits.begin(), edits.end(), at, [](std::int64_t place, const EditRun& run) {
+      return place < static_cast<std::int64_t>(run.at) + run.movedBefore;
     });
     if (after == edits.begin()) continue;
-    const Edit& edit = *std::prev(after);
-    const std::int64_t start = static_cast<std::int64_t>(edit.at) + edit.movedBefore;
-    if (at < start + static_cast<std::int64_t>(edit.newLength)) {
-      offset = edit.at;  // inside a number: its label's place
+    const EditRun& run = *std::prev(after);
+    const std::int64_t oldLength = static_cast<std::int64_t>(run.oldLength);
+    const std::int64_t newLength = static_cast<std::int64_t>(run.newLength);
+    const std::int64_t apart = static_cast<std::int64_t>(run.step) + newLength - oldLength;
+    const std::int64_t first = static_cast<std::int64_t>(run.at) + run.movedBefore;
+    const std::int64_t n =
+        run.count == 1 ? 0 : std::min<std::int64_t>(static_cast<std::int64_t>(run.count) - 1, (at - first) / apart);
+    const std::int64_t editAt = static_cast<std::int64_t>(run.at) + n * static_cast<std::int64_t>(run.step);
+    const std::int64_t movedBefore = run.movedBefore + n * (newLength - oldLength);
+    const std::int64_t start = editAt + movedBefore;
+    if (at < start + newLength) {
+      offset = static_cast<std::size_t>(editAt);  // inside a number: its label's place
     } else {
-      offset = static_cast<std::size_t>(at - edit.movedBefore - static_cast<std::int64_t>(edit.newLength) +
-                                        static_cast<std::int64_t>(edit.oldLength));
+      offset = static_cast<std::size_t>(at - movedBefore - newLength + oldLength);
     }
   }
   return offset;

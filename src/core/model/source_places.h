@@ -111,12 +111,16 @@ class SourcePlaces {
   void Place(const VelBasicLine& statement, Diagnostic& diagnostic) const;
 
  private:
-  // A label replaced by a number in one of the replacements of the current statement.
-  struct Edit {
-    std::size_t at;  // where the label stood in the text as that replacement found it
+  // Labels replaced by numbers in one of the replacements of the current statement: a run
+  // of `count` edits of the same lengths, `step` bytes apart, so that a line that names
+  // one label millions of times keeps a few runs instead of millions of edits.
+  struct EditRun {
+    std::size_t at;  // where the first label stood in the text as that replacement found it
+    std::size_t step;  // from one label to the next; 0 while the run holds one
+    std::size_t count;
     std::size_t oldLength;
     std::size_t newLength;
-    std::int64_t movedBefore;  // how far the edits before it moved the text behind them
+    std::int64_t movedBefore;  // how far the edits before the first moved the text behind them
   };
 
   bool on_ = false;
@@ -131,7 +135,7 @@ class SourcePlaces {
   std::string kept_;
   // By replacement, in the order they run: the places that take a line number
   // (--all-targets), GOTO and GOSUB; the marker's edits move nothing asked for.
-  std::vector<Edit> edits_[3];
+  std::vector<EditRun> edits_[3];
   // The line whose columns were asked last, kept for its next offsets (a cache only).
   mutable std::uint64_t columnsLine_ = 0;
   mutable std::optional<InputColumns> columns_;
