@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -53,6 +54,9 @@ enum : std::uint8_t {
 
 struct FuzzCase {
   std::vector<std::string> args;  // the two file names and the options
+  // The warnings the --warn switches among the options leave out, drawn row by row from
+  // the table of warnings.
+  std::array<bool, kWarningKinds> warningOff = WarningsOffByDefault();
   std::string input;              // the bytes of the input file
   std::int64_t startNumber = 100;  // the start and the step the options ask for,
   std::int64_t step = 10;          // before they are cut to the 16-bit range
@@ -89,6 +93,17 @@ inline FuzzCase DecodeFuzzInput(std::string_view data) {
     c.args.push_back(option('I', std::to_string(c.step)));
   }
   c.input.assign(data.substr(std::min(pos, data.size())));
+  // The warning switches come from the input's bytes, which every mutation changes: bit
+  // i of their hash turns warning i on or off, written as --warn=NAME or --warn=no-NAME
+  // where that differs from its default.
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char byte : c.input) hash = (hash ^ static_cast<std::uint8_t>(byte)) * 1099511628211u;
+  for (const WarningRow& row : kWarningRows) {
+    const bool on = (hash >> static_cast<unsigned>(row.kind) & 1) != 0;
+    if (on == row.onByDefault) continue;
+    c.args.push_back(std::string(on ? "--warn=" : "--warn=no-").append(row.name));
+    c.warningOff[static_cast<std::size_t>(row.kind)] = !on;
+  }
   return c;
 }
 
@@ -517,6 +532,27 @@ inline void CheckWarningRun(const MemoryRun& plain, const RunSettings& settings,
   for (const Warning& w : warnings.Warnings()) {
     if (!check.Check(inside(w.inputLine, w.column), "warnings: a warning placed outside the input")) return;
   }
+  // A check that shows only some warnings and no diagnostic, as the command line does
+  // without --warn, keeps less, but finds each warning it shows where the full one does.
+  const std::array<bool, kWarningKinds>& off = settings.extras.warningOff;
+  std::vector<Warning> wanted;
+  for (const Warning& w : warnings.Warnings()) {
+    if (!off[static_cast<std::size_t>(w.kind)]) wanted.push_back(w);
+  }
+  std::ostringstream shownConsole;
+  std::ostringstream shownOutput;
+  VelBasicDocument shownDocument(settings.options, settings.startNumber, settings.step);
+  shownDocument.clock = document.clock;
+  ConsoleReporter shownReporter(shownConsole);
+  WarningCheck shown(shownReporter, shownDocument, WarningsShown{off, false});
+  std::istringstream shownIn(input);
+  RunPasses(shownDocument, shownIn, shownOutput, shown);
+  std::vector<Warning> found;
+  for (const Warning& w : shown.Warnings()) {
+    if (!off[static_cast<std::size_t>(w.kind)]) found.push_back(w);
+  }
+  check.Check(found == wanted, "warnings: a check that shows some warnings finds other ones than the full check");
+  check.Check(shownOutput.str() == plain.output, "warnings: the output of a check that shows some is another");
   for (const LocatedDiagnostic& d : warnings.Diagnostics()) {
     const bool sizeMessage = d.inputLine == 0 && d.text == "Maximum Output File Size Reached(30000 Bytes)";
     if (!check.Check(sizeMessage || inside(d.inputLine, d.column), "warnings: a diagnostic placed outside the input")) {
@@ -533,6 +569,7 @@ inline std::string CheckFuzzInput(std::string_view data) {
   Checker check;
   check.Check(settings->startNumber == rules::Saturated(c.startNumber) && settings->step == rules::Saturated(c.step),
               "command line: the start or the step is not the number given, cut at 32767");
+  check.Check(settings->extras.warningOff == c.warningOff, "command line: the warning switches were not read as given");
   RunSettings plainSettings = *settings;
   plainSettings.options = static_cast<std::uint16_t>(plainSettings.options & ~OptScramble);
   const MemoryRun plain = RunDocument(plainSettings, c.input);

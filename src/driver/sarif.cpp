@@ -211,27 +211,30 @@ void WriteArtifactLocation(JsonWriter& json, const SarifRun& run) {
   json.EndObject();
 }
 
-// Line and column as the core placed them; a column of 0 names the line as a whole, a
-// line of 0 no line (the output's size).
-void WriteRegion(JsonWriter& json, std::string_view name, std::uint64_t line, std::size_t column, bool empty = false) {
+// Line, column and length as the core placed them; a column of 0 names the line as a
+// whole, a line of 0 no line (the output's size). A length of 0 is a place alone, or with
+// `empty` a place between two characters (where a fix inserts).
+void WriteRegion(JsonWriter& json, std::string_view name, std::uint64_t line, std::size_t column,
+                 std::size_t length = 0, bool empty = false) {
   json.Key(name);
   json.BeginObject();
   json.Member("startLine", line);
   if (column > 0) {
     json.Member("startColumn", column);
-    if (empty) json.Member("endColumn", column);
+    if (empty || length > 0) json.Member("endColumn", column + length);
   }
   json.EndObject();
 }
 
-void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, std::size_t column) {
+void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, std::size_t column,
+                    std::size_t length) {
   json.Key("locations");
   json.BeginArray();
   json.BeginObject();
   json.Key("physicalLocation");
   json.BeginObject();
   WriteArtifactLocation(json, run);
-  if (line > 0) WriteRegion(json, "region", line, column);
+  if (line > 0) WriteRegion(json, "region", line, column, length);
   json.EndObject();
   json.EndObject();
   json.EndArray();
@@ -251,7 +254,7 @@ void WriteMarkerFix(JsonWriter& json, const SarifRun& run, std::uint64_t line, s
   json.Key("replacements");
   json.BeginArray();
   json.BeginObject();
-  WriteRegion(json, "deletedRegion", line, column, true);
+  WriteRegion(json, "deletedRegion", line, column, 0, true);
   json.Key("insertedContent");
   json.BeginObject();
   json.Member("text", "XX ");
@@ -266,13 +269,13 @@ void WriteMarkerFix(JsonWriter& json, const SarifRun& run, std::uint64_t line, s
 
 void WriteResult(JsonWriter& json, const SarifRun& run, std::string_view ruleId, std::size_t ruleIndex,
                  std::string_view level, std::string_view text, std::uint64_t line, std::size_t column,
-                 bool markerFix) {
+                 std::size_t length, bool markerFix) {
   json.BeginObject();
   json.Member("ruleId", ruleId);
   json.Member("ruleIndex", ruleIndex);
   json.Member("level", level);
   json.Message("message", text);
-  WriteLocations(json, run, line, column);
+  WriteLocations(json, run, line, column, length);
   if (markerFix && line > 0 && column > 0) WriteMarkerFix(json, run, line, column);
   json.EndObject();
 }
@@ -377,7 +380,7 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
   json.BeginArray();
   // In the order of standard error: the losses, then the findings by their place.
   for (const ScrambleLoss& loss : run.losses) {
-    WriteResult(json, run, kLossRule.id, kLossRuleIndex, "error", loss.text, loss.inputLine, 0, false);
+    WriteResult(json, run, kLossRule.id, kLossRuleIndex, "error", loss.text, loss.inputLine, 0, 0, false);
   }
   if (run.check != nullptr) {
     const std::string_view warningLevel = run.warningsAreErrors ? "error" : "warning";
@@ -386,11 +389,12 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
         const auto index = static_cast<std::size_t>(*l.kind);
         if (run.warningOff[index]) return;
         const bool markerFix = *l.kind == WarningKind::kUnreplaced || *l.kind == WarningKind::kGoTo;
-        WriteResult(json, run, WarningRuleId(*l.kind), index, warningLevel, l.text, l.inputLine, l.column, markerFix);
+        WriteResult(json, run, WarningRuleId(*l.kind), index, warningLevel, l.text, l.inputLine, l.column, l.length,
+                    markerFix);
       } else {
         const auto index = static_cast<std::size_t>(l.diagnostic);
         WriteResult(json, run, kDiagnosticRules[index].id, kWarningKinds + index, "error", l.text, l.inputLine,
-                    l.column, false);
+                    l.column, l.length, false);
       }
     });
   }

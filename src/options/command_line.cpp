@@ -6,6 +6,7 @@
 
 #include "model/document.h"
 #include "text/char_class.h"
+#include "text/decimal.h"
 #include "usage.h"
 
 namespace velprep {
@@ -16,11 +17,7 @@ namespace {
 
 // The digit run from the third character on; whatever follows it is ignored.
 std::int16_t OptionNumber(const std::string& arg) {
-  std::int32_t value = 0;
-  for (std::size_t i = 2; i < arg.size() && IsDigit(arg[i]); ++i) {
-    value = std::min(value * 10 + (arg[i] - '0'), std::int32_t{32767});
-  }
-  return static_cast<std::int16_t>(value);
+  return arg.size() < 2 ? 0 : LeadingDecimal<std::int16_t>(std::string_view(arg).substr(2), 32767);
 }
 
 std::string Quoted(std::string_view arg) { return std::string("'").append(arg).append("'"); }
@@ -169,8 +166,7 @@ constexpr LongOption kLongOptions[] = {
      "every warning on standard error, as FILE:LINE:COLUMN: warning: TEXT\n"
      "[-WNAME], and every error in that form too. WHAT: NAME turns one warning\n"
      "on, no-NAME one off, none all off, error makes each warning that is on\n"
-     "an error (exit status 1). On without any option: unreplaced, in-string,\n"
-     "in-name, in-remark, go-to; off: unused-label, label-is-keyword"},
+     "an error (exit status 1). The warnings are listed below"},
     {"map", "FILE", false,
      [](CommandLine& line, std::string_view value) {
        line.settings.extras.mapPath = value;
@@ -192,8 +188,8 @@ constexpr LongOption kLongOptions[] = {
        line.settings.extras.carets = value == "yes";
        return std::string();
      },
-     "no: leave out the source line and the caret under each warning and\n"
-     "located error (yes: show them, as without the option)"},
+     "leave out the source line and the caret under each warning and located\n"
+     "error (--caret=yes shows them, as without the option)"},
     {"color", "WHEN", false,
      [](CommandLine& line, std::string_view value) {
        using Colour = RunExtras::Colour;
@@ -409,6 +405,12 @@ std::string LongOptionsHelp() {
     // Continuation lines of the text stand under its first.
     for (const char c : option.help) help.append(c == '\n' ? "\n" + std::string(kHelpIndent, ' ') : std::string(1, c));
     help.append("\n");
+  }
+  help.append("\nWarnings, as --warn=NAME and --warn=no-NAME name them (on: without any option):\n");
+  for (const WarningRow& row : kWarningRows) {
+    std::string name(row.name);
+    name.resize(std::max<std::size_t>(name.size() + 1, kHelpIndent + 2), ' ');
+    help.append(name).append(row.onByDefault ? "on   " : "off  ").append(row.summary).append("\n");
   }
   return help;
 }

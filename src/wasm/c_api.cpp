@@ -68,9 +68,9 @@ EMSCRIPTEN_KEEPALIVE void velprep_free(WebRun* run) { delete run; }
 EMSCRIPTEN_KEEPALIVE const char* velprep_warning_names() {
   static const std::string names = [] {
     std::string all;
-    for (std::size_t kind = 0; kind < velprep::kWarningKinds; ++kind) {
+    for (const velprep::WarningRow& row : velprep::kWarningRows) {
       if (!all.empty()) all += ' ';
-      all += velprep::WarningName(static_cast<velprep::WarningKind>(kind));
+      all += row.name;
     }
     return all;
   }();
@@ -82,9 +82,7 @@ EMSCRIPTEN_KEEPALIVE const char* velprep_warning_names() {
 EMSCRIPTEN_KEEPALIVE const char* velprep_warnings_on_by_default() {
   static const std::string on = [] {
     std::string all;
-    for (std::size_t kind = 0; kind < velprep::kWarningKinds; ++kind) {
-      all += velprep::WarningOnByDefault(static_cast<velprep::WarningKind>(kind)) ? '1' : '0';
-    }
+    for (const velprep::WarningRow& row : velprep::kWarningRows) all += row.onByDefault ? '1' : '0';
     return all;
   }();
   return on.c_str();

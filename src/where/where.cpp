@@ -13,6 +13,7 @@
 #include "files.h"
 #include "model/token.h"
 #include "text/char_class.h"
+#include "text/decimal.h"
 #include "text/dos_text_input.h"
 #include "text/vel_string.h"
 
@@ -31,11 +32,7 @@ std::vector<std::string> SplitWords(std::string_view list) {
 }
 
 // A number of any length, saturated far above every statement number.
-std::int64_t DigitsValue(std::string_view digits) {
-  std::int64_t value = 0;
-  for (const char c : digits) value = std::min<std::int64_t>(value * 10 + (c - '0'), 1'000'000'000);
-  return value;
-}
+std::int64_t DigitsValue(std::string_view digits) { return LeadingDecimal<std::int64_t>(digits, 1'000'000'000); }
 
 bool EndsNumber(std::string_view line, std::size_t at) {
   if (at >= line.size()) return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -90,6 +91,25 @@ std::string Statements(int count) {
 const std::string kPlain = "\x00"s;                  // default options
 const std::string kScramble = "\x04"s;               // -E
 const std::string kNumbered = "\x18\x00\x64\x00\x0a"s;  // -N100 -I10
+
+// The fuzz target draws its warning switches from the table of warnings: over a few
+// inputs every warning is turned on and off, each switch is one the command line takes,
+// and the command line leaves out what the draw says.
+TEST(FuzzCorpusTest, WarningSwitchesAreDrawnFromTheTable) {
+  std::array<int, kWarningKinds> on{};
+  std::array<int, kWarningKinds> off{};
+  for (int i = 0; i < 64; ++i) {
+    const FuzzCase c = DecodeFuzzInput("\x00L: GOTO L "s + std::to_string(i) + "\n");
+    const std::optional<RunSettings> settings = ParseCommandLine(c.args);
+    ASSERT_TRUE(settings) << i;
+    EXPECT_EQ(c.warningOff, settings->extras.warningOff) << i;
+    for (std::size_t k = 0; k < kWarningKinds; ++k) ++(c.warningOff[k] ? off : on)[k];
+  }
+  for (const WarningRow& row : kWarningRows) {
+    EXPECT_GT(on[static_cast<std::size_t>(row.kind)], 0) << row.name;
+    EXPECT_GT(off[static_cast<std::size_t>(row.kind)], 0) << row.name;
+  }
+}
 
 TEST(FuzzCheckTest, EachRuleFiresOnARunThatBreaksIt) {
   const std::string labels = "LOOP:\nPRINT 1\nGOTO LOOP\nGOTO NOWHERE\n";

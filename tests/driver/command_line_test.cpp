@@ -269,8 +269,16 @@ TEST(CommandLine, OptionWarnings) {
 // --help lists every long option; the usage text of a refused command line does not.
 TEST(CommandLine, HelpListsTheLongOptions) {
   const std::string help = LongOptionsHelp();
-  for (const std::string_view option : {"--warn[=WHAT]", "--map=FILE", "--stats", "--quiet", "--sarif=FILE", "--help", "--version"}) {
+  for (const std::string_view option : {"--warn[=WHAT]", "--map=FILE", "--stats", "--quiet", "--sarif=FILE", "--help", "--version",
+                                        "--caret=no", "--color=WHEN"}) {
     EXPECT_NE(std::string::npos, help.find(option)) << option;
+  }
+  // Every warning of the table, on a line of its own with its default and what it reports.
+  for (const WarningRow& row : kWarningRows) {
+    std::string line = "\n" + std::string(row.name);
+    line.resize(std::max<std::size_t>(line.size() + 1, 19), ' ');
+    line.append(row.onByDefault ? "on   " : "off  ").append(row.summary).append("\n");
+    EXPECT_NE(std::string::npos, help.find(line)) << row.name;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/warnings.h"
 #include "support/test_support.h"
 
 namespace velprep::testing {
@@ -229,6 +230,14 @@ std::vector<std::string> GuidePages() {
   std::sort(docs.begin(), docs.end());
   pages.insert(pages.end(), docs.begin(), docs.end());
   return pages;
+}
+
+// Each warning's row names its section of docs/warnings.md, which exists.
+TEST(GuideExamples, EveryWarningHasItsSection) {
+  const std::string page = ReadFileBytes(kSourceDir + "/docs/warnings.md");
+  for (const WarningRow& row : kWarningRows) {
+    EXPECT_NE(std::string::npos, page.find("\n## " + std::string(row.anchor) + "\n")) << row.name;
+  }
 }
 
 TEST(GuideExamples, TeachingPagesShowExamples) {

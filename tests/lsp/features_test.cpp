@@ -342,6 +342,7 @@ const FeatureRow kRows[] = {
      "error: **Error**  Label Not Found!  Input File Line # 1\n"},
     {"a label not found before CR LF", Ask::kDiagnostics, "GOTO [NOWHERE]\r\nPRINT 1\n",
      "error: **Error**  Label Not Found!  Input File Line # 1\n"},
+    {"references right behind a CR inside a line", Ask::kReferencesAll, "[|L]: PRINT 1\nGOTO \r[L]:GOSUB\r\r [L]\r\n", ""},
     {"a label at the end of the text after CR alone", Ask::kReferencesAll, "[L]: GOTO [L|]\r\nGOTO [L]\r", ""},
     {"input lines as velprep counts them", Ask::kDiagnostics, "A: PRINT 1\r\nB: PRINT 2\rGOTO [NOWHERE]\nGOTO A:GOTO B\n",
      "error: **Error**  Label Not Found!  Input File Line # 2\n"},

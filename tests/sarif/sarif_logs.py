@@ -74,6 +74,7 @@ def results_of(log):
         region = location.get("region", {})
         found.append({"rule": r["ruleId"], "level": r["level"], "text": r["message"]["text"],
                       "line": region.get("startLine", 0), "column": region.get("startColumn", 0),
+                      "end": region.get("endColumn", 0),
                       "uri": location["artifactLocation"]["uri"], "fixes": r.get("fixes", [])})
     return found
 
@@ -101,16 +102,25 @@ def encode(path):
     return out
 
 
+# The caret line under a located line's source line: "    | ^~~~".
+CARET = re.compile(r"^ *\| *(\^~*)$")
+
+
 def located_lines(stderr):
+    """The located lines of standard error, each with the length its caret line underlines
+    (None without one)."""
     lines = []
     for line in stderr.decode("utf-8", "replace").splitlines():
         m = LOCATED.match(line)
         if m and not line.startswith("velprep:"):
-            lines.append(m)
+            lines.append([m, None])
+        caret = CARET.match(line)
+        if caret and lines:
+            lines[-1][1] = len(caret.group(1))
     return lines
 
 
-def check_run(binary, folder, input_name, options, what):
+def check_run(binary, folder, input_name, options, what, caret_lengths=False):
     """Runs velprep with --sarif; with --warn among the options the log must hold exactly
     the located lines of standard error. Answers the results, or None."""
     log_path = os.path.join(folder, "run.sarif")
@@ -127,11 +137,17 @@ def check_run(binary, folder, input_name, options, what):
     results = results_of(log)
     if "--warn" in options:
         shown = located_lines(proc.stderr)
-        want = [(int(m["line"] or 0), int(m["column"] or 0), m["level"], m["text"], m["rule"]) for m in shown]
+        want = [(int(m["line"] or 0), int(m["column"] or 0), m["level"], m["text"], m["rule"]) for m, _ in shown]
         got = [(r["line"], r["column"], r["level"], r["text"], None if r["level"] == "error" and
                 r["rule"] not in WARNINGS else r["rule"]) for r in results]
         if want != got:
             fail(what, "the log is not what standard error shows:\n  stderr %s\n  log    %s" % (want, got))
+        elif caret_lengths:
+            # The region the log gives is the stretch the caret line underlines.
+            for (m, underlined), r in zip(shown, results):
+                if underlined is not None and r["end"] and r["end"] - r["column"] != underlined:
+                    fail(what, "%s:%s: region %d..%d, caret line %d long" % (
+                        m["line"], m["column"], r["column"], r["end"], underlined))
     return results
 
 
@@ -195,8 +211,10 @@ def main():
 
         with open(os.path.join(tmp, "findings.bas"), "wb") as f:
             f.write(FINDINGS)
-        results = check_run(binary, tmp, "findings.bas", ["--warn"], "findings")
+        results = check_run(binary, tmp, "findings.bas", ["--warn"], "findings", caret_lengths=True)
         if results is not None:
+            if not any(r["end"] > r["column"] + 1 for r in results):
+                fail("findings", "no region longer than one column")
             rules = {r["rule"] for r in results}
             for rule in ["unreplaced", "go-to", "in-string", "in-name", "label-not-found", "no-label",
                          "duplicate-label", "unused-label", "label-is-keyword"]:

@@ -5,11 +5,10 @@
 #include <string_view>
 
 #include "model/document.h"
+#include "text/decimal.h"
 
 namespace velprep {
 namespace {
-
-std::size_t DecimalWidth(std::int64_t value) { return std::to_string(value).size(); }
 
 // One row: the name, the figure right-aligned, and the limit with its mark when given.
 void AddRow(std::string& table, std::string_view name, std::int64_t used, std::uint64_t limit) {

@@ -12,9 +12,6 @@
 namespace velprep {
 namespace {
 
-constexpr std::array<std::string_view, kWarningKinds> kNames = {"unreplaced", "in-string", "in-name", "in-remark",
-                                                               "go-to", "unused-label", "label-is-keyword"};
-
 // The keywords of the BASICs that velprep's programs are written for, statements and
 // functions alike (without the $ of the string functions).
 constexpr std::string_view kKeywords[] = {
@@ -183,11 +180,11 @@ class TargetScanner {
 
 }  // namespace
 
-std::string_view WarningName(WarningKind kind) { return kNames[static_cast<std::size_t>(kind)]; }
+std::string_view WarningName(WarningKind kind) { return RowOf(kind).name; }
 
 std::optional<WarningKind> WarningNamed(std::string_view name) {
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (kNames[i] == name) return static_cast<WarningKind>(i);
+  for (const WarningRow& row : kWarningRows) {
+    if (row.name == name) return row.kind;
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,13 +26,49 @@ enum class WarningKind : std::uint8_t {
   kUnusedLabel,     // a label that nothing refers to
   kLabelIsKeyword,  // a label spelled like a keyword, or beginning with GOTO, GOSUB or XX
 };
-inline constexpr std::size_t kWarningKinds = 7;
+
+// One warning as everything outside the check knows it. A new warning is a kind above and
+// a row below; --warn, --help, the language server's options, the page and the fuzz target
+// take it from here.
+struct WarningRow {
+  WarningKind kind;
+  std::string_view name;     // what --warn=NAME and [-WNAME] call it
+  bool onByDefault;          // shown without any option
+  std::string_view summary;  // what it reports, for --help
+  std::string_view anchor;   // its section in docs/warnings.md
+};
 
 // The warnings that mean a program will not run as written are on without any option;
 // unused-label and label-is-keyword, which may well be meant, only on request.
-constexpr bool WarningOnByDefault(WarningKind kind) {
-  return kind != WarningKind::kUnusedLabel && kind != WarningKind::kLabelIsKeyword;
+inline constexpr WarningRow kWarningRows[] = {
+    {WarningKind::kUnreplaced, "unreplaced", true, "a target that BASIC reads as a line number, not replaced", "unreplaced"},
+    {WarningKind::kInString, "in-string", true, "GOTO, GOSUB or XX inside a string", "in-string"},
+    {WarningKind::kInName, "in-name", true, "GOTO, GOSUB or XX inside a longer word", "in-name"},
+    {WarningKind::kInRemark, "in-remark", true, "GOTO, GOSUB or XX inside a remark kept by -R", "in-remark"},
+    {WarningKind::kGoTo, "go-to", true, "a target after GO TO or GO SUB in two words", "go-to"},
+    {WarningKind::kUnusedLabel, "unused-label", false, "a label nothing refers to", "unused-label"},
+    {WarningKind::kLabelIsKeyword, "label-is-keyword", false, "a label spelled like a keyword, or holding GOTO, GOSUB, XX",
+     "label-is-keyword"},
+};
+inline constexpr std::size_t kWarningKinds = std::size(kWarningRows);
+
+// Every kind has its row, at the kind's place, and every name its own.
+constexpr bool WarningRowsInOrder() {
+  for (std::size_t i = 0; i < kWarningKinds; ++i) {
+    if (static_cast<std::size_t>(kWarningRows[i].kind) != i || kWarningRows[i].name.empty()) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kWarningRows[j].name == kWarningRows[i].name) return false;
+    }
+  }
+  return true;
 }
+static_assert(kWarningKinds == static_cast<std::size_t>(WarningKind::kLabelIsKeyword) + 1,
+              "a warning kind without its row in kWarningRows, or a row too many");
+static_assert(WarningRowsInOrder(), "kWarningRows must list the kinds in their order, each name once");
+
+constexpr const WarningRow& RowOf(WarningKind kind) { return kWarningRows[static_cast<std::size_t>(kind)]; }
+
+constexpr bool WarningOnByDefault(WarningKind kind) { return RowOf(kind).onByDefault; }
 
 // For each warning, true when it is off without any option.
 constexpr std::array<bool, kWarningKinds> WarningsOffByDefault() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "text/char_class.h"
+#include "text/decimal.h"
 #include "model/document.h"
 
 namespace velprep {
@@ -14,13 +15,7 @@ constexpr std::int32_t kLargest = 32767;
 std::int16_t Saturated(std::int32_t value) { return static_cast<std::int16_t>(std::clamp(value, -kLargest - 1, kLargest)); }
 
 // The value of the digit run at the front of `text`, saturated at 32767.
-std::int16_t LeadingNumber(std::string_view text) {
-  std::int32_t value = 0;
-  for (std::size_t i = 0; i < text.size() && IsDigit(text[i]); ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), kLargest);
-  }
-  return static_cast<std::int16_t>(value);
-}
+std::int16_t LeadingNumber(std::string_view text) { return static_cast<std::int16_t>(LeadingDecimal(text, kLargest)); }
 
 }  // namespace
 

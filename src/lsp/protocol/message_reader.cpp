@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "text/char_class.h"
+#include "text/decimal.h"
 #include "text/vel_string.h"
 
 namespace velprep::lsp {
@@ -38,18 +40,8 @@ Header ReadHeader(std::string_view block) {
     if (!TextEquals(Trim(line.substr(0, colon)), "Content-Length") || header.hasLength) continue;
     header.hasLength = true;
     const std::string_view value = Trim(line.substr(colon + 1));
-    std::size_t length = 0;
-    header.badLength = value.empty();
-    constexpr std::size_t kSaturated = static_cast<std::size_t>(-1);
-    for (const char c : value) {
-      if (c < '0' || c > '9') {
-        header.badLength = true;
-        break;
-      }
-      const std::size_t digit = static_cast<std::size_t>(c - '0');
-      length = length > (kSaturated - digit) / 10 ? kSaturated : length * 10 + digit;
-    }
-    header.length = length;
+    header.badLength = value.empty() || !std::all_of(value.begin(), value.end(), IsDigit);
+    header.length = LeadingDecimal(value, static_cast<std::size_t>(-1));
   }
   return header;
 }
