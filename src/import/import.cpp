@@ -460,17 +460,49 @@ class Importer {
     return name;
   }
 
+  // Under --all-targets velprep replaces a defined label standing alone behind THEN,
+  // RESTORE and the rest: a word of the program that a label's name would equal (RESTORE
+  // L0 with a variable L0) would turn into a number. The words of every statement, quoted
+  // text passed over, in upper case.
+  void CollectProgramWords() {
+    if (!settings_.allTargets) return;
+    for (const Line& line : lines_) {
+      const std::string_view t = line.text;
+      for (std::size_t pos = 0; pos < t.size();) {
+        if (t[pos] == '"') {
+          pos = SkipString(t, pos);
+        } else if (IsLabelChar(t[pos]) && (pos == 0 || !IsLabelChar(t[pos - 1])) && !IsDigit(t[pos])) {
+          std::size_t end = pos;
+          while (end < t.size() && IsLabelChar(t[end])) ++end;
+          programWords_.insert(Upper(t.substr(pos, end - pos)));
+          pos = end;
+        } else {
+          ++pos;
+        }
+      }
+    }
+  }
+
+  bool WordOfTheProgram(const std::string& name) const { return programWords_.count(Upper(name)) != 0; }
+
   void NameTargets() {
+    CollectProgramWords();
     std::unordered_set<std::string>& taken = taken_;
     for (const std::int64_t target : targets_) taken.insert(Upper(settings_.labelPrefix + std::to_string(target)));
     for (const Line& line : lines_) {
       if (targets_.count(line.number) == 0) continue;
       std::string name = settings_.labelPrefix + std::to_string(line.number);
+      if (WordOfTheProgram(name)) {
+        taken.erase(Upper(name));
+        while (WordOfTheProgram(name) || taken.count(Upper(name)) != 0) name.append("_");
+        taken.insert(Upper(name));
+      }
       if (settings_.remarkNames) {
         const std::string base = RemarkName(line.text);
         if (Readable(base)) {
           std::string candidate = base;
-          for (int n = 2; taken.count(Upper(candidate)) != 0 || !Readable(candidate); ++n) {
+          for (int n = 2; taken.count(Upper(candidate)) != 0 || !Readable(candidate) || WordOfTheProgram(candidate);
+               ++n) {
             candidate = base + "_" + std::to_string(n);
           }
           taken.erase(Upper(name));
@@ -553,7 +585,7 @@ class Importer {
         // number), or pass over a byte order mark that opens the file: a label of its own
         // in front keeps the statement as it is.
         std::string name = settings_.labelPrefix + std::to_string(line.number);
-        while (!Readable(name) || taken_.count(Upper(name)) != 0) name.append("_");
+        while (!Readable(name) || taken_.count(Upper(name)) != 0 || WordOfTheProgram(name)) name.append("_");
         taken_.insert(Upper(name));
         out.append(name).push_back(':');
         ++result_.labels;
@@ -645,6 +677,7 @@ class Importer {
   std::unordered_set<std::int64_t> targets_;
   std::unordered_map<std::int64_t, std::string> labelOf_;
   std::unordered_set<std::string> taken_;  // the labels' names in upper case
+  std::unordered_set<std::string> programWords_;  // under --all-targets: CollectProgramWords
   std::unordered_map<std::int64_t, std::int64_t> newNumber_;  // as velprep numbers the statements
   std::int64_t start_ = 10;
   std::int64_t step_ = 10;

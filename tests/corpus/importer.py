@@ -39,6 +39,19 @@ class Statement:
     labels: list = field(default_factory=list)
 
 
+def remark_start(text):
+    """Where the remark of a labelled line begins (the word REM outside double quotes), or
+    its end."""
+    quoted = False
+    for at, char in enumerate(text):
+        if char == '"':
+            quoted = not quoted
+        elif not quoted and text[at:at + 3].upper() == "REM" and (at == 0 or not text[at - 1].isalnum()) \
+                and not text[at + 3:at + 4].isalpha():
+            return at
+    return len(text)
+
+
 @dataclass
 class Conversion:
     labelled_text: str
@@ -65,12 +78,14 @@ class Conversion:
             for label in statement.labels:
                 numbers[label.upper()] = start + index * step
         if not numbers:
-            pattern = None
+            pattern = remark_pattern = None
         else:
             names = "|".join(sorted((re.escape(n) for n in numbers), key=len, reverse=True))
-            pattern = re.compile(rf"(?i)(GOTO|GOSUB)(\s*)({names})(?![A-Za-z0-9_])|XX(.)({names})(?![A-Za-z0-9_])"
-                                 + (rf"|(?<=[ \t,])({names})(?![A-Za-z0-9_])" if "--all-targets" in self.velprep_options
-                                    else ""))
+            marked = rf"(?i)(GOTO|GOSUB)(\s*)({names})(?![A-Za-z0-9_])|XX(.)({names})(?![A-Za-z0-9_])"
+            # Under --all-targets a label also stands alone, but never inside a remark.
+            remark_pattern = re.compile(marked)
+            pattern = re.compile(marked + (rf"|(?<=[ \t,])({names})(?![A-Za-z0-9_])"
+                                           if "--all-targets" in self.velprep_options else ""))
 
         def replace(match):
             if match.group(3) is not None:
@@ -81,7 +96,10 @@ class Conversion:
 
         chunks = []
         for index, statement in enumerate(self.statements):
-            text = pattern.sub(replace, statement.text) if pattern else statement.text
+            text = statement.text
+            if pattern:
+                remark = remark_start(text)
+                text = pattern.sub(replace, text[:remark]) + remark_pattern.sub(replace, text[remark:])
             chunks.append(f"{start + index * step} {text}\r\n")
         return "".join(chunks)
 

@@ -5,7 +5,9 @@ For every program of the corpus folder: put it into labelled form with velprep-i
 velprep on it with the options velprep-import printed (then the same with -N1000 -I5),
 check velprep's console and output file (byte for byte the original where velprep-import
 promises it), run bwbasic on the original and on both outputs with the program's scripted
-input, and compare what bwbasic prints. bwbasic names statements by number in a few of its messages; those numbers
+input, and compare what bwbasic prints. Then the original numbered as a sequence (velprep
+-R -W -N10 -I10 --all-targets) must print the same under bwbasic, and imported again it
+must come back byte for byte. bwbasic names statements by number in a few of its messages; those numbers
 are mapped back to the original line numbers before the transcripts are compared, and its
 79-column line breaks are undone first, since a longer number moves them.
 
@@ -15,7 +17,11 @@ below and velprep-import refuses it for the reason recorded there; any other ref
 Every program must have its row in the corpus folder's README.md, which says where it comes
 from and under which licence it ships.
 
-Usage: run_corpus.py --velprep PATH --import PATH --corpus DIR [--bwbasic PATH] [--keep DIR] [NAME ...]
+With --import-option OPTION (given once for each option) velprep-import runs with those
+options, --all-targets among them, and the printed velprep command carries what they need.
+
+Usage: run_corpus.py --velprep PATH --import PATH --corpus DIR [--bwbasic PATH] [--keep DIR]
+                     [--import-option OPTION ...] [NAME ...]
 Exit status: 0 all programs passed or were skipped as known, 1 a program failed, the corpus
 folder is missing or a program has no row in its README.md, 77 bwbasic is missing (the test
 is skipped).
@@ -198,7 +204,7 @@ def dos_lines(original):
     return b"".join(line.rstrip(b"\r") + b"\r\n" for line in lines)
 
 
-def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
+def check_program(name, corpus, velprep, bwbasic, scratch, known=None, import_options=()):
     """Returns (status, detail) with status "pass", "skip" or "fail"."""
     known = KNOWN_UNFAITHFUL if known is None else known
     with open(os.path.join(corpus, name), "rb") as f:
@@ -212,7 +218,7 @@ def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
     base = os.path.join(scratch, name)
     os.makedirs(base)
     try:
-        conversion = importer.convert(original.decode("latin-1"))
+        conversion = importer.convert(original.decode("latin-1"), import_options)
     except importer.ConversionRefused as refused:
         return check_refused(name, refused, known)
     if name in known:
@@ -262,16 +268,66 @@ def check_program(name, corpus, velprep, bwbasic, scratch, known=None):
                                os.path.join(base, f"run-{start}-{step}"))
         if mismatch:
             return "fail", f"velprep {title}: {mismatch}"
+
+    sequence = check_sequence(velprep, bwbasic, original, script, conversion, want, want_err, base, import_options)
+    if sequence:
+        return "fail", sequence
     return "pass", (f"{len(conversion.statements)} statements, {len(conversion.label_lines)} labels, "
                     + ("byte for byte, " if conversion.byte_for_byte else "the same statements, ")
                     + f"{len(want.splitlines())} transcript lines")
 
 
-def run_all(names, corpus, velprep, bwbasic, scratch, jobs, known=None):
+def check_sequence(velprep, bwbasic, original, script, conversion, want, want_err, base, import_options):
+    """The program numbered as a sequence: velprep -R -W -N10 -I10 --all-targets renumbers it,
+    every target included, and it must print under bwbasic what the original prints. Imported
+    again, it must come back byte for byte with the printed options, except for a list entry
+    glued to its comma when the markers are written (the marker leaves a blank). Answers what
+    went wrong, or None."""
+    numbered = os.path.join(base, "sequence.bas")
+    source = os.path.join(base, "original.bas")
+    with open(source, "wb") as f:
+        # Without the line end behind the last line, of which -W would make an empty statement.
+        f.write(original.rstrip(b"\r\n"))
+    console, stderr, status, note = run_velprep(velprep, source, numbered, ["-R", "-W", "-N10", "-I10", "--all-targets"])
+    if note or status != 0 or console != EXPECTED_CONSOLE:
+        return f"renumbered with -N10 -I10 --all-targets: exit {status}, console {console!r}, {note or stderr!r}"
+    with open(numbered, "rb") as f:
+        sequence = f.read()
+    number_map = {10 + 10 * index: s.source_number for index, s in enumerate(conversion.statements)}
+    mismatch = compare_run(bwbasic, sequence, script, number_map, want, want_err, os.path.join(base, "run-sequence"))
+    if mismatch:
+        return f"renumbered with -N10 -I10 --all-targets: {mismatch}"
+    try:
+        again = importer.convert(sequence.decode("latin-1"), import_options)
+    except importer.ConversionRefused as refused:
+        return "renumbered, velprep-import refused it: " + "; ".join(refused.reasons)
+    glued = re.search(rb"(?i)GO *(TO|SUB)[^:\r\n]*,[0-9]", sequence) is not None
+    if not again.byte_for_byte and ("--all-targets" in again.velprep_options or not glued):
+        return "renumbered, velprep-import does not promise it byte for byte: " + " ".join(again.velprep_options)
+    labelled = os.path.join(base, "sequence-labelled.bas")
+    with open(labelled, "wb") as f:
+        f.write(again.labelled_text.encode("latin-1"))
+    back = os.path.join(base, "sequence-back.bas")
+    console, stderr, status, note = run_velprep(velprep, labelled, back, again.velprep_options)
+    if note or status != 0 or console != EXPECTED_CONSOLE:
+        return f"renumbered and imported, velprep: exit {status}, console {console!r}, {note or stderr!r}"
+    with open(back, "rb") as f:
+        produced = f.read()
+    if again.byte_for_byte and produced != sequence:
+        return ("renumbered and imported, velprep does not give it back byte for byte, "
+                + difference(sequence.decode("latin-1"), produced.decode("latin-1"), "renumbered", "velprep"))
+    expected = again.expected_output(10, 10).encode("latin-1")
+    if produced != expected:
+        return ("renumbered and imported, velprep does not write what velprep-import promised, "
+                + difference(expected.decode("latin-1"), produced.decode("latin-1"), "expected", "velprep"))
+    return None
+
+
+def run_all(names, corpus, velprep, bwbasic, scratch, jobs, known=None, import_options=()):
     """Checks the programs in parallel; returns {name: (status, detail)}."""
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        futures = {name: pool.submit(check_program, name, corpus, velprep, bwbasic, scratch, known)
+        futures = {name: pool.submit(check_program, name, corpus, velprep, bwbasic, scratch, known, import_options)
                    for name in names}
         for name in names:
             try:
@@ -316,6 +372,8 @@ def main():
     parser.add_argument("--bwbasic", default=None)
     parser.add_argument("--keep", default=None, help="folder to keep the converted files and runs in")
     parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    parser.add_argument("--import-option", dest="import_options", action="append", default=[],
+                        help="an option of velprep-import, such as --all-targets")
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
 
@@ -350,7 +408,8 @@ def main():
     else:
         scratch = tempfile.mkdtemp(prefix="velprep-corpus-")
     try:
-        results = run_all(names, args.corpus, velprep, bwbasic, scratch, args.jobs)
+        results = run_all(names, args.corpus, velprep, bwbasic, scratch, args.jobs,
+                          import_options=tuple(args.import_options))
     finally:
         if args.keep is None:
             shutil.rmtree(scratch, ignore_errors=True)

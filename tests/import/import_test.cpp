@@ -69,6 +69,13 @@ constexpr Faithful kFaithful[] = {
     {"10 ON K GOSUB 20,30\n20 END\n30 END\n", "", "ON K GOSUB L20,XX L30\nL20:END\nL30:END", false,
      "10 ON K GOSUB 20, 30\r\n20 END\r\n30 END\r\n"},
     {"10 ON K GOSUB 20,30\n20 END\n30 END\n", "all", "ON K GOSUB L20,L30\nL20:END\nL30:END", true, ""},
+    // a word of the program that a label would equal: velprep would replace it there
+    {"10 RESTORE L10\n20 GOTO 10\n", "all", "L10_:RESTORE L10\nGOTO L10_", true, ""},
+    {"0 PRINT\n10 RESTORE L0:RESTORE 0\n", "all", "L0_:PRINT\nRESTORE L0:RESTORE L0_", true, ""},
+    {"10 REM LOOP\n20 IF A THEN LOOP\n30 GOTO 10\n", "remarks all", "LOOP_2:REM LOOP\nIF A THEN LOOP\nGOTO LOOP_2",
+     true, ""},
+    // a list entry that velprep would not see standing alone keeps its marker
+    {"10 PRINT\n20 ON K GOTO10 , 30\n30 END\n", "all", "L10:PRINT\nON K GOTOL10 ,XX L30\nL30:END", true, ""},
     {"10 IF A THEN 20 ELSE 10\n20 END\n", "all", "L10:IF A THEN L20 ELSE L10\nL20:END", true, ""},
     {"10 IF A THEN20\n20 END\n", "", "IF A THENXX L20\nL20:END", false, "10 IF A THEN 20\r\n20 END\r\n"},
     // under --all-targets a target that velprep would not see standing alone keeps its marker

@@ -342,6 +342,7 @@ const FeatureRow kRows[] = {
      "error: **Error**  Label Not Found!  Input File Line # 1\n"},
     {"a label not found before CR LF", Ask::kDiagnostics, "GOTO [NOWHERE]\r\nPRINT 1\n",
      "error: **Error**  Label Not Found!  Input File Line # 1\n"},
+    {"references right behind a CR inside a line", Ask::kReferencesAll, "[|L]: PRINT 1\nGOTO \r[L]:GOSUB\r\r [L]\r\n", ""},
     {"a label at the end of the text after CR alone", Ask::kReferencesAll, "[L]: GOTO [L|]\r\nGOTO [L]\r", ""},
     {"input lines as velprep counts them", Ask::kDiagnostics, "A: PRINT 1\r\nB: PRINT 2\rGOTO [NOWHERE]\nGOTO A:GOTO B\n",
      "error: **Error**  Label Not Found!  Input File Line # 2\n"},
@@ -464,6 +465,8 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
       {"a value that is no string", Json::array({"-N30", 7, Json::object()}), "A: line 40\n\n40 GOTO 40", 2},
       {"options of the command line's files", Json::array({"--map=x.map", "--stats", "--warn=error", "-N30"}),
        "A: line 40\n\n40 GOTO 40", 0, {"--map=x.map", "--stats", "--warn=error"}},
+      {"the console's and the log's options", Json::array({"--quiet", "--sarif=x.sarif", "-I3"}),
+       "A: line 103\n\n103 GOTO 103", 0, {"--quiet", "--sarif=x.sarif"}},
   };
   for (const Case& t : cases) {
     Conversation c;
