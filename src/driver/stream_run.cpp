@@ -10,10 +10,12 @@
 
 namespace velprep {
 
+// Each line goes to standard error whole, its line end included, in one write: a write
+// that fails there never leaves half a line in front of the reason that follows it.
 std::optional<int> AnswerCommandLine(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
   if (commandLine.request == Request::kUsage) {
     // The reason goes first: the usage text ends without a line end.
-    if (!commandLine.problem.empty()) err << "velprep: " << commandLine.problem << "\n";
+    if (!commandLine.problem.empty()) err << "velprep: " + commandLine.problem + "\n";
     out << UsageText();
     out.flush();
     return kExitFailed;
@@ -22,7 +24,7 @@ std::optional<int> AnswerCommandLine(const CommandLine& commandLine, std::ostrea
     out << VelprepHelp();
     return kExitClean;
   }
-  for (const std::string& warning : commandLine.warnings) err << "velprep: warning: " << warning << "\n";
+  for (const std::string& warning : commandLine.warnings) err << "velprep: warning: " + warning + "\n";
   return std::nullopt;
 }
 
@@ -60,7 +62,7 @@ int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
   // though the console and the file stay as they are.
   if (settings_.options & OptScramble) {
     losses_ = FindScrambleLosses(document_, written);
-    for (const ScrambleLoss& loss : losses_) err << ScrambleLossLine(inputPath, loss, colour) << "\n";
+    for (const ScrambleLoss& loss : losses_) err << ScrambleLossLine(inputPath, loss, colour) + "\n";
   }
 
   // The warnings that are on and, with --warn, every diagnostic, in the editors' form.

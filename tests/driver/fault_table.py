@@ -20,13 +20,16 @@ must have:
 - map failed: the whole console, the map's "Could not be written!" and the reason on
   standard error, exit 2, the whole new output in place and the previous map kept;
 - standard error failed: the whole console and then "standard error" with the reason,
-  which also goes to standard error once more, exit 2, the previous output and map as
-  they were.
+  which also goes to standard error once more, behind the whole lines written there
+  before (each line goes in one write, so none is left half), exit 2, the previous
+  output and map as they were.
 
-The warnings (those on by default, or all with --warn) go to standard error once both
-passes have run, before the output is put in place: a failure from then on (the console, the output's write, close
-and rename, the map) follows them there; a failure to open or read stops the run before
-them.
+The warnings (those on by default, or all with --warn) and the bytes a scrambled file
+loses go to standard error once both passes have run, before the output is put in place:
+a failure from then on (the console, the output's write, close and rename, the map)
+follows them there; a failure to open or read stops the run before them. A warning of
+the command line (an option's value) comes before any file is opened, so it stands in
+front of every failure.
 
 The input never changes, no run ends by a signal and no temporary file stays behind.
 
@@ -210,6 +213,9 @@ def outcome(scenario, calls, position, fault):
     program = scenario.program_name.encode()
     stdout_whole = scenario.want[0]
     warned = scenario.warnings
+    # What the command line itself made the program say (a warning of an option's value)
+    # is written before any file is opened.
+    early = scenario.warnings[:scenario.early_length]
 
     def because(name):
         return program + b": " + name.encode() + b": " + reason(fault).encode() + b"\n"
@@ -221,11 +227,11 @@ def outcome(scenario, calls, position, fault):
 
     def not_opened():
         return Outcome("not opened", stdout=said(scenario.input_name.encode() + b": Could not be opened!\n"),
-                       stderr=because(scenario.input_name))
+                       stderr=early + because(scenario.input_name))
 
     def not_created():
         return Outcome("not created", stdout=said(scenario.output_name.encode() + b": Could not be created!\n"),
-                       stderr=because(scenario.output_name))
+                       stderr=early + because(scenario.output_name))
 
     def not_written(error_name=None):
         return Outcome("not written",
@@ -246,18 +252,21 @@ def outcome(scenario, calls, position, fault):
     if call.kind == "read" and call.subject == "input":
         head = b"Reading File...\n" if scenario.program_name == "velprep" else b""
         return Outcome("not read", stdout=said(head + scenario.input_name.encode() + b": Could not be read!\n"),
-                       stderr=because(scenario.input_name))
+                       stderr=early + because(scenario.input_name))
     if call.kind == "write" and call.subject == "console":
         before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "console")
         error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
         return Outcome("console failed", stdout=stdout_whole[:before],
                        stderr=warned + program + b": standard output: " + error_text.encode() + b"\n")
     if call.kind == "write" and call.subject == "error":
-        # What standard error was given is lost; the reason is tried there once more and
-        # goes to the console as well.
+        # What standard error was given from then on is lost, whole lines: each goes in
+        # one write. The reason is tried there once more and goes to the console as well.
+        before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "error")
         error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
         line = program + b": standard error: " + error_text.encode() + b"\n"
-        return Outcome("standard error failed", stdout=stdout_whole + line, stderr=line)
+        written = scenario.want[1][:before]
+        whole = written[:written.rfind(b"\n") + 1]
+        return Outcome("standard error failed", stdout=stdout_whole + line, stderr=whole + line)
     if call.kind in ("write", "close", "rename") and call.subject == "output":
         return not_written(zero_reason if fault == RETURNS_ZERO else None)
     if call.kind in ("openat", "fchmod") and call.subject == "output":
@@ -312,6 +321,7 @@ class Scenario:
         # What a run without a fault that is not refused writes on standard error (its
         # warnings, the bytes -E loses), before the output is put in place.
         self.warnings = b""
+        self.early_length = 0  # how much of it comes before the input is opened
         self.inputs = inputs  # file name -> bytes, written before every run
         self.scrambled = scrambled
         self.unscramble = unscramble
@@ -362,6 +372,8 @@ class Scenario:
                          self.map_of(folder))
             if result.returncode != 2:
                 self.warnings = result.stderr
+                opened = next((i for i, c in enumerate(own_calls) if c.subject == "input"), len(own_calls))
+                self.early_length = sum(c.answer for c in own_calls[:opened] if c.kind == "write" and c.subject == "error")
             if self.expect is not None:
                 got = (result.returncode, result.stdout, result.stderr)
                 if any(want is not None and want != part for want, part in zip(self.expect, got)):
@@ -498,6 +510,17 @@ def scenarios(velprep, unscramble, importer):
     clean = b"Reading File...\nWriting Output File...\nTotal Errors:  0\n"
     made.append(Scenario("velprep --warn, a program with a warning", velprep, ["in.bas", "out.bas", "--warn"],
                          {"in.bas": warned}, False, unscramble, expect=(0, clean, warning)))
+    # So do the bytes a scrambled file loses. A warning of the command line comes before
+    # any file is opened.
+    made.append(Scenario("velprep -N10x, a start number with a letter behind it", velprep,
+                         ["in.bas", "out.bas", "-N10x", "--map=" + MAP], {"in.bas": small_program()}, False,
+                         unscramble, expect=(0, clean, b"velprep: warning: '-N10x': the start number is 10; x behind "
+                                                        b"its digits is ignored\n")))
+    lossy = b"START: PRINT \"A\xffB\"\n  GOTO START\n"
+    loss = (b"in.bas:1: error: a byte 255 in this statement ends its scrambled text: the rest of the line, its "
+            b"line end included, is not in the scrambled file\n")
+    made.append(Scenario("velprep -E, a statement with a byte 255", velprep, ["in.bas", "out.bas", "-E"],
+                         {"in.bas": lossy}, True, unscramble, expect=(1, clean, loss)))
     made.append(Scenario("velprep --stats --map, a program with a warning on by default", velprep,
                          ["in.bas", "out.bas", "--stats", "--map=" + MAP], {"in.bas": warned}, False, unscramble,
                          expect=(0, None, warning)))

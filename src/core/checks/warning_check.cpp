@@ -96,13 +96,22 @@ void WarningCheck::AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, 
 
 void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine,
                        std::size_t column, std::size_t length, std::string text) {
-  // The key: the warning's kind from 1 or the diagnostic's from 64, the length's decimal
-  // digits and a blank, then the text.
-  std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
-  key.append(std::to_string(length)).append(1, ' ').append(text);
-  const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
-  if (added) texts_.push_back({kind, std::move(text), length, diagnostic});
-  const std::uint32_t index = entry->second;
+  // A finding like the one before, as in a line of a million references not found, is
+  // known without building its key.
+  std::uint32_t index = 0;
+  const Text* previous = runs_.empty() ? nullptr : &texts_[runs_.back().text];
+  if (previous != nullptr && previous->kind == kind && previous->diagnostic == diagnostic &&
+      previous->length == length && previous->text == text) {
+    index = runs_.back().text;
+  } else {
+    // The key: the warning's kind from 1 or the diagnostic's from 64, the length's decimal
+    // digits and a blank, then the text.
+    std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
+    key.append(std::to_string(length)).append(1, ' ').append(text);
+    const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
+    if (added) texts_.push_back({kind, std::move(text), length, diagnostic});
+    index = entry->second;
+  }
   if (!runs_.empty()) {
     Run& last = runs_.back();
     if (last.line == inputLine && last.text == index && last.count < UINT32_MAX) {
@@ -352,7 +361,11 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
 }
 
 const std::string& WarningCheck::NearestLabels(std::string_view missing) {
+  // The same label again, as in a line of a million references to it, is known at once.
+  if (lastNearest_ != nullptr && missing == lastMissing_) return *lastNearest_;
+  lastMissing_.assign(missing);
   const auto [entry, added] = nearest_.emplace(Upper(missing), std::string());
+  lastNearest_ = &entry->second;
   // A number names no label that is like it; a written line number is no name to offer.
   if (!added || missing.empty() || IsDigit(missing[0])) return entry->second;
   const std::size_t limit = missing.size() / 3;

@@ -143,6 +143,8 @@ class WarningCheck : public Reporter {
   std::vector<Bound> bound_;
   std::unordered_map<std::string, std::string> nearest_;  // by label not found, in upper case
   std::size_t nearestWork_ = 0;
+  std::string lastMissing_;                 // the label asked for last, as written
+  const std::string* lastNearest_ = nullptr;  // its entry in `nearest_`
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;
   std::unordered_set<std::string> referenced_;  // labels in upper case
