@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <ios>
 
+#include "descriptor.h"
+
 namespace velprep {
 
 // A temporary file of a run as the signal handlers see it: a fixed buffer, since a handler
@@ -340,18 +342,8 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
 }
 
 void OutputFile::WriteAll(const char* from, std::size_t count) {
-  while (count > 0 && writeError_ == 0) {
-    const ssize_t n = ::write(fd_, from, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      writeError_ = errno;
-    } else if (n == 0) {
-      writeError_ = ENOSPC;
-    } else {
-      from += n;
-      count -= static_cast<std::size_t>(n);
-    }
-  }
+  // A write that takes nothing of a regular file means the device is full.
+  if (count > 0 && writeError_ == 0) writeError_ = WriteToDescriptor(fd_, from, count, ENOSPC);
 }
 
 void OutputFile::Drain() {

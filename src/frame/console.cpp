@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "descriptor.h"
+
 namespace velprep {
 namespace {
 
@@ -13,15 +15,7 @@ constexpr std::size_t kOutBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kErrBufferSize = std::size_t{1} << 16;
 
 // Answers 0 or the errno of the write that failed.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
+int WriteAll(int fd, std::string_view bytes) { return WriteToDescriptor(fd, bytes.data(), bytes.size(), EIO); }
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <streambuf>
 
+#include "descriptor.h"
+
 namespace velprep {
 
 class ConsoleBuffer : public std::streambuf {
@@ -49,16 +51,7 @@ class ConsoleBuffer : public std::streambuf {
     const char* from = pbase();
     std::size_t left = static_cast<std::size_t>(pptr() - pbase());
     if (left > 0 && closed_ && error_ == 0) error_ = EBADF;
-    while (left > 0 && error_ == 0) {
-      const ssize_t n = ::write(fd_, from, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = n < 0 ? errno : EIO;
-        break;
-      }
-      from += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    if (left > 0 && error_ == 0) error_ = WriteToDescriptor(fd_, from, left, EIO);
     setp(buffer_.get(), buffer_.get() + size_);
     return error_ == 0;
   }

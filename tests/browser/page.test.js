@@ -338,9 +338,10 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
         s.select();
         s.dispatchEvent(new ClipboardEvent("paste", { clipboardData: pasted, bubbles: true, cancelable: true }));
       });
-      // The page answers while the worker converts.
-      const answer = await page.evaluate(() => 6 * 7);
-      assert.strictEqual(answer, 42);
+      // The page runs a task of its own while the worker converts: the run is still on
+      // its way when the task looks.
+      const during = await page.evaluate(() => ({ busy: state.busy, shown: Number(document.body.dataset.runs || 0), sent: state.sent }));
+      assert.ok(during.busy && during.shown < during.sent, `the page ran nothing while velprep converted: ${JSON.stringify(during)}`);
       seen = await settled(page, before);
       // velprep got the whole program; the editor holds its front, read-only.
       assert.match(seen.message, /10\.1 MB, too large to edit here/);

@@ -465,6 +465,8 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
       {"a value that is no string", Json::array({"-N30", 7, Json::object()}), "A: line 40\n\n40 GOTO 40", 2},
       {"options of the command line's files", Json::array({"--map=x.map", "--stats", "--warn=error", "-N30"}),
        "A: line 40\n\n40 GOTO 40", 0, {"--map=x.map", "--stats", "--warn=error"}},
+      {"the console's and the log's options", Json::array({"--quiet", "--sarif=x.sarif", "-I3"}),
+       "A: line 103\n\n103 GOTO 103", 0, {"--quiet", "--sarif=x.sarif"}},
   };
   for (const Case& t : cases) {
     Conversation c;

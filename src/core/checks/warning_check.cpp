@@ -96,13 +96,22 @@ void WarningCheck::AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, 
 
 void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine,
                        std::size_t column, std::size_t length, std::string text) {
-  // The key: the warning's kind from 1 or the diagnostic's from 64, the length's decimal
-  // digits and a blank, then the text.
-  std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
-  key.append(std::to_string(length)).append(1, ' ').append(text);
-  const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
-  if (added) texts_.push_back({kind, std::move(text), length, diagnostic});
-  const std::uint32_t index = entry->second;
+  // A finding like the one before, as in a line of a million references not found, is
+  // known without building its key.
+  std::uint32_t index = 0;
+  const Text* previous = runs_.empty() ? nullptr : &texts_[runs_.back().text];
+  if (previous != nullptr && previous->kind == kind && previous->diagnostic == diagnostic &&
+      previous->length == length && previous->text == text) {
+    index = runs_.back().text;
+  } else {
+    // The key: the warning's kind from 1 or the diagnostic's from 64, the length's decimal
+    // digits and a blank, then the text.
+    std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
+    key.append(std::to_string(length)).append(1, ' ').append(text);
+    const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
+    if (added) texts_.push_back({kind, std::move(text), length, diagnostic});
+    index = entry->second;
+  }
   if (!runs_.empty()) {
     Run& last = runs_.back();
     if (last.line == inputLine && last.text == index && last.count < UINT32_MAX) {
@@ -221,13 +230,41 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   next_.ReferenceReplaced(replacement);
 }
 
+void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
+  // The keyword was handled all the same, and a marker deleted: where did it stand?
+  const std::string_view statementText = TextOf(diagnostic.statement);
+  const int keyword = PassOf(diagnostic.keyword);
+  const std::string_view name = kKeywords[keyword];
+  const std::size_t at = document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
+  if (at >= statementText.size()) return;
+  // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
+  // by a letter (GOTOXY).
+  const std::size_t behind = at + name.size();
+  const bool insideWord =
+      keyword == kMarker ? MarkerInsideName(statementText, at)
+                         : NameEndsAt(statementText, at) || (behind < statementText.size() &&
+                                                             (IsLetter(statementText[behind]) || statementText[behind] == '_'));
+  AddMisplacedReplacement(keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord,
+                          diagnostic.inputLine,
+                          keyword == kMarker ? "the marker was deleted, and no label after it was found"
+                                             : "no label after it was found");
+}
+
 void WarningCheck::Report(const Diagnostic& diagnostic) {
   next_.Report(diagnostic);
+  const bool refusedReference =
+      diagnostic.kind == DiagnosticKind::kLabelNotFound || diagnostic.kind == DiagnosticKind::kNoLabel;
+  if (!shown_.diagnostics) {
+    // Without the located diagnostics only the warnings are kept: a refused reference may
+    // still stand where it gives one. Nothing else of the diagnostic is made, so a run of a
+    // million of them costs little more than without the check.
+    if (refusedReference) CheckRefusedReference(diagnostic);
+    return;
+  }
   std::string text = PlainText(diagnostic);
   switch (diagnostic.kind) {
     case DiagnosticKind::kLabelNotFound:
     case DiagnosticKind::kNoLabel: {
-      const std::string_view statementText = TextOf(diagnostic.statement);
       const int keyword = PassOf(diagnostic.keyword);
       const std::string_view name = kKeywords[keyword];
       if (diagnostic.kind == DiagnosticKind::kNoLabel) {
@@ -242,21 +279,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
         }
       }
       AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
-      // The keyword was handled all the same, and a marker deleted: where did it stand?
-      const std::size_t at =
-          document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
-      if (at >= statementText.size()) break;
-      // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
-      // by a letter (GOTOXY).
-      const std::size_t behind = at + name.size();
-      const bool insideWord =
-          keyword == kMarker ? MarkerInsideName(statementText, at)
-                             : NameEndsAt(statementText, at) || (behind < statementText.size() &&
-                                                                 (IsLetter(statementText[behind]) || statementText[behind] == '_'));
-      AddMisplacedReplacement(keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord,
-                              diagnostic.inputLine,
-                              keyword == kMarker ? "the marker was deleted, and no label after it was found"
-                                                 : "no label after it was found");
+      if (refusedReference) CheckRefusedReference(diagnostic);
       break;
     }
     case DiagnosticKind::kDuplicateLabel: {
@@ -338,7 +361,11 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
 }
 
 const std::string& WarningCheck::NearestLabels(std::string_view missing) {
+  // The same label again, as in a line of a million references to it, is known at once.
+  if (lastNearest_ != nullptr && missing == lastMissing_) return *lastNearest_;
+  lastMissing_.assign(missing);
   const auto [entry, added] = nearest_.emplace(Upper(missing), std::string());
+  lastNearest_ = &entry->second;
   // A number names no label that is like it; a written line number is no name to offer.
   if (!added || missing.empty() || IsDigit(missing[0])) return entry->second;
   const std::size_t limit = missing.size() / 3;

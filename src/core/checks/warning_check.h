@@ -109,6 +109,9 @@ class WarningCheck : public Reporter {
   void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column,
            std::size_t length, std::string text);
   void FindUnreplacedTargets();
+  // The warnings of a reference that was refused (a label not found, or none after the
+  // keyword): a keyword or marker inside a string, a name or a remark.
+  void CheckRefusedReference(const Diagnostic& diagnostic);
   // "did you mean L?" for the defined labels nearest to a label not found (LabelDistance,
   // within a third of its length), found once per label; empty when none is near. The
   // searches of a run stop after about kNearestWork steps in all, so that a million
@@ -140,6 +143,8 @@ class WarningCheck : public Reporter {
   std::vector<Bound> bound_;
   std::unordered_map<std::string, std::string> nearest_;  // by label not found, in upper case
   std::size_t nearestWork_ = 0;
+  std::string lastMissing_;                 // the label asked for last, as written
+  const std::string* lastNearest_ = nullptr;  // its entry in `nearest_`
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;
   std::unordered_set<std::string> referenced_;  // labels in upper case
