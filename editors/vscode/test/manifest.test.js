@@ -45,6 +45,11 @@ test('the warning matcher reads warnings and errors in the FILE:LINE:COLUMN form
         code: 'unreplaced',
       },
     },
+    // The caret form: below a located message, the input line behind its number and a bar,
+    // and the caret under the place. Neither is a problem, whatever the line holds.
+    { line: '    1 | A: PRINT "x.bas:1: error: GOTO NOWHERE"', want: null },
+    { line: '      |                                ^~~~~~~', want: null },
+    { line: '123456 | X$ = "y.bas:2:3: warning: w [-Win-string]"', want: null },
     { line: 'Reading File...', want: null },
     { line: '/home/me/game.bas: **Error**  Label Not Found!  Input File Line # 7', want: null },
     { line: 'Total Errors:  0', want: null },

@@ -130,3 +130,21 @@ test('the task with warning switches but no --warn: the console errors are probl
     assert.deepEqual(errors, diagnosticsProblems.map((p) => ({ file, ...p })), options.join(' '));
   }
 });
+
+test('the task reads the caret form: the input lines shown under the messages give no problem', { skip: missing }, (t) => {
+  const { folder, file } = programFolder(t, 'hello.bas', 'caret.bas');
+  // A string that reads like a located message, shown again under each message of its line.
+  fs.writeFileSync(file, 'A: PRINT "x.bas:1: error: GOTO NOWHERE"\n  IF K THEN A\n');
+  const run = runTask({ file, options: velprepArguments({ warnings: true }), cwd: folder });
+  assert.ok(run.lines.some((l) => l.includes(' | A: PRINT')), run.lines.join('\n'));
+  assert.deepEqual(
+    run.problems.map((p) => [p.file, p.line, p.column, p.severity, p.code]),
+    [
+      [file, '1', '1', 'warning', 'unused-label'],
+      [file, '1', '27', 'warning', 'in-string'],
+      [file, '1', '32', 'error', undefined],
+      [file, '2', '13', 'warning', 'unreplaced'],
+    ],
+    run.lines.join('\n'),
+  );
+});

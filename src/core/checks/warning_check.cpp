@@ -230,13 +230,41 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   next_.ReferenceReplaced(replacement);
 }
 
+void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
+  // The keyword was handled all the same, and a marker deleted: where did it stand?
+  const std::string_view statementText = TextOf(diagnostic.statement);
+  const int keyword = PassOf(diagnostic.keyword);
+  const std::string_view name = kKeywords[keyword];
+  const std::size_t at = document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
+  if (at >= statementText.size()) return;
+  // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
+  // by a letter (GOTOXY).
+  const std::size_t behind = at + name.size();
+  const bool insideWord =
+      keyword == kMarker ? MarkerInsideName(statementText, at)
+                         : NameEndsAt(statementText, at) || (behind < statementText.size() &&
+                                                             (IsLetter(statementText[behind]) || statementText[behind] == '_'));
+  AddMisplacedReplacement(keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord,
+                          diagnostic.inputLine,
+                          keyword == kMarker ? "the marker was deleted, and no label after it was found"
+                                             : "no label after it was found");
+}
+
 void WarningCheck::Report(const Diagnostic& diagnostic) {
   next_.Report(diagnostic);
+  const bool refusedReference =
+      diagnostic.kind == DiagnosticKind::kLabelNotFound || diagnostic.kind == DiagnosticKind::kNoLabel;
+  if (!shown_.diagnostics) {
+    // Without the located diagnostics only the warnings are kept: a refused reference may
+    // still stand where it gives one. Nothing else of the diagnostic is made, so a run of a
+    // million of them costs little more than without the check.
+    if (refusedReference) CheckRefusedReference(diagnostic);
+    return;
+  }
   std::string text = PlainText(diagnostic);
   switch (diagnostic.kind) {
     case DiagnosticKind::kLabelNotFound:
     case DiagnosticKind::kNoLabel: {
-      const std::string_view statementText = TextOf(diagnostic.statement);
       const int keyword = PassOf(diagnostic.keyword);
       const std::string_view name = kKeywords[keyword];
       if (diagnostic.kind == DiagnosticKind::kNoLabel) {
@@ -251,21 +279,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
         }
       }
       AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
-      // The keyword was handled all the same, and a marker deleted: where did it stand?
-      const std::size_t at =
-          document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
-      if (at >= statementText.size()) break;
-      // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
-      // by a letter (GOTOXY).
-      const std::size_t behind = at + name.size();
-      const bool insideWord =
-          keyword == kMarker ? MarkerInsideName(statementText, at)
-                             : NameEndsAt(statementText, at) || (behind < statementText.size() &&
-                                                                 (IsLetter(statementText[behind]) || statementText[behind] == '_'));
-      AddMisplacedReplacement(keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord,
-                              diagnostic.inputLine,
-                              keyword == kMarker ? "the marker was deleted, and no label after it was found"
-                                                 : "no label after it was found");
+      if (refusedReference) CheckRefusedReference(diagnostic);
       break;
     }
     case DiagnosticKind::kDuplicateLabel: {

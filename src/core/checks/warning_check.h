@@ -109,6 +109,9 @@ class WarningCheck : public Reporter {
   void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column,
            std::size_t length, std::string text);
   void FindUnreplacedTargets();
+  // The warnings of a reference that was refused (a label not found, or none after the
+  // keyword): a keyword or marker inside a string, a name or a remark.
+  void CheckRefusedReference(const Diagnostic& diagnostic);
   // "did you mean L?" for the defined labels nearest to a label not found (LabelDistance,
   // within a third of its length), found once per label; empty when none is near. The
   // searches of a run stop after about kNearestWork steps in all, so that a million
