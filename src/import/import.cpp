@@ -17,6 +17,7 @@
 #include "model/token.h"
 #include "text/char_class.h"
 #include "text/decimal.h"
+#include "text/dos_text_input.h"
 #include "text/vel_string.h"
 #include "write/line_number_places.h"
 
@@ -580,7 +581,8 @@ class Importer {
       if (label != labelOf_.end()) {
         out.append(label->second).push_back(':');
       } else if (const LabelSpan span = ScanLabel(text, 0);
-                 span.begin != span.end || (k == 0 && std::string_view(text).substr(0, 3) == "\xEF\xBB\xBF")) {
+                 span.begin != span.end ||
+                 (k == 0 && std::string_view(text).substr(0, kByteOrderMark.size()) == kByteOrderMark)) {
         // velprep would take the front of this statement for a label (CLS:PRINT, or a
         // number), or pass over a byte order mark that opens the file: a label of its own
         // in front keeps the statement as it is.

@@ -8,9 +8,6 @@
 namespace velprep {
 namespace {
 
-constexpr char kEndOfText = 26;  // control-Z
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8
-
 // Appends [from, to) to `line` less every carriage return.
 void AppendWithoutCarriageReturns(std::string& line, const char* from, const char* to) {
   while (from < to) {

@@ -10,8 +10,15 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace velprep {
+
+// The byte that ends DOS text (control-Z), and the UTF-8 byte order mark that is no part
+// of the text in front of its first line. Every reader of a program follows them: this
+// one, and the language server, which places lines in a text it holds in memory.
+inline constexpr char kEndOfText = 26;
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 class DosTextInput {
  public:

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "text/char_class.h"
+#include "text/dos_text_input.h"
 #include "model/document.h"
 #include "model/reporter.h"
 #include "model/token.h"
@@ -147,7 +148,6 @@ class Collector : public Reporter {
 
 InputPlaces::InputPlaces(std::string_view text) {
   // A UTF-8 byte order mark in front is not part of the first line, as velprep reads it.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   starts_.push_back(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0);
   const char* const data = text.data();
   for (const char* lf = static_cast<const char*>(std::memchr(data, '\n', text.size())); lf != nullptr;
