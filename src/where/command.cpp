@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -34,9 +33,10 @@ struct Channel {
   void PassLines(const StatementIndex& index, const std::vector<std::string>& words) {
     std::size_t begin = 0;
     for (std::size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      // The line and its line feed in one write: standard error writes at once.
       *to << AnnotateLine(std::string_view(pending).substr(begin, end - begin), index, words, false,
-                          LogForm::kRewrite)
-          << '\n';
+                          LogForm::kRewrite) +
+                 '\n';
       midLine = false;
     }
     pending.erase(0, begin);
@@ -62,12 +62,13 @@ void RestoreDefault(int signal) {
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& command, const StatementIndex& index,
-               const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+               const std::vector<std::string>& words, Console& console) {
+  std::ostream& out = console.Out();
   int outPipe[2];
   int errPipe[2];
   int execPipe[2];  // closed by a successful exec; carries the errno of a failed one
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 || ::pipe2(execPipe, O_CLOEXEC) != 0) {
-    err << "velprep-where: " << command[0] << ": " << std::strerror(errno) << "\n";
+    console.SystemError(command[0], errno);
     return kExitCannotStart;
   }
   std::vector<char*> argv;
@@ -103,7 +104,7 @@ int RunCommand(const std::vector<std::string>& command, const StatementIndex& in
   ::close(errPipe[1]);
   ::close(execPipe[1]);
   if (child < 0) {
-    err << "velprep-where: " << command[0] << ": " << std::strerror(errno) << "\n";
+    console.SystemError(command[0], errno);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     ::close(execPipe[0]);
@@ -112,9 +113,9 @@ int RunCommand(const std::vector<std::string>& command, const StatementIndex& in
   int execError = 0;
   const bool execFailed = ::read(execPipe[0], &execError, sizeof execError) == sizeof execError;
   ::close(execPipe[0]);
-  if (execFailed) err << "velprep-where: " << command[0] << ": " << std::strerror(execError) << "\n";
+  if (execFailed) console.SystemError(command[0], execError);
 
-  Channel channels[2] = {{outPipe[0], &out, {}, false}, {errPipe[0], &err, {}, false}};
+  Channel channels[2] = {{outPipe[0], &out, {}, false}, {errPipe[0], &console.Err(), {}, false}};
   char buffer[65536];
   for (;;) {
     pollfd polled[2];

@@ -9,6 +9,6 @@
 int main(int argc, char** argv) {
   static constexpr velprep::ProgramInfo kProgram{"velprep-where", velprep::where::WhereHelp};
   return velprep::RunProgram(kProgram, argc, argv, [](const std::vector<std::string>& args, velprep::Console& console) {
-    return velprep::where::RunWhere(args, std::cin, console.Out(), console.Err());
+    return velprep::where::RunWhere(args, std::cin, console);
   });
 }

@@ -364,41 +364,43 @@ std::string WhereHelp() {
 
 namespace {
 
-// Reads the map at `path`; answers nothing after reporting on `err`.
-std::optional<SourceMap> ReadMap(const std::string& path, std::ostream& err) {
+// Reads the map at `path`; answers nothing after reporting on the console.
+std::optional<SourceMap> ReadMap(const std::string& path, Console& console) {
   InputFile mapFile;
   if (mapFile.Open(path) != 0) {
-    err << "velprep-where: " << path << ": Could not be opened!\n";
+    console.Problem(path + ": Could not be opened!");
     return std::nullopt;
   }
   std::istream mapStream(&mapFile);
   std::string error;
   std::optional<SourceMap> map = ReadSourceMap(mapStream, error);
-  if (!map) err << "velprep-where: " << path << ": " << error << "\n";
+  if (!map) console.Problem(path + ": " + error);
   return map;
 }
 
-// Tells on `err` why the places may be wrong; answers whether they may be.
-bool ReportCheck(const SourceCheck& check, const std::string& source, const std::string& mapPath, std::ostream& err) {
+// Tells on standard error why the places may be wrong; answers whether they may be.
+bool ReportCheck(const SourceCheck& check, const std::string& source, const std::string& mapPath, Console& console) {
   if (check.problem.empty()) return false;
   if (check.read) {
-    err << "velprep-where: warning: " << source << " was changed after " << mapPath
-        << " was written; run velprep again for a map that fits\n";
+    console.Problem("warning: " + source + " was changed after " + mapPath +
+                    " was written; run velprep again for a map that fits");
   }
-  err << "velprep-where: " << check.problem << "\n";
+  console.Problem(check.problem);
   return true;
 }
 
 }  // namespace
 
-int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunWhere(const std::vector<std::string>& args, std::istream& in, Console& console) {
+  std::ostream& out = console.Out();
   std::string error;
   const std::optional<WhereSettings> settings = ParseWhereArguments(args, error);
   if (!settings) {
-    err << "velprep-where: " << error << "\n" << WhereHelp();
+    console.Problem(error);
+    console.Err() << WhereHelp();
     return kExitFailed;
   }
-  const std::optional<SourceMap> map = ReadMap(settings->mapPath, err);
+  const std::optional<SourceMap> map = ReadMap(settings->mapPath, console);
   if (!map) return kExitFailed;
   const std::string source = FindSource(map->inputFile, settings->mapPath);
   const StatementIndex index(*map, source);
@@ -410,10 +412,10 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
     wanted.insert(wanted.end(), found.back().begin(), found.back().end());
   }
   const SourceCheck check = CheckSource(source, *map, wanted);
-  const bool mayBeWrong = ReportCheck(check, source, settings->mapPath, err);
+  const bool mayBeWrong = ReportCheck(check, source, settings->mapPath, console);
 
   if (!settings->command.empty()) {
-    const int status = RunCommand(settings->command, index, settings->words, out, err);
+    const int status = RunCommand(settings->command, index, settings->words, console);
     out.flush();
     return status;
   }
@@ -427,8 +429,7 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostrea
   int status = mayBeWrong ? kExitReported : kExitClean;
   for (std::size_t i = 0; i < settings->numbers.size(); ++i) {
     if (found[i].empty()) {
-      err << "velprep-where: " << settings->numbers[i] << ": no statement has this number in "
-          << settings->mapPath << "\n";
+      console.Problem(settings->numbers[i] + ": no statement has this number in " + settings->mapPath);
       status = kExitReported;
       continue;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "checks/source_map.h"
+#include "console.h"
 
 namespace velprep::where {
 
@@ -86,18 +87,20 @@ SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std
 std::string FindSource(const std::string& sourceName, const std::string& mapPath);
 
 // Runs `command` (a program looked up on PATH, and its arguments; no shell), copies its
-// standard output to `out` and its standard error to `err` as they come, each line with
-// its line numbers rewritten (LogForm::kRewrite, after `words`), and answers its exit
+// standard output and standard error to the console's as they come, each line with its
+// line numbers rewritten (LogForm::kRewrite, after `words`), and answers its exit
 // status: 128 + N when signal N ended it, 127 when it could not be started.
 int RunCommand(const std::vector<std::string>& command, const StatementIndex& index,
-               const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+               const std::vector<std::string>& words, Console& console);
 
 // The help text of --help (the frame answers --help and --version, program.h).
 std::string WhereHelp();
 
 // The whole program; answers the exit status: 0 done, 1 a number names no statement or
 // the source could not be read or no longer fits the map, 2 invalid arguments or a map
-// that cannot be read. With a command, its exit status.
-int RunWhere(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// that cannot be read. With a command, its exit status. Each line it writes on standard
+// error goes there in one write (Console::Problem), so that a write that fails never
+// leaves half a line in front of the reason the frame gives for it.
+int RunWhere(const std::vector<std::string>& args, std::istream& in, Console& console);
 
 }  // namespace velprep::where

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The fault table: runs velprep, velprep-unscramble and velprep-import under strace and makes every
+"""The fault table: runs velprep, velprep-unscramble, velprep-import and velprep-where under strace and makes every
 call of the kinds below fail in turn, one call per run, with each error that call can
 give (EPIPE on a write is a console or an output pipe whose reader went away; a write
 that answers 0 has written nothing). Each call is told by what it works on, read from
@@ -31,6 +31,9 @@ follows them there; a failure to open or read stops the run before them. A warni
 the command line (an option's value) comes before any file is opened, so it stands in
 front of every failure.
 
+velprep-where writes no file: its map is its input, and what its failures give is told
+in `where_outcome`.
+
 The input never changes, no run ends by a signal and no temporary file stays behind.
 
 Then runs held at a chosen call: an output that is a link is turned to the input while
@@ -38,14 +41,15 @@ velprep is held at the call that makes its output file (the input must come thro
 whole); a run with --map that gets SIGINT while it writes its map must end by the signal
 with the previous output and map as they were; one that gets SIGINT between renaming its
 output and renaming its map must end by the signal with the new output and the new map,
-never one new and one old. Last, a run under a file-size limit (ulimit -f) must report
-the write that the limit refuses like a full disk.
+never one new and one old. A run under a file-size limit (ulimit -f) must report
+the write that the limit refuses like a full disk. Last, velprep-where running a command
+must write the command's standard error, and why it could not start one, in whole lines.
 
 Calls made before the program's own first call (the dynamic loader opening and reading
 shared libraries) are left out: a failure there is the loader's to report. A program
 that does not make that first call has all of its calls counted.
 
-usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE VELPREP_IMPORT
+usage: fault_table.py VELPREP VELPREP_UNSCRAMBLE VELPREP_IMPORT VELPREP_WHERE
 Exit status 0 when every run passed, 1 when one failed, 77 when strace is missing.
 """
 import concurrent.futures
@@ -210,6 +214,8 @@ def outcome(scenario, calls, position, fault):
     """The outcome of making calls[position] fail with `fault`, or None when the table
     states none for it (which fails the run: every injection has its outcome)."""
     call = calls[position]
+    if scenario.program_name == "velprep-where":
+        return where_outcome(scenario, calls, position, fault)
     program = scenario.program_name.encode()
     stdout_whole = scenario.want[0]
     warned = scenario.warnings
@@ -259,14 +265,7 @@ def outcome(scenario, calls, position, fault):
         return Outcome("console failed", stdout=stdout_whole[:before],
                        stderr=warned + program + b": standard output: " + error_text.encode() + b"\n")
     if call.kind == "write" and call.subject == "error":
-        # What standard error was given from then on is lost, whole lines: each goes in
-        # one write. The reason is tried there once more and goes to the console as well.
-        before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "error")
-        error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
-        line = program + b": standard error: " + error_text.encode() + b"\n"
-        written = scenario.want[1][:before]
-        whole = written[:written.rfind(b"\n") + 1]
-        return Outcome("standard error failed", stdout=stdout_whole + line, stderr=whole + line)
+        return error_failed(scenario, calls, position, fault)
     if call.kind in ("write", "close", "rename") and call.subject == "output":
         return not_written(zero_reason if fault == RETURNS_ZERO else None)
     if call.kind in ("openat", "fchmod") and call.subject == "output":
@@ -283,6 +282,67 @@ def outcome(scenario, calls, position, fault):
         return SAME  # read to see a link; a failure leaves it to the name's own status
     if call.kind == "newfstatat":
         return stat_outcome(scenario, calls, position, not_created, map_failed, reason(fault).encode())
+    return None
+
+
+def error_failed(scenario, calls, position, fault):
+    """What standard error was given from then on is lost, whole lines: each goes in one
+    write. The reason is tried there once more and goes to the console as well."""
+    program = scenario.program_name.encode()
+    before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "error")
+    error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
+    line = program + b": standard error: " + error_text.encode() + b"\n"
+    written = scenario.want[1][:before]
+    whole = written[:written.rfind(b"\n") + 1]
+    return Outcome("standard error failed", stdout=scenario.want[0] + line, stderr=whole + line)
+
+
+def where_outcome(scenario, calls, position, fault):
+    """The outcome for velprep-where, which reads a map (the scenario's input) and the
+    source it names, and writes nothing but its console:
+
+    - map not opened, map not read: the map's name and why on standard error, nothing on
+      the console, exit 2 (a map that cannot be opened is said so without the reason);
+    - source not opened, source not read: as without the fault, but the source's lines
+      are left out of the console and why the source cannot be used comes first on
+      standard error, exit 1 (the scenario states both texts);
+    - console failed: the console up to the failed write, standard error as without the
+      fault and then "standard output" with the reason, exit 2;
+    - standard error failed: as for the other programs.
+    A status of the source's name read to find it, and a close of a file read whole,
+    change nothing."""
+    call = calls[position]
+    program = scenario.program_name.encode()
+    map_name = scenario.input_name.encode()
+    if fault == "EINTR" and call.kind in ("read", "write"):
+        return SAME  # tried again
+    if call.kind == "write" and call.subject == "console":
+        before = sum(c.answer for c in calls[:position] if c.kind == "write" and c.subject == "console")
+        error_text = os.strerror(errno.EIO) if fault == RETURNS_ZERO else reason(fault)
+        return Outcome("console failed", stdout=scenario.want[0][:before],
+                       stderr=scenario.want[1] + program + b": standard output: " + error_text.encode() + b"\n")
+    if call.kind == "write" and call.subject == "error":
+        return error_failed(scenario, calls, position, fault)
+    if call.kind == "close":
+        return SAME  # read whole
+    if call.subject == "input" and call.kind in ("openat", "newfstatat", "fstat"):
+        return Outcome("map not opened", stderr=program + b": " + map_name + b": Could not be opened!\n")
+    if call.subject == "input" and call.kind == "read":
+        # The map is small enough for one read: a failure there stops it before its first
+        # line, one at the read that finds its end after its last.
+        whole = any(c.kind == "read" and c.subject == "input" for c in calls[:position])
+        lines = scenario.inputs[scenario.input_name].count(b"\n") if whole else 0
+        return Outcome("map not read", stderr=program + b": " + map_name + b": line %d: could not be read\n" % lines)
+    source = scenario.source_name
+    statuses = [c for c in calls[:position] if c.kind == "newfstatat" and c.subject == source]
+    if call.kind == "newfstatat" and call.subject == source and not statuses:
+        return SAME  # found under its name as it stands: the map's folder is the current one
+    if call.subject == source and call.kind in ("newfstatat", "openat", "fstat"):
+        stdout, stderr = scenario.source_unusable["not opened"]
+        return Outcome("source not opened", status=1, stdout=stdout, stderr=stderr)
+    if call.subject == source and call.kind == "read":
+        stdout, stderr = scenario.source_unusable["not read"]
+        return Outcome("source not read", status=1, stdout=stdout, stderr=stderr)
     return None
 
 
@@ -310,7 +370,8 @@ class Scenario:
     is the status, console and standard error that the run without a fault must give
     (None: any), for a scenario that is there to show a refusal or a warning."""
 
-    def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None):
+    def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None,
+                 source_unusable=None):
         self.name = name
         self.program = program
         self.program_name = os.path.basename(program)
@@ -328,6 +389,10 @@ class Scenario:
         self.old_output = OLD_OUTPUT if previous else None
         self.expect = expect
         self.problem = None  # set by the baseline when the run without a fault is not as expected
+        # velprep-where: the source its map names, and the console and standard error of a
+        # run whose source cannot be opened and cannot be read.
+        self.source_name = "in.bas"
+        self.source_unusable = source_unusable
 
     def prepare(self, folder):
         for name, data in self.inputs.items():
@@ -451,8 +516,35 @@ def numbered_600():
                     for n in range(1, 601))
 
 
-def scenarios(velprep, unscramble, importer):
-    made = []
+def where_scenarios(where, unscramble):
+    """velprep-where on the map of the small program, each scenario with something to say
+    on standard error, line by line."""
+    mapped = (b"velprep-map\t1\tin.bas\n100\t1\tSTART\n110\t2\t\n120\t3\tSHOW\n130\t4\t\n")
+    changed = small_program().replace(b"SHOW: ", b"SHOWN: ")
+    place = b"in.bas:2:   GOSUB SHOW : GOTO START  REM again\n"
+    none = b"velprep-where: 99: no statement has this number in in.map\n"
+    not_opened = b"velprep-where: in.bas: Could not be opened!\n"
+    not_read = b"velprep-where: in.bas: Could not be read!\n"
+    unusable = {"not opened": (b"in.bas:2:\n", not_opened + none), "not read": (b"in.bas:2:\n", not_read + none)}
+    made = [
+        Scenario("velprep-where, a number of a statement and one of none", where, ["in.map", "110", "99"],
+                 {"in.map": mapped, "in.bas": small_program()}, False, unscramble, previous=False,
+                 expect=(1, place, none), source_unusable=unusable),
+        Scenario("velprep-where, a source changed after its map", where, ["in.map", "110", "99"],
+                 {"in.map": mapped, "in.bas": changed}, False, unscramble, previous=False,
+                 expect=(1, place, b"velprep-where: warning: in.bas was changed after in.map was written; run "
+                                   b"velprep again for a map that fits\n"
+                                   b"velprep-where: in.bas:3: the label SHOW of statement 120 is not there\n" + none),
+                 source_unusable=unusable),
+        Scenario("velprep-where, a map with a row it cannot read", where, ["in.map", "110"],
+                 {"in.map": mapped.replace(b"110\t2\t", b"110\tx"), "in.bas": small_program()}, False, unscramble,
+                 previous=False, expect=(2, b"", b"velprep-where: in.map: line 3: not three tab-separated fields\n")),
+    ]
+    return made
+
+
+def scenarios(velprep, unscramble, importer, where):
+    made = where_scenarios(where, unscramble)
     # velprep-import: the numbered program in, the labelled one written like velprep's
     # output; the labelled file named as the numbered one is refused.
     for size, program in (("small", numbered_program()), ("600 statements", numbered_600())):
@@ -697,8 +789,29 @@ def file_size_limit(velprep):
     return None
 
 
+def command_error_lines(where):
+    """velprep-where MAP -- COMMAND passes the command's standard error on line by line,
+    each line rewritten, and says why a command could not be started: every write it makes
+    to standard error must be whole lines, so that one that fails leaves no half line in
+    front of the reason. Answers a problem or None."""
+    mapped = b"velprep-map\t1\tin.bas\n100\t1\tSTART\n110\t2\t\n120\t3\tSHOW\n130\t4\t\n"
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        write_file(folder, "in.bas", small_program())
+        write_file(folder, "in.map", mapped)
+        for command in (["sh", "-c", "echo ERROR AT 110 >&2; echo LINE 120 >&2"], ["./no-such-command"]):
+            _, lines = traced([where, "in.map", "--"] + command, folder, ["-e", "trace=write", "-s", "4096"])
+            pieces = [line for line in lines if line.startswith("write(2, ")]
+            if not pieces:
+                problems.append("%s: nothing written to standard error" % command[-1])
+            for piece in pieces:
+                if not QUOTED.search(piece).group(1).endswith("\\n"):
+                    problems.append("%s: a write of part of a line: %s" % (command[-1], piece))
+    return "velprep-where -- COMMAND: " + "; ".join(problems) if problems else None
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__)
         return 2
     if shutil.which("strace") is None:
@@ -707,10 +820,10 @@ def main():
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         print("strace cannot trace here (no ptrace permission): the fault table is skipped")
         return 77
-    velprep, unscramble, importer = (os.path.abspath(p) for p in sys.argv[1:4])
+    velprep, unscramble, importer, where = (os.path.abspath(p) for p in sys.argv[1:5])
     jobs = []
     problems = []
-    for scenario in scenarios(velprep, unscramble, importer):
+    for scenario in scenarios(velprep, unscramble, importer, where):
         indexed = scenario.baseline(FAULTS)
         if scenario.problem:
             problems.append(scenario.problem)
@@ -724,7 +837,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         problems += [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
     for problem in (relinked_output(velprep), signalled_map(velprep), signalled_between_renames(velprep),
-                    file_size_limit(velprep)):
+                    file_size_limit(velprep), command_error_lines(where)):
         if problem:
             problems.append(problem)
     for problem in problems:

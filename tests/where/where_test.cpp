@@ -340,7 +340,8 @@ TEST_F(WhereProgramTest, RunsACommandAndRewritesItsLineNumbers) {
 
 TEST_F(WhereProgramTest, AFullStandardOutputIsStatusTwo) {
   for (const std::string& command : {std::string(VELPREP_WHERE_BINARY) + " game.map 110 >/dev/full",
-                                     "echo IN 110 | " + std::string(VELPREP_WHERE_BINARY) + " game.map >/dev/full"}) {
+                                     "echo IN 110 | " + std::string(VELPREP_WHERE_BINARY) + " game.map >/dev/full",
+                                     std::string(VELPREP_WHERE_BINARY) + " game.map -- echo AT 110 >/dev/full"}) {
     const velprep::testing::BinaryRun run = RunBinary("/bin/sh", {"-c", command}, dir_.path());
     EXPECT_EQ(2, run.exitStatus) << command;
     EXPECT_EQ("velprep-where: standard output: No space left on device\n", run.errors) << command;
