@@ -627,8 +627,8 @@ class Importer {
       bytes += length + 2;
       if (length > kMaxCharsPerLine) {
         Refuse(lines_[k].fileLine, 1,
-               "velprep would write this statement as " + std::to_string(length) +
-                   " characters, over its " + kMaxLineLengthText + "; split it into shorter statements");
+               "velprep would write this statement as " + std::to_string(length) + " characters, over its " +
+                   kMaxLineLengthText + "; split it into shorter statements");
       }
       if (bytes > kMaxOutputBytes && !sizeReported) {
         sizeReported = true;

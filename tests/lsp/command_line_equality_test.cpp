@@ -275,7 +275,9 @@ struct Place {
   bool operator==(const Place& o) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Place& p) { return out << p.line << ":" << p.column << " " << p.what; }
+std::ostream& operator<<(std::ostream& out, const Place& p) {
+  return out << p.line << ":" << p.column << " " << p.what;
+}
 
 // The first two words of an error's text, behind its "**Error**" head if it has one:
 // "Label Not" for both "**Error**  Label Not Found!  Input File Line # 2" and "Label Not
@@ -305,9 +307,8 @@ std::vector<Place> CommandLineEveryPlace(const fs::path& input, std::vector<std:
     if (line.rfind(input.string(), 0) != 0 || !std::regex_search(line, m, located)) continue;
     std::smatch name;
     const std::string text = m[4];
-    const std::string what = m[3] == "warning" && std::regex_search(text, name, warningName)
-                                 ? "warning " + name[1].str()
-                                 : ErrorKind(text);
+    const std::string what =
+        m[3] == "warning" && std::regex_search(text, name, warningName) ? "warning " + name[1].str() : ErrorKind(text);
     places.push_back({std::stoull(m[1]), std::stoull(m[2]), what});
   }
   std::sort(places.begin(), places.end());
@@ -346,8 +347,8 @@ std::vector<Place> ServerEveryPlace(const std::string& text, const std::vector<s
   for (const Json& d : c.Diagnostics()) {
     const Json& start = d["range"]["start"];
     const std::uint64_t line = start["line"];
-    const std::string what = d["severity"] == 1 ? ErrorKind(d["message"].get<std::string>())
-                                                : "warning " + d.value("code", std::string());
+    const std::string what =
+        d["severity"] == 1 ? ErrorKind(d["message"].get<std::string>()) : "warning " + d.value("code", std::string());
     places.push_back({line + 1, ByteColumn(text, line, start["character"], utf8), what});
   }
   std::sort(places.begin(), places.end());

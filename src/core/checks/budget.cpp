@@ -37,7 +37,8 @@ Budget BudgetOf(const VelBasicDocument& document, std::uint64_t outputBytes, std
   for (const std::unique_ptr<VelBasicLine>& line : document.lines) {
     budget.statements += line->lineCount;
     budget.highestNumber = std::max<std::int64_t>(budget.highestNumber, line->number);
-    budget.longestLine = std::max<std::uint64_t>(budget.longestLine, DecimalWidth(line->number) + 1 + line->text().size());
+    budget.longestLine =
+        std::max<std::uint64_t>(budget.longestLine, DecimalWidth(line->number) + 1 + line->text().size());
   }
   budget.outputBytes = outputBytes;
   budget.labelsDefined = document.labels.size();

@@ -32,8 +32,8 @@ enum class DiagnosticKind : std::uint8_t {
   kMaxCharsPerLine = 3,
   kMaxOutputLines = 4,
   // Reported on the console only.
-  kDuplicateLabel = 5,   // a label defined a second time; the first definition stays in force
-  kOutputTooLarge = 6,   // the output file passed 30000 bytes
+  kDuplicateLabel = 5,  // a label defined a second time; the first definition stays in force
+  kOutputTooLarge = 6,  // the output file passed 30000 bytes
 };
 
 // The keyword in front of a reference.

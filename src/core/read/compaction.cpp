@@ -53,8 +53,6 @@ void CompactInPlace(std::string& text) {
 
 }  // namespace
 
-void VelBasicCompressedLine::CompressLine() {
-  CompactInPlace(text().str());
-}
+void VelBasicCompressedLine::CompressLine() { CompactInPlace(text().str()); }
 
 }  // namespace velprep

@@ -16,7 +16,8 @@ Completions CompleteAt(const Analysis& analysis, std::string_view text, std::siz
   const auto endsWith = [&](std::string_view keyword) {
     return before.size() >= keyword.size() && SameLabel(before.substr(before.size() - keyword.size()), keyword);
   };
-  const bool afterMarker = endsWith(kMarkerKeyword) && keywordEnd < wordStart;  // the marker takes the character after it
+  const bool afterMarker =
+      endsWith(kMarkerKeyword) && keywordEnd < wordStart;  // the marker takes the character after it
   Completions completions{{wordStart, offset}, {}};
   if (!endsWith(kGotoKeyword) && !endsWith(kGosubKeyword) && !afterMarker) return completions;
   for (const LabelDefinition& d : analysis.definitions) {

@@ -34,7 +34,8 @@ const Case kCases[] = {
     {DiagnosticKind::kLabelNotFound, 1, "**Error**  Label Not Found!  Input File Line # 1"},
     {DiagnosticKind::kLabelNotFound, 65535, "**Error**  Label Not Found!  Input File Line # 65535"},
     {DiagnosticKind::kNoLabel, 65536, "**Error**  No Label!  Input File Line # 65536"},
-    {DiagnosticKind::kMaxCharsPerLine, 70000, "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 70000"},
+    {DiagnosticKind::kMaxCharsPerLine, 70000,
+     "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 70000"},
     {DiagnosticKind::kMaxOutputLines, 4294967295u,
      "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # 4294967295"},
 };

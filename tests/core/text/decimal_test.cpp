@@ -47,8 +47,15 @@ TEST(Decimal, DecimalWidthCountsTheSign) {
     std::size_t want;
   };
   const Case kCases[] = {
-      {0, 1},     {9, 1},      {10, 2},     {-1, 2},     {-10, 3},    {30000, 5},
-      {32767, 5}, {-32768, 6}, {std::numeric_limits<std::int64_t>::max(), 19},
+      {0, 1},
+      {9, 1},
+      {10, 2},
+      {-1, 2},
+      {-10, 3},
+      {30000, 5},
+      {32767, 5},
+      {-32768, 6},
+      {std::numeric_limits<std::int64_t>::max(), 19},
       {std::numeric_limits<std::int64_t>::min(), 20},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.want, DecimalWidth(c.value)) << c.value;

@@ -32,7 +32,7 @@ struct Case {
   std::string_view name;
   std::int16_t number;
   std::string text;
-  std::vector<DiagnosticKind> raisedBefore;  // diagnostics the line already carries
+  std::vector<DiagnosticKind> raisedBefore;            // diagnostics the line already carries
   std::string want;                                    // the whole block
   bool wantTooLong;                                    // assembly itself reports the length
 };
@@ -75,9 +75,9 @@ const Case kCases[] = {
      Block("130 PRINT NOWHERE", {kTooMany}), false},
     {"label not found, then too long", 10000, Text("GOTO ", 'N', 150), {},
      Block(Text("10000 GOTO ", 'N', 150), {kNotFound, kTooLong}), true},
-    {"several earlier diagnostics", 6100, "ON K PRINT A,B", {DiagnosticKind::kMaxOutputLines,
-     DiagnosticKind::kLabelNotFound, DiagnosticKind::kNoLabel}, Block("6100 ON K PRINT A,B", {kTooMany, kNotFound, kNoLabel}),
-     false},
+    {"several earlier diagnostics", 6100, "ON K PRINT A,B",
+     {DiagnosticKind::kMaxOutputLines, DiagnosticKind::kLabelNotFound, DiagnosticKind::kNoLabel},
+     Block("6100 ON K PRINT A,B", {kTooMany, kNotFound, kNoLabel}), false},
 };
 
 // The write pass over a document that holds the case's line alone.
