@@ -349,6 +349,21 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
       assert.ok(await page.evaluate(() => document.getElementById("source").readOnly));
       sameAsNative(seen, Buffer.from('LOOP: PRINT "SOME TEXT TO FILL THE LINE"\n  GOTO LOOP\n'.repeat(200000)));
       assert.ok(Date.now() - started < 20000);
+      // A 10 MB file of arbitrary bytes (not text at all) opened from disk.
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-open-"));
+      const noise = Buffer.alloc(10 * 1000 * 1000);
+      for (let i = 0, x = 12345; i < noise.length; i++) {
+        x = (x * 1103515245 + 12345) >>> 0;
+        noise[i] = x >>> 24;
+      }
+      fs.writeFileSync(path.join(dir, "noise.bas"), noise);
+      before = await runs(page);
+      await (await page.$("#open")).uploadFile(path.join(dir, "noise.bas"));
+      seen = await settled(page, before);
+      fs.rmSync(dir, { recursive: true, force: true });
+      assert.match(seen.message, /too large to edit here/);
+      assert.match(seen.message, /binary bytes/);
+      sameAsNative(seen, noise);
       // An example makes the editor editable again.
       before = await runs(page);
       await page.select("#example", "hello.bas");

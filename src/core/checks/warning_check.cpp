@@ -215,7 +215,11 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
 void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
   const std::string_view text = TextOf(replacement.statement);
   const int keyword = PassOf(replacement.keyword);
-  referenced_.insert(Upper(replacement.label));
+  // A line often names one label many times over: the set is asked once for each run.
+  if (replacement.label != lastReferenced_) {
+    lastReferenced_.assign(replacement.label);
+    referenced_.insert(Upper(replacement.label));
+  }
   const std::size_t at = document_.places.ToReadText(*replacement.statement, replacement.keywordColumn, replacement.keyword);
   // The passes count a digit in front as inside a word too; a number in front is none.
   const bool insideWord = keyword == kMarker ? MarkerInsideName(text, at) : NameEndsAt(text, at);

@@ -148,6 +148,7 @@ class WarningCheck : public Reporter {
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;
   std::unordered_set<std::string> referenced_;  // labels in upper case
+  std::string lastReferenced_;                 // as written, the label added last
 };
 
 }  // namespace velprep
