@@ -390,7 +390,7 @@ inline std::vector<Block> CheckPlainRun(const MemoryRun& run, std::string_view i
     check.Check(block.number >= -1, "output: a negative statement number other than -1");
     check.Check(block.number != -1 || stoppedEarly, "output: an unnumbered statement after a complete read");
     check.Check((block.number > 30000) == maxLineNumber, "output: a number above 30000 and its diagnostic disagree");
-    const std::size_t length = DecimalText(block.number).size() + 1 + block.text.size();
+    const std::size_t length = std::to_string(block.number).size() + 1 + block.text.size();
     check.Check((length > 160) == maxChars, "output: the line length and its diagnostic disagree");
   }
   check.Check(maxLinesSeen == (counted == 601), "output: the statement limit and its diagnostic disagree");

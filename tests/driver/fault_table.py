@@ -41,8 +41,9 @@ velprep is held at the call that makes its output file (the input must come thro
 whole); a run with --map that gets SIGINT while it writes its map must end by the signal
 with the previous output and map as they were; one that gets SIGINT between renaming its
 output and renaming its map must end by the signal with the new output and the new map,
-never one new and one old. Last, a run under a file-size limit (ulimit -f) must report
-the write that the limit refuses like a full disk.
+never one new and one old. A run under a file-size limit (ulimit -f) must report
+the write that the limit refuses like a full disk. Last, velprep-where running a command
+must write the command's standard error, and why it could not start one, in whole lines.
 
 Calls made before the program's own first call (the dynamic loader opening and reading
 shared libraries) are left out: a failure there is the loader's to report. A program
@@ -788,6 +789,27 @@ def file_size_limit(velprep):
     return None
 
 
+def command_error_lines(where):
+    """velprep-where MAP -- COMMAND passes the command's standard error on line by line,
+    each line rewritten, and says why a command could not be started: every write it makes
+    to standard error must be whole lines, so that one that fails leaves no half line in
+    front of the reason. Answers a problem or None."""
+    mapped = b"velprep-map\t1\tin.bas\n100\t1\tSTART\n110\t2\t\n120\t3\tSHOW\n130\t4\t\n"
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+        write_file(folder, "in.bas", small_program())
+        write_file(folder, "in.map", mapped)
+        for command in (["sh", "-c", "echo ERROR AT 110 >&2; echo LINE 120 >&2"], ["./no-such-command"]):
+            _, lines = traced([where, "in.map", "--"] + command, folder, ["-e", "trace=write", "-s", "4096"])
+            pieces = [line for line in lines if line.startswith("write(2, ")]
+            if not pieces:
+                problems.append("%s: nothing written to standard error" % command[-1])
+            for piece in pieces:
+                if not QUOTED.search(piece).group(1).endswith("\\n"):
+                    problems.append("%s: a write of part of a line: %s" % (command[-1], piece))
+    return "velprep-where -- COMMAND: " + "; ".join(problems) if problems else None
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -815,7 +837,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         problems += [p for p in pool.map(lambda job: job[0].check(*job[1:]), jobs) if p]
     for problem in (relinked_output(velprep), signalled_map(velprep), signalled_between_renames(velprep),
-                    file_size_limit(velprep)):
+                    file_size_limit(velprep), command_error_lines(where)):
         if problem:
             problems.append(problem)
     for problem in problems:

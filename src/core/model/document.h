@@ -65,14 +65,9 @@ class VelBasicDocument {
   // label as it is bound. A read error stops it with `readError` set.
   void ReadSource(std::istream& input, Reporter& reporter);
 
-  // For the tests: takes the label off the front of a source line and answers it
-  // (empty: none).
-  std::unique_ptr<VelBasicLabel> GetLabel(VelBasicString& text);
-  // The same into `label`, which is emptied first and stays empty when there is none;
-  // answers where the label began in the line.
+  // Takes the label off the front of a source line into `label`, which is emptied first
+  // and stays empty when there is none; answers where the label began in the line.
   std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label);
-  // For the tests: cuts a token down to its leading run of label characters.
-  void ExtractLabelFromToken(VelBasicToken& token);
 
   // Answers the number for the next statement, which carries `label`: the written number
   // (which then decides the numbers after it), the next automatic number, or -1 when the

@@ -57,20 +57,4 @@ LabelSpan ScanLabel(std::string_view text, std::size_t pos) {
   return {begin, pos, false};
 }
 
-TextReader& operator>>(TextReader& in, VelBasicToken& token) {
-  const TokenSpan span = ScanToken(in.text(), in.Tell());
-  token.str().assign(in.text().substr(span.begin, span.end - span.begin));
-  in.Seek(span.end);
-  if (span.reachedEnd) in.MarkEnd();
-  return in;
-}
-
-TextReader& operator>>(TextReader& in, VelBasicLabel& label) {
-  const LabelSpan span = ScanLabel(in.text(), in.Tell());
-  label.str().assign(in.text().substr(span.begin, span.end - span.begin));
-  in.Seek(span.begin == span.end ? span.begin : span.end);
-  if (span.reachedEnd) in.MarkEnd();
-  return in;
-}
-
 }  // namespace velprep

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/text_stream.h"
 #include "text/vel_string.h"
 
 namespace velprep {
@@ -48,14 +47,5 @@ struct LabelSpan {
 // digit, or a name of label characters that a colon follows directly (the colon is not
 // part of it). Anything else is no label.
 LabelSpan ScanLabel(std::string_view text, std::size_t pos);
-
-// For the tests, which read tokens and labels as a stream: reads one token at the read
-// position into `token`, which is emptied first. Puts the stream into its end-of-data
-// state when the read ran into the end of the text.
-TextReader& operator>>(TextReader& in, VelBasicToken& token);
-
-// Reads a label at the read position into `label`, which is emptied first; it stays
-// empty when the text there holds no label.
-TextReader& operator>>(TextReader& in, VelBasicLabel& label);
 
 }  // namespace velprep

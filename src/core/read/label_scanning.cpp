@@ -1,15 +1,8 @@
-// Takes the label off the front of a source line, and cuts a referenced token down to
-// the label in it.
+// Takes the label off the front of a source line.
 #include "text/char_class.h"
 #include "model/document.h"
 
 namespace velprep {
-
-std::unique_ptr<VelBasicLabel> VelBasicDocument::GetLabel(VelBasicString& text) {
-  auto label = std::make_unique<VelBasicLabel>();
-  TakeLabel(text, *label);
-  return label;
-}
 
 std::size_t VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& label) {
   label.clear();
@@ -20,10 +13,6 @@ std::size_t VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& lab
   // the white space that ended a word starting with a digit.
   text.Remove(0, span.end + 1);
   return span.begin;
-}
-
-void VelBasicDocument::ExtractLabelFromToken(VelBasicToken& token) {
-  token.str().erase(LabelRunEnd(token.view(), 0));
 }
 
 }  // namespace velprep

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "text/text_stream.h"
+#include "support/text_reader.h"
 
 namespace velprep {
 namespace {
+
+using testing::TextReader;
 
 // Reads tokens the way every caller does, while the stream is not at its end, and shows
 // each one in brackets. A loop that makes no progress shows up as a trailing "!".

@@ -8,11 +8,13 @@
 
 #include "model/document.h"
 #include "support/test_support.h"
-#include "text/text_stream.h"
+#include "support/text_reader.h"
 #include "model/token.h"
 
 namespace velprep {
 namespace {
+
+using testing::TextReader;
 
 
 class LabelScanningTest : public ::testing::Test {
@@ -65,12 +67,12 @@ const GetLabelCase kGetLabelCases[] = {
     {"LOOP\xC4:", "", "LOOP\xC4:"},
 };
 
-TEST_F(LabelScanningTest, GetLabel) {
+TEST_F(LabelScanningTest, TakeLabel) {
   for (const GetLabelCase& c : kGetLabelCases) {
     VelBasicString text(c.line);
-    const std::unique_ptr<VelBasicLabel> label = document.GetLabel(text);
-    ASSERT_NE(nullptr, label) << "line: " << c.line;
-    EXPECT_EQ(c.wantLabel, label->str()) << "line: " << c.line;
+    VelBasicLabel label("left from before");
+    document.TakeLabel(text, label);
+    EXPECT_EQ(c.wantLabel, label.str()) << "line: " << c.line;
     EXPECT_EQ(c.wantText, text.str()) << "line: " << c.line;
   }
 }
@@ -138,11 +140,10 @@ const TokenCase kTokenCases[] = {
     {"", ""},
 };
 
-TEST_F(LabelScanningTest, ExtractLabelFromToken) {
+TEST_F(LabelScanningTest, TokenCutToItsLabel) {
   for (const TokenCase& c : kTokenCases) {
-    VelBasicToken token(c.token);
-    document.ExtractLabelFromToken(token);
-    EXPECT_EQ(c.want, token.str()) << "token: " << c.token;
+    // A referenced token cut down to its leading run of label characters.
+    EXPECT_EQ(c.want, c.token.substr(0, LabelRunEnd(c.token, 0))) << "token: " << c.token;
   }
 }
 
