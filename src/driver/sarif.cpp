@@ -211,19 +211,36 @@ void WriteArtifactLocation(JsonWriter& json, const SarifRun& run) {
   json.EndObject();
 }
 
-// Line, column and length as the core placed them; a column of 0 names the line as a
-// whole, a line of 0 no line (the output's size). A length of 0 is a place alone, or with
-// `empty` a place between two characters (where a fix inserts).
-void WriteRegion(JsonWriter& json, std::string_view name, std::uint64_t line, std::size_t column,
-                 std::size_t length = 0, bool empty = false) {
+// The column in characters (code points) of byte column `byteColumn` of `lineText`, both
+// counted from 1: the core places by bytes, a log counts characters. A line the check did
+// not keep is taken for ASCII.
+std::size_t CharacterColumn(std::string_view lineText, std::size_t byteColumn) {
+  const std::size_t bytes = byteColumn - 1;
+  const std::size_t known = std::min(bytes, lineText.size());
+  std::size_t characters = bytes - known;
+  for (std::size_t i = 0; i < known; ++i) {
+    if ((static_cast<unsigned char>(lineText[i]) & 0xC0) != 0x80) ++characters;
+  }
+  return characters + 1;
+}
+
+// Line, column and length as the core placed them, in bytes of `lineText`; a column of 0
+// names the line as a whole, a line of 0 no line (the output's size). A length of 0 is a
+// place alone, or with `empty` a place between two characters (where a fix inserts).
+void WriteRegion(JsonWriter& json, std::string_view name, std::string_view lineText, std::uint64_t line,
+                 std::size_t column, std::size_t length = 0, bool empty = false) {
   json.Key(name);
   json.BeginObject();
   json.Member("startLine", line);
   if (column > 0) {
-    json.Member("startColumn", column);
-    if (empty || length > 0) json.Member("endColumn", column + length);
+    json.Member("startColumn", CharacterColumn(lineText, column));
+    if (empty || length > 0) json.Member("endColumn", CharacterColumn(lineText, column + length));
   }
   json.EndObject();
+}
+
+std::string_view InputLineOf(const SarifRun& run, std::uint64_t line) {
+  return run.check != nullptr && line > 0 ? run.check->InputLine(line) : std::string_view();
 }
 
 void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, std::size_t column,
@@ -234,7 +251,7 @@ void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, s
   json.Key("physicalLocation");
   json.BeginObject();
   WriteArtifactLocation(json, run);
-  if (line > 0) WriteRegion(json, "region", line, column, length);
+  if (line > 0) WriteRegion(json, "region", InputLineOf(run, line), line, column, length);
   json.EndObject();
   json.EndObject();
   json.EndArray();
@@ -254,7 +271,7 @@ void WriteMarkerFix(JsonWriter& json, const SarifRun& run, std::uint64_t line, s
   json.Key("replacements");
   json.BeginArray();
   json.BeginObject();
-  WriteRegion(json, "deletedRegion", line, column, 0, true);
+  WriteRegion(json, "deletedRegion", InputLineOf(run, line), line, column, 0, true);
   json.Key("insertedContent");
   json.BeginObject();
   json.Member("text", "XX ");
@@ -372,8 +389,7 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
   json.EndObject();
   json.EndObject();
   json.EndArray();
-  // Columns count bytes of the input line; for the ASCII text of BASIC programs they are
-  // its characters.
+  // Columns count the characters of the input line (its UTF-8 code points).
   json.Member("columnKind", "unicodeCodePoints");
 
   json.Key("results");

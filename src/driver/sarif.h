@@ -29,7 +29,7 @@ struct SarifRun {
 
 // Writes the log: the tool with a rule for each warning and diagnostic, the input as the
 // one artifact, a result for each warning that is on, each diagnostic and each loss, with
-// its rule, level, message and place (line, and column where it has one, in bytes of the
+// its rule, level, message and place (line, and column where it has one, in characters of the
 // input line), and for a target that the XX marker would replace the fix that inserts it.
 // The warnings on the options are notifications of the invocation.
 void WriteSarifLog(const SarifRun& run, std::ostream& out);

@@ -169,5 +169,25 @@ TEST(WarningOutput, CaretsAndColoursOfARun) {
   EXPECT_NE(std::string::npos, refused.errors.find("--color=sometimes"));
 }
 
+// --color=auto on a terminal: coloured, unless NO_COLOR is set to a text; an empty
+// NO_COLOR counts as unset. The terminal is the one script(1) opens.
+TEST(WarningOutput, ColourOnATerminalUnlessNoColour) {
+  if (RunBinary("/bin/sh", {"-c", "command -v script"}, "/").exitStatus != 0) GTEST_SKIP() << "script is not installed";
+  TempDir dir;
+  WriteFileBytes(dir.File("in.bas"), "S: PRINT\n  IF A THEN S\n");
+  const auto onTerminal = [&](const std::string& environment, const std::string& options) {
+    const std::string command = std::string("'") + VELPREP_BINARY + "' in.bas out.bas" + options;
+    return RunBinary("/bin/sh", {"-c", environment + " script -qec \"" + command + "\" /dev/null"}, dir.path()).console;
+  };
+  const std::string coloured = "\x1b[1min.bas:2:13:\x1b[0m \x1b[1;35mwarning:\x1b[0m";
+  EXPECT_NE(std::string::npos, onTerminal("", "").find(coloured));
+  EXPECT_NE(std::string::npos, onTerminal("NO_COLOR=", "").find(coloured));
+  const std::string plain = onTerminal("NO_COLOR=1", "");
+  EXPECT_NE(std::string::npos, plain.find("in.bas:2:13: warning:")) << plain;
+  EXPECT_EQ(std::string::npos, plain.find('\x1b')) << plain;
+  EXPECT_EQ(std::string::npos, onTerminal("", " --color=never").find('\x1b'));
+  EXPECT_NE(std::string::npos, onTerminal("NO_COLOR=1", " --color=always").find(coloured));
+}
+
 }  // namespace
 }  // namespace velprep::testing

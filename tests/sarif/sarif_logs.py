@@ -120,6 +120,27 @@ def located_lines(stderr):
     return lines
 
 
+def character_column(source_lines, line, byte_column):
+    """The column in characters that a log gives for byte column `byte_column` of the
+    source's line `line` (standard error counts bytes): every byte but a UTF-8
+    continuation byte starts a character."""
+    if line == 0 or byte_column == 0:
+        return byte_column
+    row = source_lines[line - 1][:byte_column - 1]
+    return 1 + sum(1 for b in row if b & 0xC0 != 0x80)
+
+
+def byte_index(row, column):
+    """Where character column `column` of a log begins in the bytes of `row`."""
+    characters = 0
+    for i, b in enumerate(row):
+        if b & 0xC0 != 0x80:
+            characters += 1
+            if characters == column:
+                return i
+    return len(row)
+
+
 def check_run(binary, folder, input_name, options, what, caret_lengths=False):
     """Runs velprep with --sarif; with --warn among the options the log must hold exactly
     the located lines of standard error. Answers the results, or None."""
@@ -137,7 +158,10 @@ def check_run(binary, folder, input_name, options, what, caret_lengths=False):
     results = results_of(log)
     if "--warn" in options:
         shown = located_lines(proc.stderr)
-        want = [(int(m["line"] or 0), int(m["column"] or 0), m["level"], m["text"], m["rule"]) for m, _ in shown]
+        with open(os.path.join(folder, input_name), "rb") as f:
+            source_lines = f.read().split(b"\n")
+        want = [(int(m["line"] or 0), character_column(source_lines, int(m["line"] or 0), int(m["column"] or 0)),
+                 m["level"], m["text"], m["rule"]) for m, _ in shown]
         got = [(r["line"], r["column"], r["level"], r["text"], None if r["level"] == "error" and
                 r["rule"] not in WARNINGS else r["rule"]) for r in results]
         if want != got:
@@ -167,13 +191,14 @@ def apply_fixes(source, results):
                                   replacement["insertedContent"]["text"].encode()))
     for line, start, end, text in sorted(edits, reverse=True):
         row = lines[line - 1]
-        lines[line - 1] = row[:start - 1] + text + row[end - 1:]
+        lines[line - 1] = row[:byte_index(row, start)] + text + row[byte_index(row, end):]
     return b"\n".join(lines)
 
 
 # Every kind of finding: targets without the marker (one after THEN, one after GO TO), a
 # marker in a string and in a name, a label not found, a reference without a label, a
-# duplicate, an unused label and one spelled like a keyword, bytes that are no UTF-8.
+# duplicate, an unused label and one spelled like a keyword, bytes that are no UTF-8, and
+# a target behind a character of three bytes (a log counts it as one column).
 FINDINGS = (b"TOP:  PRINT \"GOTO TOP\"\n"
             b"      IF K = 0 THEN DONE\n"
             b"      GO TO TOP\n"
@@ -181,6 +206,7 @@ FINDINGS = (b"TOP:  PRINT \"GOTO TOP\"\n"
             b"      GOSUB\n"
             b"      PRINT \xff\xfeABXX TOP\n"
             b"CLS:  PRINT \"\xc3\xa9t\xc3\xa9\"\n"
+            b"      PRINT \"\xe2\x82\xac\": IF K THEN TOP\n"
             b"TOP:  PRINT 2\n"
             b"DONE: END\n")
 
@@ -221,7 +247,7 @@ def main():
                 if rule not in rules:
                     fail("findings", "no %s result in %s" % (rule, sorted(rules)))
             fixed = [r for r in results if r["fixes"]]
-            if sorted(r["rule"] for r in fixed) != ["go-to", "unreplaced"]:
+            if sorted(r["rule"] for r in fixed) != ["go-to", "unreplaced", "unreplaced"]:
                 fail("findings", "fixes on %s" % [r["rule"] for r in fixed])
             # The fixes put in: the two targets are replaced, and their warnings are gone.
             with open(os.path.join(tmp, "fixed.bas"), "wb") as f:
@@ -231,7 +257,8 @@ def main():
                 fail("findings with the fixes", "still %s" % [r for r in after if r["fixes"]])
             with open(os.path.join(tmp, "out.bas"), "rb") as f:
                 out = f.read()
-            if not re.search(rb"THEN +180\r", out) or not re.search(rb"GO TO +100\r", out):
+            if (not re.search(rb"THEN +190\r", out) or not re.search(rb"GO TO +100\r", out)
+                    or not re.search(rb"THEN +100\r", out)):
                 fail("findings with the fixes", "targets not replaced:\n%s" % out.decode("latin-1"))
         # The warnings that are on by default, and nothing else but the diagnostics.
         results = check_run(binary, tmp, "findings.bas", [], "findings, default warnings")
