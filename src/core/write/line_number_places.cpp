@@ -7,6 +7,7 @@
 // Quoted text, DATA statements and remarks are passed over.
 #include "write/line_number_places.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "checks/warnings.h"
@@ -208,6 +209,18 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
   const std::vector<LineNumberPlace> found = FindLineNumberPlaces(text);
   if (found.empty()) return;
   const bool events = reporter.WantsEvents();
+  // A number as long as its label (a renumbered program: 100 for 120) is written over
+  // it once every place is told, without a new string; the first one of another length
+  // starts the statement anew in `rebuilt`.
+  struct Overwrite {
+    std::size_t at;
+    std::size_t length;
+    char digits[8];
+  };
+  constexpr std::size_t kOverwritesHeld = 8;
+  Overwrite overwrites[kOverwritesHeld];
+  std::size_t held = 0;
+  bool inPlace = true;
   std::string rebuilt;
   std::size_t copied = 0;
   bool replaced = false;
@@ -215,7 +228,6 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
     const std::string_view label = text.substr(place.labelColumn, place.labelLength);
     const VelBasicLine* target = labels.FindLine(label);
     if (target == nullptr) continue;  // not a label: a variable or a word of BASIC
-    if (!replaced) rebuilt.reserve(text.size() + 8);
     replaced = true;
     char digits[8];
     const std::size_t length =
@@ -226,12 +238,32 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
       reporter.ReferenceReplaced(replacement);
     }
     if (places.On()) places.Replaced(line, ReferenceKeyword::kLineNumberPlace, place.labelColumn, place.labelLength, length);
+    if (inPlace && length == place.labelLength && held < kOverwritesHeld) {
+      Overwrite& overwrite = overwrites[held++];
+      overwrite.at = place.labelColumn;
+      overwrite.length = length;
+      std::copy(digits, digits + length, overwrite.digits);
+      continue;
+    }
+    if (inPlace) {
+      inPlace = false;
+      rebuilt.reserve(text.size() + 8);
+      for (std::size_t n = 0; n < held; ++n) {
+        rebuilt.append(text, copied, overwrites[n].at - copied).append(overwrites[n].digits, overwrites[n].length);
+        copied = overwrites[n].at + overwrites[n].length;
+      }
+    }
     rebuilt.append(text, copied, place.labelColumn - copied).append(digits, length);
     copied = place.labelColumn + place.labelLength;
   }
   if (!replaced) return;
-  rebuilt.append(text, copied, std::string_view::npos);
   if (places.On()) places.BeforeChange(line);
+  if (inPlace) {
+    std::string& own = line.text().str();
+    for (std::size_t n = 0; n < held; ++n) own.replace(overwrites[n].at, overwrites[n].length, overwrites[n].digits, overwrites[n].length);
+    return;
+  }
+  rebuilt.append(text, copied, std::string_view::npos);
   line.text().str() = std::move(rebuilt);
 }
 
