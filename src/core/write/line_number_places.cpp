@@ -14,53 +14,10 @@
 #include "model/document.h"
 #include "model/token.h"
 #include "text/char_class.h"
+#include "text/statement_scan.h"
 
 namespace velprep {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  return pos;
-}
-
-std::size_t LetterRunEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsLetter(text[pos])) ++pos;
-  return pos;
-}
-
-// Behind the closing double quote of the string that opens at `pos`, or the end.
-std::size_t SkipString(std::string_view text, std::size_t pos) {
-  const std::size_t close = text.find('"', pos + 1);
-  return close == std::string_view::npos ? text.size() : close + 1;
-}
-
-// The next colon outside quotes from `pos`, or the end.
-std::size_t StatementEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ':') pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
-  return pos;
-}
-
-// The end of the list entry at `pos`: the next comma or colon outside quotes, or the end.
-std::size_t EntryEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ',' && text[pos] != ':') {
-    pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
-  }
-  return pos;
-}
-
-// The word at `pos` (a run of letters), empty when none begins there.
-std::string_view WordAt(std::string_view text, std::size_t pos) {
-  return text.substr(pos, LetterRunEnd(text, pos) - pos);
-}
-
-// True when what stands at `pos` ends a target: the end, a colon, a comma or ELSE.
-bool EndsTarget(std::string_view text, std::size_t pos) {
-  pos = SkipBlanks(text, pos);
-  if (pos == text.size() || text[pos] == ':' || text[pos] == ',') return true;
-  return TextEquals(WordAt(text, pos), "ELSE");
-}
 
 // The words the scanner acts on.
 enum class Word { kOther, kRem, kData, kOn, kGoto, kGosub, kGo, kPlace, kResume };
