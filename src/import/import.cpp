@@ -18,6 +18,7 @@
 #include "text/char_class.h"
 #include "text/decimal.h"
 #include "text/dos_text_input.h"
+#include "text/statement_scan.h"
 #include "text/vel_string.h"
 #include "write/line_number_places.h"
 
@@ -32,27 +33,10 @@ const std::string kMaxLineLengthText = std::to_string(kMaxCharsPerLine);
 const std::string kMaxOutputBytesText = std::to_string(kMaxOutputBytes);
 constexpr std::int64_t kMaxBasicNumber = 65535;  // above it no BASIC has a line
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::string Upper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = ToUpper(c);
   return upper;
-}
-
-std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  return pos;
-}
-
-std::size_t LetterRunEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsLetter(text[pos])) ++pos;
-  return pos;
-}
-
-std::size_t DigitRunEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsDigit(text[pos])) ++pos;
-  return pos;
 }
 
 // The word of letters at a place, read without a copy of its own: its length, and its
@@ -77,17 +61,6 @@ class UpperWord {
 
 std::string UpperWordAt(std::string_view text, std::size_t pos) {
   return Upper(text.substr(pos, LetterRunEnd(text, pos) - pos));
-}
-
-// Behind the closing double quote of the string that opens at `pos`, or the end.
-std::size_t SkipString(std::string_view text, std::size_t pos) {
-  const std::size_t close = text.find('"', pos + 1);
-  return close == std::string_view::npos ? text.size() : close + 1;
-}
-
-std::size_t StatementEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ':') pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
-  return pos;
 }
 
 // A digit run's value, 65536 for anything larger.

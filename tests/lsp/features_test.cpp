@@ -201,6 +201,8 @@ const FeatureRow kRows[] = {
     // Every reference of the text, whatever the limits leave of the output.
     {"references past the 600th statement", Ask::kReferencesAll,
      "[|L]: PRINT 0\n" + Prints(300) + "GOTO [L]\n" + Prints(340) + "GOSUB [l]\n[L]: XX [L]\nM: GOTO M\n", ""},
+    {"no references behind a control-Z, where velprep's input ends", Ask::kReferencesAll,
+     "[|L]: PRINT 0\nGOTO [L]\n\x1A\nGOTO L\nGOSUB L\n", ""},
     {"references past the largest line number", Ask::kReferencesAll,
      "[L]: PRINT 1\nGOTO [L]\nPRINT 2\nPRINT 3\nGOTO [L|]\n", "", "-N29990"},
     {"rename past the 600th statement", Ask::kRename, "|L: PRINT 0\n" + Prints(640) + "GOSUB L:GOTO L\nX: GOTO X\n",

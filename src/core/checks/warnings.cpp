@@ -6,6 +6,7 @@
 #include <array>
 
 #include "text/char_class.h"
+#include "text/statement_scan.h"
 #include "model/reporter.h"
 #include "model/token.h"
 
@@ -32,56 +33,8 @@ constexpr std::string_view kKeywords[] = {
     "VARPTR", "WAIT",   "WEND",    "WHILE",  "WIDTH",  "WRITE",  "XOR",
 };
 
-// Compares in upper case whatever the string type's switch says: the checks run outside
-// the passes too.
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ToUpper(x) == ToUpper(y); });
-}
-
 bool StartsWithText(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  return pos;
-}
-
-std::size_t LetterRunEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsLetter(text[pos])) ++pos;
-  return pos;
-}
-
-// Behind the closing double quote of the string that opens at `pos`, or the end.
-std::size_t SkipString(std::string_view text, std::size_t pos) {
-  const std::size_t close = text.find('"', pos + 1);
-  return close == std::string_view::npos ? text.size() : close + 1;
-}
-
-// Behind the statement that `pos` stands in: at its colon, or the end. Quoted colons do
-// not end it.
-std::size_t StatementEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ':') pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
-  return pos;
-}
-
-// The end of the list item at `pos`: the next comma or colon outside quotes, or the end.
-std::size_t ItemEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ',' && text[pos] != ':') {
-    pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
-  }
-  return pos;
-}
-
-// True when what stands at `pos` ends a line-number target: the end, a colon, a comma,
-// or the word ELSE.
-bool EndsTarget(std::string_view text, std::size_t pos) {
-  pos = SkipBlanks(text, pos);
-  if (pos == text.size() || text[pos] == ':' || text[pos] == ',') return true;
-  return SameText(text.substr(pos, LetterRunEnd(text, pos) - pos), "ELSE");
+  return text.size() >= prefix.size() && TextEquals(text.substr(0, prefix.size()), prefix);
 }
 
 class TargetScanner {
@@ -106,23 +59,23 @@ class TargetScanner {
       const std::size_t end = LetterRunEnd(text_, pos);
       const std::string_view word = text_.substr(pos, end - pos);
       pos = end;
-      if (SameText(word, "REM")) break;  // the rest of the line is a remark
-      if (SameText(word, "DATA")) {
+      if (TextEquals(word, "REM")) break;  // the rest of the line is a remark
+      if (TextEquals(word, "DATA")) {
         pos = StatementEnd(text_, pos);
-      } else if (SameText(word, "ON")) {
+      } else if (TextEquals(word, "ON")) {
         onStatement = true;
-      } else if (SameText(word, "GO")) {
+      } else if (TextEquals(word, "GO")) {
         pos = CheckGoTo(pos, onStatement);
         onStatement = false;
-      } else if (onStatement && (SameText(word, "GOTO") || SameText(word, "GOSUB"))) {
+      } else if (onStatement && (TextEquals(word, "GOTO") || TextEquals(word, "GOSUB"))) {
         onStatement = false;
         const std::string list = "ON ... " + std::string(word);
         // The first target follows the keyword and is replaced; every later one needs XX.
-        for (pos = ItemEnd(text_, pos); pos < text_.size() && text_[pos] == ','; pos = ItemEnd(text_, pos + 1)) {
+        for (pos = EntryEnd(text_, pos); pos < text_.size() && text_[pos] == ','; pos = EntryEnd(text_, pos + 1)) {
           Check(pos + 1, list);
         }
-      } else if (SameText(word, "THEN") || SameText(word, "ELSE") || SameText(word, "RESTORE") ||
-                 SameText(word, "RUN") || SameText(word, "RESUME")) {
+      } else if (TextEquals(word, "THEN") || TextEquals(word, "ELSE") || TextEquals(word, "RESTORE") ||
+                 TextEquals(word, "RUN") || TextEquals(word, "RESUME")) {
         Check(pos, std::string(word));
       }
     }
@@ -139,7 +92,7 @@ class TargetScanner {
     const std::string_view target = text_.substr(pos, end - pos);
     if (IsDigit(target[0])) {
       // RESUME 0 goes back to the statement that failed; it names no line.
-      if (!renumbered_ || (SameText(after, "RESUME") && target.find_first_not_of('0') == std::string_view::npos)) {
+      if (!renumbered_ || (TextEquals(after, "RESUME") && target.find_first_not_of('0') == std::string_view::npos)) {
         return;
       }
       found_.push_back({pos, std::string(target), after, true, twoWords});
@@ -157,8 +110,8 @@ class TargetScanner {
     if (begin == pos || begin >= text_.size() || !IsLetter(text_[begin])) return pos;
     const std::size_t end = LetterRunEnd(text_, begin);
     const std::string_view second = text_.substr(begin, end - begin);
-    if (!SameText(second, "TO") && !SameText(second, "SUB")) return pos;
-    const std::string after = std::string(onStatement ? "ON ... GO " : "GO ").append(SameText(second, "TO") ? "TO" : "SUB");
+    if (!TextEquals(second, "TO") && !TextEquals(second, "SUB")) return pos;
+    const std::string after = std::string(onStatement ? "ON ... GO " : "GO ").append(TextEquals(second, "TO") ? "TO" : "SUB");
     if (!onStatement) {
       Check(end, after, true);
       return end;
@@ -166,7 +119,7 @@ class TargetScanner {
     pos = end;
     for (;;) {
       Check(pos, after, true);
-      pos = ItemEnd(text_, pos);
+      pos = EntryEnd(text_, pos);
       if (pos >= text_.size() || text_[pos] != ',') return pos;
       ++pos;
     }
@@ -267,8 +220,8 @@ bool TargetKeywordEndsAt(std::string_view text, std::size_t at) {
   std::size_t begin = at;
   while (begin > 0 && IsLetter(text[begin - 1])) --begin;
   const std::string_view word = text.substr(begin, at - begin);
-  return SameText(word, "THEN") || SameText(word, "ELSE") || SameText(word, "RESTORE") || SameText(word, "RUN") ||
-         SameText(word, "RESUME");
+  return TextEquals(word, "THEN") || TextEquals(word, "ELSE") || TextEquals(word, "RESTORE") || TextEquals(word, "RUN") ||
+         TextEquals(word, "RESUME");
 }
 
 std::size_t RemarkBegin(std::string_view statement) {
@@ -276,7 +229,7 @@ std::size_t RemarkBegin(std::string_view statement) {
   if (statement.size() < 3) return std::string_view::npos;
   for (std::size_t pos = 0;;) {
     const TokenSpan token = ScanToken(statement, pos);
-    if (SameText(statement.substr(token.begin, token.end - token.begin), "REM")) return token.begin;
+    if (TextEquals(statement.substr(token.begin, token.end - token.begin), "REM")) return token.begin;
     if (token.reachedEnd) return std::string_view::npos;
     pos = token.end;
   }
@@ -284,7 +237,7 @@ std::size_t RemarkBegin(std::string_view statement) {
 
 bool IsBasicKeyword(std::string_view word) {
   return std::any_of(std::begin(kKeywords), std::end(kKeywords),
-                     [&](std::string_view keyword) { return SameText(keyword, word); });
+                     [&](std::string_view keyword) { return TextEquals(keyword, word); });
 }
 
 std::optional<std::string> KeywordLabelText(std::string_view label) {

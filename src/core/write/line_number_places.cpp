@@ -7,59 +7,17 @@
 // Quoted text, DATA statements and remarks are passed over.
 #include "write/line_number_places.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "checks/warnings.h"
 #include "model/document.h"
 #include "model/token.h"
 #include "text/char_class.h"
+#include "text/statement_scan.h"
 
 namespace velprep {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  return pos;
-}
-
-std::size_t LetterRunEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && IsLetter(text[pos])) ++pos;
-  return pos;
-}
-
-// Behind the closing double quote of the string that opens at `pos`, or the end.
-std::size_t SkipString(std::string_view text, std::size_t pos) {
-  const std::size_t close = text.find('"', pos + 1);
-  return close == std::string_view::npos ? text.size() : close + 1;
-}
-
-// The next colon outside quotes from `pos`, or the end.
-std::size_t StatementEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ':') pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
-  return pos;
-}
-
-// The end of the list entry at `pos`: the next comma or colon outside quotes, or the end.
-std::size_t EntryEnd(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ',' && text[pos] != ':') {
-    pos = text[pos] == '"' ? SkipString(text, pos) : pos + 1;
-  }
-  return pos;
-}
-
-// The word at `pos` (a run of letters), empty when none begins there.
-std::string_view WordAt(std::string_view text, std::size_t pos) {
-  return text.substr(pos, LetterRunEnd(text, pos) - pos);
-}
-
-// True when what stands at `pos` ends a target: the end, a colon, a comma or ELSE.
-bool EndsTarget(std::string_view text, std::size_t pos) {
-  pos = SkipBlanks(text, pos);
-  if (pos == text.size() || text[pos] == ':' || text[pos] == ',') return true;
-  return TextEquals(WordAt(text, pos), "ELSE");
-}
 
 // The words the scanner acts on.
 enum class Word { kOther, kRem, kData, kOn, kGoto, kGosub, kGo, kPlace, kResume };
@@ -208,6 +166,18 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
   const std::vector<LineNumberPlace> found = FindLineNumberPlaces(text);
   if (found.empty()) return;
   const bool events = reporter.WantsEvents();
+  // A number as long as its label (a renumbered program: 100 for 120) is written over
+  // it once every place is told, without a new string; the first one of another length
+  // starts the statement anew in `rebuilt`.
+  struct Overwrite {
+    std::size_t at;
+    std::size_t length;
+    char digits[8];
+  };
+  constexpr std::size_t kOverwritesHeld = 8;
+  Overwrite overwrites[kOverwritesHeld];
+  std::size_t held = 0;
+  bool inPlace = true;
   std::string rebuilt;
   std::size_t copied = 0;
   bool replaced = false;
@@ -215,7 +185,6 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
     const std::string_view label = text.substr(place.labelColumn, place.labelLength);
     const VelBasicLine* target = labels.FindLine(label);
     if (target == nullptr) continue;  // not a label: a variable or a word of BASIC
-    if (!replaced) rebuilt.reserve(text.size() + 8);
     replaced = true;
     char digits[8];
     const std::size_t length =
@@ -226,12 +195,32 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
       reporter.ReferenceReplaced(replacement);
     }
     if (places.On()) places.Replaced(line, ReferenceKeyword::kLineNumberPlace, place.labelColumn, place.labelLength, length);
+    if (inPlace && length == place.labelLength && held < kOverwritesHeld) {
+      Overwrite& overwrite = overwrites[held++];
+      overwrite.at = place.labelColumn;
+      overwrite.length = length;
+      std::copy(digits, digits + length, overwrite.digits);
+      continue;
+    }
+    if (inPlace) {
+      inPlace = false;
+      rebuilt.reserve(text.size() + 8);
+      for (std::size_t n = 0; n < held; ++n) {
+        rebuilt.append(text, copied, overwrites[n].at - copied).append(overwrites[n].digits, overwrites[n].length);
+        copied = overwrites[n].at + overwrites[n].length;
+      }
+    }
     rebuilt.append(text, copied, place.labelColumn - copied).append(digits, length);
     copied = place.labelColumn + place.labelLength;
   }
   if (!replaced) return;
-  rebuilt.append(text, copied, std::string_view::npos);
   if (places.On()) places.BeforeChange(line);
+  if (inPlace) {
+    std::string& own = line.text().str();
+    for (std::size_t n = 0; n < held; ++n) own.replace(overwrites[n].at, overwrites[n].length, overwrites[n].digits, overwrites[n].length);
+    return;
+  }
+  rebuilt.append(text, copied, std::string_view::npos);
   line.text().str() = std::move(rebuilt);
 }
 

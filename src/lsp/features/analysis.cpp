@@ -146,7 +146,10 @@ class Collector : public Reporter {
 
 }  // namespace
 
-InputPlaces::InputPlaces(std::string_view text) {
+InputPlaces::InputPlaces(std::string_view whole) {
+  // A control-Z ends the text as velprep reads it: no input line stands behind it.
+  const std::string_view text = whole.substr(0, whole.find(kEndOfText));
+  end_ = text.size();
   // A UTF-8 byte order mark in front is not part of the first line, as velprep reads it.
   starts_.push_back(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0);
   const char* const data = text.data();
@@ -163,7 +166,7 @@ InputPlaces::InputPlaces(std::string_view text) {
 std::string_view InputPlaces::LineText(std::string_view text, std::uint64_t line) const {
   if (line == 0 || line > starts_.size()) return {};
   const std::size_t begin = starts_[line - 1];
-  std::size_t end = line < starts_.size() ? starts_[line] - 1 : text.size();
+  std::size_t end = line < starts_.size() ? starts_[line] - 1 : std::min(end_, text.size());
   return text.substr(begin, end - begin);
 }
 

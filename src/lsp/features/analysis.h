@@ -60,7 +60,8 @@ struct Statement {
 
 // Where velprep's input lines stand in a document's text. velprep drops every carriage
 // return and ends a line at a line feed only, so its line numbers and columns differ from
-// the client's where a carriage return stands alone or inside a line.
+// the client's where a carriage return stands alone or inside a line; a control-Z ends
+// its input, so no line stands behind one.
 class InputPlaces {
  public:
   InputPlaces() = default;
@@ -89,6 +90,7 @@ class InputPlaces {
   std::size_t ReturnsIn(std::size_t begin, std::size_t end) const;
 
   std::vector<std::size_t> starts_;   // where each input line begins
+  std::size_t end_ = 0;               // where the text ends for velprep: at a control-Z, if any
   std::vector<std::size_t> returns_;  // where each carriage return stands
 };
 
