@@ -35,12 +35,15 @@ std::string ProgramOf(std::size_t blocks) {
 
 class Session {
  public:
-  explicit Session(const std::string& text) : server_([this](const std::string& body) { bytes_ += FrameMessage(body).size(); }) {
+  explicit Session(const std::string& text)
+      : server_([this](const std::string& body) { bytes_ += FrameMessage(body).size(); }) {
     server_.HandleMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
     server_.HandleMessage(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
-    server_.HandleMessage(Json{{"jsonrpc", "2.0"},
-                               {"method", "textDocument/didOpen"},
-                               {"params", {{"textDocument", {{"uri", "file:///b.bas"}, {"version", 1}, {"languageId", "velbasic"}, {"text", text}}}}}}
+    server_.HandleMessage(Json{
+        {"jsonrpc", "2.0"},
+        {"method", "textDocument/didOpen"},
+        {"params",
+         {{"textDocument", {{"uri", "file:///b.bas"}, {"version", 1}, {"languageId", "velbasic"}, {"text", text}}}}}}
                               .dump());
     server_.RunPendingWork();
   }
@@ -61,7 +64,8 @@ class Session {
   // Types one character on the third line, or takes it away again.
   void Edit() {
     const bool insert = (version_ % 2) == 0;
-    const Json range = {{"start", {{"line", 2}, {"character", 4}}}, {"end", {{"line", 2}, {"character", insert ? 4 : 5}}}};
+    const Json range = {{"start", {{"line", 2}, {"character", 4}}},
+                        {"end", {{"line", 2}, {"character", insert ? 4 : 5}}}};
     server_.HandleMessage(Json{{"jsonrpc", "2.0"},
                                {"method", "textDocument/didChange"},
                                {"params",
@@ -157,8 +161,9 @@ BENCHMARK(BM_OpenAndReferences)->Apply(ReferenceCases);
 void BM_ReadSmallMessages(benchmark::State& state) {
   std::string stream;
   for (int i = 0; i < 1000; ++i) {
-    stream += FrameMessage(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
-                           R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///b.bas"},"position":{"line":3,"character":9}}})");
+    stream += FrameMessage(
+        R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
+        R"(,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///b.bas"},"position":{"line":3,"character":9}}})");
   }
   for (auto _ : state) {
     MessageReader reader;

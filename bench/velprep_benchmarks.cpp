@@ -4,8 +4,8 @@
 // text goes to a discarding buffer.
 #include <benchmark/benchmark.h>
 
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -234,8 +234,8 @@ BENCHMARK(BM_VelprepOnImported600)->Unit(benchmark::kMicrosecond);
 // Renumbering the numbered program, without and with --all-targets: at most 1.1 apart.
 void BM_RenumberNumbered600(benchmark::State& state) {
   const std::string numbered = NumberedTypicalProgram();
-  const std::uint16_t options = state.range(0) != 0 ? kDefaultOptions | OptAutoNumber | OptAllTargets
-                                                    : kDefaultOptions | OptAutoNumber;
+  const std::uint16_t options =
+      state.range(0) != 0 ? kDefaultOptions | OptAutoNumber | OptAllTargets : kDefaultOptions | OptAutoNumber;
   QuietConsole quiet;
   for (auto _ : state) {
     VelBasicDocument document(options, 10, 10);

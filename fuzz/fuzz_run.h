@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/warning_check.h"
 #include "command_line.h"
 #include "console_reporter.h"
 #include "model/document.h"
 #include "rules.h"
 #include "scramble/scrambler.h"
-#include "checks/warning_check.h"
 
 namespace velprep::fuzzing {
 
@@ -42,14 +42,14 @@ using rules::UndoTransform;
 // The first byte of a fuzz input: which options the command line carries and how they
 // are written. -N and -I take their numbers from the two bytes after it (-N first).
 enum : std::uint8_t {
-  kFlagKeepRem = 1,      // -R
-  kFlagKeepSpace = 2,    // -W
-  kFlagScramble = 4,     // -E
-  kFlagStart = 8,        // -N with a number
-  kFlagStep = 16,        // -I with a number
-  kFlagLowerCase = 32,   // the option letters in lower case
-  kFlagSlash = 64,       // '/' in front of each option instead of '-'
-  kFlagTrailing = 128,   // a non-digit and more digits behind the numbers, which are ignored
+  kFlagKeepRem = 1,     // -R
+  kFlagKeepSpace = 2,   // -W
+  kFlagScramble = 4,    // -E
+  kFlagStart = 8,       // -N with a number
+  kFlagStep = 16,       // -I with a number
+  kFlagLowerCase = 32,  // the option letters in lower case
+  kFlagSlash = 64,      // '/' in front of each option instead of '-'
+  kFlagTrailing = 128,  // a non-digit and more digits behind the numbers, which are ignored
 };
 
 struct FuzzCase {
@@ -57,7 +57,7 @@ struct FuzzCase {
   // The warnings the --warn switches among the options leave out, drawn row by row from
   // the table of warnings.
   std::array<bool, kWarningKinds> warningOff = WarningsOffByDefault();
-  std::string input;              // the bytes of the input file
+  std::string input;               // the bytes of the input file
   std::int64_t startNumber = 100;  // the start and the step the options ask for,
   std::int64_t step = 10;          // before they are cut to the 16-bit range
 };
@@ -480,7 +480,6 @@ inline void CheckScrambledRun(const MemoryRun& scrambled, const MemoryRun& plain
     check.Check(undone.sawEndMarker == (t <= 1015), "scrambled: the end marker is missing or out of place");
   }
 }
-
 
 // Where two texts first differ, for the message.
 inline std::string FirstDifference(std::string_view what, std::string_view got, std::string_view want) {

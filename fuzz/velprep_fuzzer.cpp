@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         velprep::fuzzing::DecodeFuzzInput(std::string_view(reinterpret_cast<const char*>(data), size));
     std::string command = "velprep";
     for (const std::string& arg : c.args) command.append(" ").append(arg);
-    std::fprintf(stderr, "velprep fuzz: broken rule:\n%s\ncommand line: %s\ninput file: %zu bytes\n",
-                 problems.c_str(), command.c_str(), c.input.size());
+    std::fprintf(stderr, "velprep fuzz: broken rule:\n%s\ncommand line: %s\ninput file: %zu bytes\n", problems.c_str(),
+                 command.c_str(), c.input.size());
     std::abort();
   }
   return 0;

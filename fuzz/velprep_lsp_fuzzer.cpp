@@ -21,7 +21,8 @@ namespace {
 void CheckSent(const std::string& body) {
   const nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
   const bool valid = message.is_object() && message.value("jsonrpc", "") == "2.0" &&
-                     (message.contains("method") || (message.contains("id") && (message.contains("result") != message.contains("error"))));
+                     (message.contains("method") ||
+                      (message.contains("id") && (message.contains("result") != message.contains("error"))));
   if (!valid) {
     std::fprintf(stderr, "velprep-lsp fuzz: the server sent a message that is no JSON-RPC 2.0:\n%s\n", body.c_str());
     std::abort();

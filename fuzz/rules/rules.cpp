@@ -57,7 +57,6 @@ namespace {
 // label table, the replacement of references and the assembly of lines, so that a run
 // whose output keeps every rule above and is still wrong shows as well.
 
-
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -151,7 +150,8 @@ std::vector<std::pair<std::size_t, std::size_t>> TargetSpans(std::string_view t)
   bool on = false;
   for (std::size_t i = 0; i < t.size();) {
     if (t[i] == '"') quoted = !quoted;
-    if (quoted || !IsLetter(static_cast<unsigned char>(t[i])) || (i > 0 && IsLetter(static_cast<unsigned char>(t[i - 1])))) {
+    if (quoted || !IsLetter(static_cast<unsigned char>(t[i])) ||
+        (i > 0 && IsLetter(static_cast<unsigned char>(t[i - 1])))) {
       if (!quoted && t[i] == ':') on = false;
       ++i;
       continue;
@@ -195,7 +195,6 @@ struct Record {
   std::uint64_t inputLine;
   std::vector<std::string> errors;
 };
-
 
 }  // namespace
 
@@ -338,7 +337,8 @@ Run PlainRun(const RunSettings& settings, std::string_view input) {
         }
       }
     }
-    for (const std::string_view keyword : {std::string_view("GOTO"), std::string_view("GOSUB"), std::string_view("XX")}) {
+    for (const std::string_view keyword :
+         {std::string_view("GOTO"), std::string_view("GOSUB"), std::string_view("XX")}) {
       const bool marker = keyword == "XX";
       std::string& t = record.text;
       std::size_t pos = Find(t, keyword, 0);
@@ -352,7 +352,8 @@ Run PlainRun(const RunSettings& settings, std::string_view input) {
         }
         std::size_t end = token.begin;
         while (end < token.end && IsLabelChar(static_cast<unsigned char>(t[end]))) ++end;
-        const auto found = end == token.begin ? labels.end() : labels.find(Upper(t.substr(token.begin, end - token.begin)));
+        const auto found =
+            end == token.begin ? labels.end() : labels.find(Upper(t.substr(token.begin, end - token.begin)));
         if (found == labels.end()) {
           raise(record, kLabelNotFound);
         } else {
@@ -376,6 +377,5 @@ Run PlainRun(const RunSettings& settings, std::string_view input) {
   run.console.append(kTotalHead).append(std::to_string(run.errorTotal)).push_back('\n');
   return run;
 }
-
 
 }  // namespace velprep::rules

@@ -28,7 +28,6 @@ inline constexpr std::string_view kDuplicateHead = "**Error**  Duplicate Label F
 inline constexpr std::string_view kSizeMessage = "**Error** Maximum Output File Size Reached(30000 Bytes)!";
 inline constexpr std::string_view kTotalHead = "Total Errors:  ";
 
-
 // A whole diagnostic line of `type` (an index into kDiagnosticHeads) without its line end.
 std::string DiagnosticLine(int type, std::uint64_t inputLine);
 

@@ -21,8 +21,7 @@ void NotCreated(Console& console, const std::string& outputPath, int error) {
 bool ReportOpened(Console& console, const OpenedFiles& opened, const std::string& inputPath,
                   const std::string& outputPath) {
   switch (opened.outcome) {
-    case OpenedFiles::Outcome::kOpened:
-      return true;
+    case OpenedFiles::Outcome::kOpened: return true;
     case OpenedFiles::Outcome::kInputNotOpened:
       console.Out() << inputPath << ": Could not be opened!\n";
       console.SystemError(inputPath, opened.inputError);
@@ -30,12 +29,8 @@ bool ReportOpened(Console& console, const OpenedFiles& opened, const std::string
       if (opened.outputError != 0) NotCreated(console, outputPath, opened.outputError);
       console.Out().flush();
       return false;
-    case OpenedFiles::Outcome::kSameAsInput:
-      SameAsInput(console, outputPath);
-      return false;
-    case OpenedFiles::Outcome::kOutputNotCreated:
-      NotCreated(console, outputPath, opened.outputError);
-      return false;
+    case OpenedFiles::Outcome::kSameAsInput: SameAsInput(console, outputPath); return false;
+    case OpenedFiles::Outcome::kOutputNotCreated: NotCreated(console, outputPath, opened.outputError); return false;
   }
   return false;
 }

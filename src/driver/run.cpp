@@ -40,7 +40,8 @@ struct SideFileName {
 
 std::string InPlaceOf(const SideFileName& name, const std::string& file) {
   if (name.option == "--map") return MapInPlaceOf(name.path, file);
-  return std::string(name.option) + "=" + name.path + ": " + std::string(name.noun) + " would take the place of " + file;
+  return std::string(name.option) + "=" + name.path + ": " + std::string(name.noun) + " would take the place of " +
+         file;
 }
 
 // Why the map and the log cannot go where their options name, or an empty string: they
@@ -178,8 +179,9 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::optional<SideFile> logFile;
   if (sarif) {
     const std::string folder = WorkingFolder();
-    const SarifRun log{inputPath, folder, run.Check(), extras.warningOff, extras.warningsAreErrors, run.Losses(),
-                       commandLine.warnings};
+    const SarifRun log{
+        inputPath,           folder, run.Check(), extras.warningOff, extras.warningsAreErrors, run.Losses(),
+        commandLine.warnings};
     logFile.emplace(SideFileName{"--sarif", "the log", extras.sarifPath}, inputFile.Status(),
                     [&](std::ostream& file) { WriteSarifLog(log, file); });
   }

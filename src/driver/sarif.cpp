@@ -243,8 +243,7 @@ std::string_view InputLineOf(const SarifRun& run, std::uint64_t line) {
   return run.check != nullptr && line > 0 ? run.check->InputLine(line) : std::string_view();
 }
 
-void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, std::size_t column,
-                    std::size_t length) {
+void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, std::size_t column, std::size_t length) {
   json.Key("locations");
   json.BeginArray();
   json.BeginObject();

@@ -22,8 +22,8 @@ struct SarifRun {
   std::string_view folder;
   const WarningCheck* check = nullptr;  // kept the diagnostics; null: no finding at all
   std::array<bool, kWarningKinds> warningOff{};
-  bool warningsAreErrors = false;  // --warn=error: the warnings that are on are errors
-  std::vector<ScrambleLoss> losses;           // the bytes of a scrambled file the target loses
+  bool warningsAreErrors = false;                // --warn=error: the warnings that are on are errors
+  std::vector<ScrambleLoss> losses;              // the bytes of a scrambled file the target loses
   std::vector<std::string> commandLineWarnings;  // the warnings on the options
 };
 

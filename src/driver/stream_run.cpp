@@ -55,7 +55,8 @@ bool StreamRun::Passes(std::istream& input, std::ostream& output) {
 int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
   const RunExtras& extras = settings_.extras;
   const std::string& inputPath = settings_.inputPath;
-  const bool colour = extras.colour == RunExtras::Colour::kAuto ? terminal : extras.colour == RunExtras::Colour::kAlways;
+  const bool colour =
+      extras.colour == RunExtras::Colour::kAuto ? terminal : extras.colour == RunExtras::Colour::kAlways;
   if (extras.stats) out_ << BudgetTable(BudgetOf(document_, written, check_->LabelsReferenced()));
 
   // Bytes of a scrambled file that the target will not see are an error of the run,

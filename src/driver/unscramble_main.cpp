@@ -21,10 +21,10 @@ using velprep::kExitFailed;
 
 std::string Usage() {
   return "Command Line Format:\n"
-               "velprep-unscramble infile outfile\n"
-               "Undoes a file written by velprep -E and writes the plain program. A file of\n"
-               "1024 or 1025 bytes ends at its end marker (byte 3); a longer file has no end\n"
-               "marker and is decoded whole. A file shorter than 1024 bytes is refused.\n";
+         "velprep-unscramble infile outfile\n"
+         "Undoes a file written by velprep -E and writes the plain program. A file of\n"
+         "1024 or 1025 bytes ends at its end marker (byte 3); a longer file has no end\n"
+         "marker and is decoded whole. A file shorter than 1024 bytes is refused.\n";
 }
 
 // Reads up to `count` bytes; fewer only at the end of the input or on a read error.
@@ -58,7 +58,7 @@ int Unscramble(const std::string& inputPath, const std::string& outputPath, velp
   if (size < velprep::kScrambledFileSize) {
     outputFile.Abandon();
     console.Out() << inputPath << ": Not a scrambled file, or cut short (" << size
-              << " bytes; a scrambled file has at least " << velprep::kScrambledFileSize << ")!\n";
+                  << " bytes; a scrambled file has at least " << velprep::kScrambledFileSize << ")!\n";
     return kExitFailed;
   }
   const bool endsAtMarker = size < kHeadSize;
@@ -87,12 +87,13 @@ int Unscramble(const std::string& inputPath, const std::string& outputPath, velp
 
 int main(int argc, char** argv) {
   static constexpr velprep::ProgramInfo kProgram{"velprep-unscramble", Usage};
-  return velprep::RunProgram(kProgram, argc, argv, [](const std::vector<std::string>& args, velprep::Console& console) -> int {
-    velprep::InstallSignalHandlers();
-    if (args.size() != 2) {
-      console.Out() << Usage();
-      return kExitFailed;
-    }
-    return Unscramble(args[0], args[1], console);
-  });
+  return velprep::RunProgram(kProgram, argc, argv,
+                             [](const std::vector<std::string>& args, velprep::Console& console) -> int {
+                               velprep::InstallSignalHandlers();
+                               if (args.size() != 2) {
+                                 console.Out() << Usage();
+                                 return kExitFailed;
+                               }
+                               return Unscramble(args[0], args[1], console);
+                             });
 }

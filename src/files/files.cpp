@@ -268,7 +268,7 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
   struct stat link {};
   if (replace && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     // The new file replaces the one the link names, and the link stays. A link that
-    // names nothing yet is written through, as before.
+    // names nothing yet is written through: its target is created.
     std::error_code ec;
     const std::filesystem::path named = std::filesystem::canonical(path, ec);
     if (!status || ec) {
@@ -316,7 +316,7 @@ int OutputFile::Open(const std::string& path, const std::optional<struct stat>& 
       return error;
     }
     // A folder that refuses a new file may still hold a writable output: that is
-    // written in place, as before, where the caller allows it. Any other failure is
+    // written in place, where the caller allows it. Any other failure is
     // reported.
     if (!status || (error != EACCES && error != EPERM) || whenRefused == WhenFolderRefuses::kFail) return error;
   }

@@ -144,10 +144,10 @@ class OutputFile : public std::streambuf {
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
   int fd_ = -1;
   TemporaryFile* temporary_ = nullptr;  // the temporary file, as the signal handlers see it
-  std::string target_;  // where a temporary file is renamed to
+  std::string target_;                  // where a temporary file is renamed to
   struct stat input_ {};
   int writeError_ = 0;
-  bool finished_ = false;  // written out and closed by Finish, not yet committed
+  bool finished_ = false;      // written out and closed by Finish, not yet committed
   std::uint64_t drained_ = 0;  // bytes handed on from the buffer
   std::unique_ptr<char[]> buffer_;
 };

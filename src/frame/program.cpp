@@ -51,9 +51,7 @@ int RunProgram(const ProgramInfo& program, int argc, char** argv,
         console->Out() << VersionLine(program.name);
         status = kExitClean;
         break;
-      case FrameRequest::kRun:
-        status = run(args, *console);
-        break;
+      case FrameRequest::kRun: status = run(args, *console); break;
     }
   } catch (const std::bad_alloc&) {
     outOfMemory = true;

@@ -15,8 +15,8 @@
 namespace velprep {
 
 struct ProgramInfo {
-  std::string_view name;   // as the user types it: "velprep-unscramble"
-  std::string (*help)();   // the text of --help, with its line ends
+  std::string_view name;  // as the user types it: "velprep-unscramble"
+  std::string (*help)();  // the text of --help, with its line ends
   // Standard output carries text for people, so a standard error that takes no text is
   // reported there; a program whose standard output is a protocol leaves it alone.
   bool outputIsForPeople = true;

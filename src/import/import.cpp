@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
-#include <sstream>
 
 #include "checks/warnings.h"
 #include "model/document.h"
@@ -230,8 +230,8 @@ class Importer {
 
   // Reads the line number of a target at `pos` (blanks in front). Answers where reading
   // goes on; records the reference, or a refusal when a target is required and missing.
-  std::size_t ReadTarget(Line& line, std::size_t pos, bool required, bool marker, bool list,
-                         const std::string& keyword, bool resume = false, bool inList = false) {
+  std::size_t ReadTarget(Line& line, std::size_t pos, bool required, bool marker, bool list, const std::string& keyword,
+                         bool resume = false, bool inList = false) {
     const std::string_view t = line.text;
     const std::size_t begin = SkipBlanks(t, pos);
     if (begin >= t.size() || !IsDigit(t[begin])) {
@@ -241,11 +241,10 @@ class Importer {
         Refuse(line, begin,
                nothing ? keyword + " without a line number, which velprep reports as a missing label; write the " +
                              "line number"
-               : list || inList
-                   ? "a computed target in the list of ON ... " + jump + ", which velprep cannot follow; write a " +
-                         "line number in every entry"
-                   : "a computed target after " + keyword + ", which velprep cannot follow; write line " +
-                         "numbers (ON ... " + jump + " with a list)");
+               : list || inList ? "a computed target in the list of ON ... " + jump +
+                                      ", which velprep cannot follow; write a " + "line number in every entry"
+                                : "a computed target after " + keyword + ", which velprep cannot follow; write line " +
+                                      "numbers (ON ... " + jump + " with a list)");
       }
       return begin;
     }
@@ -253,8 +252,9 @@ class Importer {
     const std::string_view digits = t.substr(begin, end - begin);
     if (resume && digits.find_first_not_of('0') == std::string_view::npos) return end;  // RESUME 0
     if (digits.size() > 1 && digits[0] == '0') {
-      Refuse(line, begin,
-             "target " + std::string(digits) + " has a leading zero; write it as " + std::to_string(NumberValue(digits)));
+      Refuse(
+          line, begin,
+          "target " + std::string(digits) + " has a leading zero; write it as " + std::to_string(NumberValue(digits)));
       return end;
     }
     const std::size_t after = SkipBlanks(t, end);
@@ -265,8 +265,8 @@ class Importer {
                  " would join the label that stands for it; write a blank between them");
       return end;
     }
-    const bool ends = after == t.size() || t[after] == ':' || ((list || inList) && t[after] == ',') || follower.Is("ELSE") ||
-                      follower.StartsWith("REM");
+    const bool ends = after == t.size() || t[after] == ':' || ((list || inList) && t[after] == ',') ||
+                      follower.Is("ELSE") || follower.StartsWith("REM");
     if (!ends) {
       Refuse(line, begin,
              "a computed target after " + keyword + " (" + std::string(digits) + " and more), which velprep " +
@@ -351,11 +351,12 @@ class Importer {
     };
     for (const std::string_view word : {kGotoKeyword, kGosubKeyword}) {
       for (std::size_t at = TextFind(t, word, 0); at != std::string_view::npos; at = TextFind(t, word, at + 1)) {
-        if (std::binary_search(keywords.begin(), keywords.end(), at) && LetterRunEnd(t, at) == at + word.size() && (at == 0 || !IsLetter(t[at - 1]))) {
+        if (std::binary_search(keywords.begin(), keywords.end(), at) && LetterRunEnd(t, at) == at + word.size() &&
+            (at == 0 || !IsLetter(t[at - 1]))) {
           continue;
         }
         const std::string place = where(at);
-        const std::string fix = place == "in a string" ? "write it as \"GO\"+\"" + std::string(word.substr(2)) + "\""
+        const std::string fix = place == "in a string"   ? "write it as \"GO\"+\"" + std::string(word.substr(2)) + "\""
                                 : place == "in a remark" ? std::string("change the remark")
                                                          : std::string("rename the variable");
         Refuse(line, at,
@@ -366,7 +367,7 @@ class Importer {
     for (std::size_t at = TextFind(t, kMarkerKeyword, 0); at != std::string_view::npos;
          at = TextFind(t, kMarkerKeyword, at + kMarkerKeyword.size())) {
       const std::string place = where(at);
-      const std::string fix = place == "in a string" ? "write it as \"X\"+\"X\""
+      const std::string fix = place == "in a string"   ? "write it as \"X\"+\"X\""
                               : place == "in a remark" ? "change the remark"
                                                        : "rename the variable";
       Refuse(line, at, "XX " + place + ", which velprep takes for its marker and deletes; " + fix);
@@ -400,7 +401,8 @@ class Importer {
     start_ = first;
     step_ = sequence ? step : 10;
     if (!sequence && first + static_cast<std::int64_t>(lines_.size() - 1) * 10 > kMaxNumber) start_ = 10;
-    for (std::size_t k = 0; k < lines_.size(); ++k) newNumber_[lines_[k].number] = start_ + static_cast<std::int64_t>(k) * step_;
+    for (std::size_t k = 0; k < lines_.size(); ++k)
+      newNumber_[lines_[k].number] = start_ + static_cast<std::int64_t>(k) * step_;
   }
 
   // Whether velprep reads `name` as the label it is: no BASIC keyword, no GOTO, GOSUB or
@@ -630,9 +632,10 @@ class Importer {
     }
     if (written != result_.expectedOutput) {
       std::size_t at = 0;
-      while (at < written.size() && at < result_.expectedOutput.size() && written[at] == result_.expectedOutput[at]) ++at;
-      const std::size_t statement =
-          static_cast<std::size_t>(std::count(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+      while (at < written.size() && at < result_.expectedOutput.size() && written[at] == result_.expectedOutput[at])
+        ++at;
+      const std::size_t statement = static_cast<std::size_t>(
+          std::count(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
       const std::uint64_t fileLine = statement < lines_.size() ? lines_[statement].fileLine : 0;
       Refuse(fileLine, 1,
              "velprep does not give this statement back as it stands in the program; it was not written (a fault "
@@ -651,8 +654,8 @@ class Importer {
   std::unordered_map<std::int64_t, std::uint64_t> firstLineOf_;  // line number -> its file line
   std::unordered_set<std::int64_t> targets_;
   std::unordered_map<std::int64_t, std::string> labelOf_;
-  std::unordered_set<std::string> taken_;  // the labels' names in upper case
-  std::unordered_set<std::string> programWords_;  // under --all-targets: CollectProgramWords
+  std::unordered_set<std::string> taken_;                     // the labels' names in upper case
+  std::unordered_set<std::string> programWords_;              // under --all-targets: CollectProgramWords
   std::unordered_map<std::int64_t, std::int64_t> newNumber_;  // as velprep numbers the statements
   std::int64_t start_ = 10;
   std::int64_t step_ = 10;

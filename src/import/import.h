@@ -15,8 +15,8 @@ namespace velprep::import {
 
 struct ImportSettings {
   std::string labelPrefix = "L";  // --label-prefix=P: the labels are P<number>
-  bool remarkNames = false;       // --label-names=remarks: a target line that begins with a remark is named by its words
-  bool allTargets = false;        // --all-targets: no marker; the result needs velprep --all-targets
+  bool remarkNames = false;  // --label-names=remarks: a target line that begins with a remark is named by its words
+  bool allTargets = false;   // --all-targets: no marker; the result needs velprep --all-targets
 };
 
 // A reason the program cannot be converted, at a 1-based line and column of the input.

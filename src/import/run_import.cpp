@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <istream>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string_view>
 
 #include "checks/warnings.h"
@@ -46,8 +46,9 @@ int Usage(Console& console, const std::string& problem) {
 
 // A file name as a shell reads it back.
 std::string ShellWord(const std::string& word) {
-  const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                              "0123456789_./-+=,") == std::string::npos;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_./-+=,") == std::string::npos;
   if (plain) return word;
   std::string quoted = "'";
   for (const char c : word) quoted.append(c == '\'' ? "'\\''" : std::string(1, c));
@@ -104,15 +105,19 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
   }
   InputFile input;
   if (const int error = input.Open(numberedPath); error != 0) return FileError(console, numberedPath, error);
-  if (!labelledStatus.ok && labelledStatus.error != ENOENT) return FileError(console, labelledPath, labelledStatus.error);
-  if (labelledStatus.ok && SameFile(input.Status(), labelledStatus.status)) return SameFileRefused(console, labelledPath);
+  if (!labelledStatus.ok && labelledStatus.error != ENOENT)
+    return FileError(console, labelledPath, labelledStatus.error);
+  if (labelledStatus.ok && SameFile(input.Status(), labelledStatus.status))
+    return SameFileRefused(console, labelledPath);
 
   std::string numbered;
   {
     std::istream in(&input);
     char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0) numbered.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad() || input.ReadError() != 0) return FileError(console, numberedPath, input.ReadError() != 0 ? input.ReadError() : EIO);
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+      numbered.append(block, static_cast<std::size_t>(in.gcount()));
+    if (in.bad() || input.ReadError() != 0)
+      return FileError(console, numberedPath, input.ReadError() != 0 ? input.ReadError() : EIO);
   }
 
   const ImportResult result = ImportProgram(numbered, settings);
@@ -155,7 +160,8 @@ int RunImport(const std::vector<std::string>& args, Console& console) {
   for (const std::string& option : result.velprepOptions) command.append(" ").append(option);
   console.Out() << command << "\n";
   if (result.byteForByte) {
-    console.Out() << "  gives " << numberedPath << " back byte for byte, apart from its line ends (velprep writes CR LF)\n";
+    console.Out() << "  gives " << numberedPath
+                  << " back byte for byte, apart from its line ends (velprep writes CR LF)\n";
   } else {
     console.Out() << "  gives the statements of " << numberedPath
                   << " back in the same order, each target on the same statement; numbers or blanks differ\n";

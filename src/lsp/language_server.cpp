@@ -34,13 +34,16 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
       {"textDocument/didSave", nullptr, nothing, "", nullptr},
       {"textDocument/definition", request(&LanguageServer::Definition), nullptr, "/definitionProvider", true},
       {"textDocument/references", request(&LanguageServer::References), nullptr, "/referencesProvider", true},
-      {"textDocument/prepareRename", request(&LanguageServer::PrepareRename), nullptr, "/renameProvider/prepareProvider",
-       true},
+      {"textDocument/prepareRename", request(&LanguageServer::PrepareRename), nullptr,
+       "/renameProvider/prepareProvider", true},
       {"textDocument/rename", request(&LanguageServer::Rename), nullptr, "", nullptr},
       {"textDocument/documentSymbol", request(&LanguageServer::DocumentSymbols), nullptr, "/documentSymbolProvider",
        true},
       {"textDocument/hover", request(&LanguageServer::Hover), nullptr, "/hoverProvider", true},
-      {"textDocument/completion", request(&LanguageServer::Completion), nullptr, "/completionProvider",
+      {"textDocument/completion",
+       request(&LanguageServer::Completion),
+       nullptr,
+       "/completionProvider",
        {{"triggerCharacters", Json::array({" "})}}},
   };
 }
@@ -59,7 +62,7 @@ Json LanguageServer::Initialize(const Json& params) {
   // UTF-8 is the text's own encoding and the cheapest to count; UTF-16 is what every
   // client understands.
   encoding_ = OffersValue(client, {"general", "positionEncodings"}, "utf-8") ? PositionEncoding::kUtf8
-                                                                               : PositionEncoding::kUtf16;
+                                                                             : PositionEncoding::kUtf16;
   markdownHover_ = OffersValue(client, {"textDocument", "hover", "contentFormat"}, "markdown");
   const Json* configuration = Find(client, {"workspace", "configuration"});
   pullConfiguration_ = configuration != nullptr && configuration->is_boolean() && configuration->get<bool>();
@@ -83,8 +86,9 @@ void LanguageServer::RequestConfiguration() {
   endpoint_.Request("workspace/configuration", {{"items", Json::array({{{"section", "velprep"}}})}},
                     [this](const Json* result, const Json* error) {
                       if (error != nullptr) {
-                        endpoint_.LogMessage(2, "velprep-lsp: the client did not give the velprep settings; the "
-                                                "options stay as they were");
+                        endpoint_.LogMessage(2,
+                                             "velprep-lsp: the client did not give the velprep settings; the "
+                                             "options stay as they were");
                         return;
                       }
                       // One item per section asked for: the "velprep" section.
@@ -142,7 +146,8 @@ void LanguageServer::ApplyOptions(const Json& section) {
 void LanguageServer::DidOpen(const Json& params) {
   const Json& item = ObjectMember(params, "textDocument");
   const std::string& uri = StringMember(item, "uri");
-  const Json& version = Member(item, "version", [](const Json& j) { return j.is_number_integer(); }, "an integer");
+  const Json& version = Member(
+      item, "version", [](const Json& j) { return j.is_number_integer(); }, "an integer");
   documents_[uri] =
       std::make_unique<OpenDocument>(TextDocument(StringMember(item, "text"), version.get<std::int64_t>(), encoding_));
   unpublished_.insert(uri);
@@ -150,7 +155,8 @@ void LanguageServer::DidOpen(const Json& params) {
 
 void LanguageServer::DidChange(const Json& params) {
   OpenDocument& document = DocumentOf(params);
-  const Json& changes = Member(params, "contentChanges", [](const Json& j) { return j.is_array(); }, "an array");
+  const Json& changes = Member(
+      params, "contentChanges", [](const Json& j) { return j.is_array(); }, "an array");
   // Every change is checked before any is applied, so a bad one leaves the text as it was.
   for (const Json& change : changes) {
     StringMember(change, "text");
@@ -222,9 +228,8 @@ void LanguageServer::Publish(const std::string& uri, OpenDocument& document) {
     };
     if (!d.code.empty()) diagnostic["code"] = d.code;
     if (d.related) {
-      diagnostic["relatedInformation"] =
-          Json::array({{{"location", {{"uri", uri}, {"range", RangeOf(document, *d.related)}}},
-                        {"message", d.relatedMessage}}});
+      diagnostic["relatedInformation"] = Json::array(
+          {{{"location", {{"uri", uri}, {"range", RangeOf(document, *d.related)}}}, {"message", d.relatedMessage}}});
     }
     diagnostics.push_back(std::move(diagnostic));
   }

@@ -13,8 +13,8 @@
 
 #include "exit_status.h"
 #include "language_server.h"
-#include "protocol/message_reader.h"
 #include "program.h"
+#include "protocol/message_reader.h"
 
 namespace {
 

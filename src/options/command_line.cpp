@@ -93,8 +93,7 @@ std::string ApplyShortOption(const std::string& arg, RunSettings& settings, std:
       settings.step = OptionNumber(arg);
       if (std::string warning = NumberTailWarning(arg); !warning.empty()) warnings.push_back(std::move(warning));
       return "";
-    default:
-      return "unknown option " + Quoted(arg);
+    default: return "unknown option " + Quoted(arg);
   }
 }
 
@@ -184,7 +183,8 @@ constexpr LongOption kLongOptions[] = {
      "GO SUB, and every entry of ON ... GOTO and ON ... GOSUB lists"},
     {"caret", "no", false,
      [](CommandLine& line, std::string_view value) {
-       if (value != "no" && value != "yes") return Quoted(std::string("--caret=").append(value)).append(": the value is yes or no");
+       if (value != "no" && value != "yes")
+         return Quoted(std::string("--caret=").append(value)).append(": the value is yes or no");
        line.settings.extras.carets = value == "yes";
        return std::string();
      },
@@ -303,8 +303,13 @@ std::string ApplyLongOption(const std::string& arg, CommandLine& line) {
   }
   if (option->valueOptional && equals == std::string_view::npos) return option->apply(line, "");
   if (equals == std::string_view::npos || equals + 1 == body.size()) {
-    return Quoted(arg).append(": ").append(longName).append(" needs a value, as in ").append(longName).append("=").append(
-        option->value);
+    return Quoted(arg)
+        .append(": ")
+        .append(longName)
+        .append(" needs a value, as in ")
+        .append(longName)
+        .append("=")
+        .append(option->value);
   }
   return option->apply(line, body.substr(equals + 1));
 }
@@ -399,7 +404,8 @@ std::string LongOptionsHelp() {
   std::string help = "Long options, anywhere after the two file names:\n";
   for (const LongOption& option : kLongOptions) {
     std::string form = std::string("--").append(option.name);
-    if (!option.value.empty()) form.append(option.valueOptional ? "[=" : "=").append(option.value).append(option.valueOptional ? "]" : "");
+    if (!option.value.empty())
+      form.append(option.valueOptional ? "[=" : "=").append(option.value).append(option.valueOptional ? "]" : "");
     form.resize(std::max<std::size_t>(form.size() + 1, kHelpIndent), ' ');
     help.append(form);
     // Continuation lines of the text stand under its first.

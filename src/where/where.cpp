@@ -78,7 +78,7 @@ LineRest RestOf(std::string_view line, std::string& label) {
   if (restBegin == line.size()) return LineRest::kNothing;
   const std::string_view rest = line.substr(restBegin);
   return std::all_of(rest.begin(), rest.end(), [](char c) { return IsWhiteSpace(c); }) ? LineRest::kWhiteSpace
-                                                                                        : LineRest::kText;
+                                                                                       : LineRest::kText;
 }
 
 }  // namespace
@@ -299,7 +299,8 @@ SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std
   };
   for (const SourceMapEntry& row : map.entries) {
     if (check.problem.empty() && row.inputLine <= lineNumber) {
-      check.problem = path + ":" + std::to_string(row.inputLine) + ": the map's rows are not in the order of the source";
+      check.problem =
+          path + ":" + std::to_string(row.inputLine) + ": the map's rows are not in the order of the source";
     }
     if (!check.problem.empty()) break;
     if (!readUpTo(row.inputLine)) {
@@ -312,8 +313,8 @@ SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std
     }
     // An empty line of its own is an output line of number 0 under -W.
     if (lastRest == LineRest::kNothing && !(row.number == 0 && row.labels.empty())) {
-      check.problem = path + ":" + std::to_string(row.inputLine) + ": holds no statement, but the map gives it statement " +
-                      std::to_string(row.number);
+      check.problem = path + ":" + std::to_string(row.inputLine) +
+                      ": holds no statement, but the map gives it statement " + std::to_string(row.number);
       break;
     }
     // The row's labels, in their order, among those taken off the lines since the last

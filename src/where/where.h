@@ -75,8 +75,8 @@ std::string AnnotateLine(std::string_view line, const StatementIndex& index, con
 // label of a row must be taken off that line or off the lines after the statement before
 // it. `lines` holds the text of the input lines asked for that the source has.
 struct SourceCheck {
-  bool read = false;     // the source was opened and read
-  std::string problem;   // why it could not be read, or where it no longer fits; empty: it fits
+  bool read = false;    // the source was opened and read
+  std::string problem;  // why it could not be read, or where it no longer fits; empty: it fits
   std::map<std::uint64_t, std::string> lines;
 };
 SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std::vector<std::uint64_t>& wanted);

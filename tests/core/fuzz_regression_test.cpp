@@ -19,10 +19,10 @@ namespace {
 
 using namespace std::string_literals;
 using fuzzing::Block;
+using fuzzing::Checker;
 using fuzzing::CheckFuzzInput;
 using fuzzing::CheckPlainRun;
 using fuzzing::CheckScrambledRun;
-using fuzzing::Checker;
 using fuzzing::DecodeFuzzInput;
 using fuzzing::FuzzCase;
 using fuzzing::MemoryRun;
@@ -88,8 +88,8 @@ std::string Statements(int count) {
   return text;
 }
 
-const std::string kPlain = "\x00"s;                  // default options
-const std::string kScramble = "\x04"s;               // -E
+const std::string kPlain = "\x00"s;                     // default options
+const std::string kScramble = "\x04"s;                  // -E
 const std::string kNumbered = "\x18\x00\x64\x00\x0a"s;  // -N100 -I10
 
 // The fuzz target draws its warning switches from the table of warnings: over a few
@@ -124,13 +124,12 @@ TEST(FuzzCheckTest, EachRuleFiresOnARunThatBreaksIt) {
        [](MemoryRun& r) { ReplaceOnce(r.console, "Total Errors:  1", "Total Errors:  2"); }, nullptr,
        "console: the total is not the diagnostics in the file plus the size error"},
       {"a diagnostic on the console only", kPlain + labels,
-       [](MemoryRun& r) { ReplaceOnce(r.output, "**Error**  Label Not Found!  Input File Line # 4\n", ""); },
-       nullptr, "output and console: the writing diagnostics differ"},
+       [](MemoryRun& r) { ReplaceOnce(r.output, "**Error**  Label Not Found!  Input File Line # 4\n", ""); }, nullptr,
+       "output and console: the writing diagnostics differ"},
       {"the document's total apart from the printed one", kPlain + labels, [](MemoryRun& r) { r.errorTotal = 0; },
        nullptr, "document: the error total differs from the one printed"},
-      {"a console-only error not counted", kPlain + "A:\nA:\nPRINT 1\n",
-       [](MemoryRun& r) { r.consoleOnlyErrors = 0; }, nullptr,
-       "document: the console-only errors are not the duplicates plus the dropped statement"},
+      {"a console-only error not counted", kPlain + "A:\nA:\nPRINT 1\n", [](MemoryRun& r) { r.consoleOnlyErrors = 0; },
+       nullptr, "document: the console-only errors are not the duplicates plus the dropped statement"},
       {"a number off the -N/-I sequence", kNumbered + "PRINT 1\nPRINT 2\n",
        [](MemoryRun& r) { ReplaceOnce(r.output, "110 PRINT 2", "120 PRINT 2"); }, nullptr,
        "output: a number off the -N/-I sequence"},
@@ -165,14 +164,14 @@ TEST(FuzzCheckTest, EachRuleFiresOnARunThatBreaksIt) {
       {"a scrambled text byte changed", kScramble + labels, nullptr,
        [](MemoryRun& r) { r.output[5] = static_cast<char>(r.output[5] ^ 0x10); },
        "scrambled: undoing the transform does not give the text"},
-      {"a scrambled fill byte 255", kScramble + labels, nullptr,
-       [](MemoryRun& r) { r.output[1000] = '\xff'; }, "scrambled: a fill byte 255"},
+      {"a scrambled fill byte 255", kScramble + labels, nullptr, [](MemoryRun& r) { r.output[1000] = '\xff'; },
+       "scrambled: a fill byte 255"},
       {"a scrambled key byte 255", kScramble + labels, nullptr, [](MemoryRun& r) { r.output[303] = '\xff'; },
        "scrambled: a key byte 255"},
       {"a scrambled file one byte short", kScramble + labels, nullptr, [](MemoryRun& r) { r.output.pop_back(); },
        "scrambled: the file size does not fit the text size"},
-      {"a scrambled run's document total apart", kScramble + labels, nullptr,
-       [](MemoryRun& r) { r.errorTotal = 7; }, "scrambled: the error total differs from the one printed"},
+      {"a scrambled run's document total apart", kScramble + labels, nullptr, [](MemoryRun& r) { r.errorTotal = 7; },
+       "scrambled: the error total differs from the one printed"},
   };
   for (const DoctoredCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scramble/scrambler.h"
 #include "rules.h"
+#include "scramble/scrambler.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -43,7 +43,9 @@ std::string MaxCharsPerLine(int line) {
 std::string MaxOutputLines(int line) {
   return "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # " + std::to_string(line);
 }
-std::string Duplicate(int line) { return "**Error**  Duplicate Label Found!  Input File Line # " + std::to_string(line); }
+std::string Duplicate(int line) {
+  return "**Error**  Duplicate Label Found!  Input File Line # " + std::to_string(line);
+}
 const std::string kSizeMessage(rules::kSizeMessage);
 
 struct Result {
@@ -80,6 +82,7 @@ struct Case {
   int wantStatus;
 };
 
+// clang-format off
 const Case kCases[] = {
     // Nothing to read.
     {"empty file", "", {}, Console({}, {}, 0), "", 0},
@@ -164,6 +167,7 @@ const Case kCases[] = {
     {"automatic sum passes 32767", "A\nB\n", {"-I32767"}, Console({MaxLineNumber(2)}, {}, 0), "100 A\r\n", 1},
     {"start number 99999999999", "A\n", {"-N99999999999"}, Console({MaxLineNumber(1)}, {}, 0), "", 1},
 };
+// clang-format on
 
 TEST(BadInput, Table) {
   for (const Case& c : kCases) {

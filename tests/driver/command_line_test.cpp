@@ -16,6 +16,7 @@ struct Case {
   std::int16_t wantStep;
 };
 
+// clang-format off
 const Case kCases[] = {
     // Defaults.
     {{}, true, 3, 100, 10},
@@ -54,6 +55,7 @@ const Case kCases[] = {
     // One invalid option anywhere spoils the command line.
     {{"-R", "-Q"}, false, 0, 0, 0},
 };
+// clang-format on
 
 TEST(CommandLine, OptionsTable) {
   for (const Case& c : kCases) {
@@ -79,6 +81,7 @@ TEST(CommandLine, Problems) {
     Request want;
     std::string problem;
   };
+  // clang-format off
   const ProblemCase cases[] = {
       // Fewer than two file names.
       {{}, Request::kUsage, ""},
@@ -143,6 +146,7 @@ TEST(CommandLine, Problems) {
       // A valid command line.
       {{"in.bas", "out.bas", "-R"}, Request::kRun, ""},
   };
+  // clang-format on
   for (const ProblemCase& c : cases) {
     std::string shown;
     for (const auto& a : c.args) shown += "[" + a + "]";
@@ -180,6 +184,7 @@ TEST(CommandLine, WarningsMapAndStats) {
     bool quiet = false;
     std::string_view sarif = "";
   };
+  // clang-format off
   const Case cases[] = {
       {{}, ""},
       {{"--warn"}, "", true, {}},
@@ -208,6 +213,7 @@ TEST(CommandLine, WarningsMapAndStats) {
       {{"--stats=yes"}, "'--stats=yes': --stats takes no value"},
       {{"--WARN"}, "unknown option '--WARN'; did you mean --warn?"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<std::string> args = {"in.bas", "out.bas"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -240,6 +246,7 @@ TEST(CommandLine, OptionWarnings) {
     std::vector<std::string> options;
     std::vector<std::string> warnings;
   };
+  // clang-format off
   const Case cases[] = {
       {{"-N100", "-I10", "-N007"}, {}},
       {{"-N1O0"}, {"'-N1O0': the start number is 1; O0 behind its digits is ignored"}},
@@ -257,6 +264,7 @@ TEST(CommandLine, OptionWarnings) {
       {{"--warn=none", "-N1O0"}, {}},
       {{"--warn=none", "--warn=go-to", "-I0"}, {"'-I0': a step of 0 gives every statement the same line number"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<std::string> args = {"in.bas", "out.bas"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -269,8 +277,8 @@ TEST(CommandLine, OptionWarnings) {
 // --help lists every long option; the usage text of a refused command line does not.
 TEST(CommandLine, HelpListsTheLongOptions) {
   const std::string help = LongOptionsHelp();
-  for (const std::string_view option : {"--warn[=WHAT]", "--map=FILE", "--stats", "--quiet", "--sarif=FILE", "--help", "--version",
-                                        "--caret=no", "--color=WHEN"}) {
+  for (const std::string_view option : {"--warn[=WHAT]", "--map=FILE", "--stats", "--quiet", "--sarif=FILE", "--help",
+                                        "--version", "--caret=no", "--color=WHEN"}) {
     EXPECT_NE(std::string::npos, help.find(option)) << option;
   }
   // Every warning of the table, on a line of its own with its default and what it reports.

@@ -12,20 +12,20 @@
 #include "command_line.h"
 #include "rules.h"
 #include "scramble/scrambler.h"
-#include "version.h"
 #include "support/test_support.h"
+#include "version.h"
 
 namespace velprep {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::BinaryRun;
+using testing::kCleanConsole;
+using testing::kUsage;
 using testing::ReadFileBytes;
 using testing::RunVelprepBinary;
 using testing::TempDir;
 using testing::WriteFileBytes;
-using testing::kCleanConsole;
-using testing::kUsage;
 
 // ---------------------------------------------------------------------------------------
 // Folder contents before and after a run.
@@ -33,7 +33,7 @@ using testing::kUsage;
 enum class Kind { kFile, kDir, kSymlink, kHardLink };
 
 struct Entry {
-  std::string name;   // relative to the run's folder
+  std::string name;  // relative to the run's folder
   Kind kind;
   std::string bytes;  // a file's contents, or the name a link points to
 };
@@ -41,26 +41,16 @@ struct Entry {
 Entry File(std::string name, std::string bytes) { return {std::move(name), Kind::kFile, std::move(bytes)}; }
 Entry Dir(std::string name) { return {std::move(name), Kind::kDir, ""}; }
 Entry Symlink(std::string name, std::string target) { return {std::move(name), Kind::kSymlink, std::move(target)}; }
-Entry HardLink(std::string name, std::string target) {
-  return {std::move(name), Kind::kHardLink, std::move(target)};
-}
+Entry HardLink(std::string name, std::string target) { return {std::move(name), Kind::kHardLink, std::move(target)}; }
 
 void Make(const TempDir& dir, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     const std::string path = dir.File(e.name);
     switch (e.kind) {
-      case Kind::kFile:
-        WriteFileBytes(path, e.bytes);
-        break;
-      case Kind::kDir:
-        fs::create_directory(path);
-        break;
-      case Kind::kSymlink:
-        fs::create_symlink(e.bytes, path);
-        break;
-      case Kind::kHardLink:
-        fs::create_hard_link(dir.File(e.bytes), path);
-        break;
+      case Kind::kFile: WriteFileBytes(path, e.bytes); break;
+      case Kind::kDir: fs::create_directory(path); break;
+      case Kind::kSymlink: fs::create_symlink(e.bytes, path); break;
+      case Kind::kHardLink: fs::create_hard_link(dir.File(e.bytes), path); break;
     }
   }
 }
@@ -92,16 +82,10 @@ std::string Escaped(const std::string& bytes) {
 std::string RenderLine(const std::string& name, Kind kind, const std::string& bytes) {
   std::string line = name;
   switch (kind) {
-    case Kind::kDir:
-      line.append("/");
-      break;
-    case Kind::kSymlink:
-      line.append(" -> ").append(bytes);
-      break;
+    case Kind::kDir: line.append("/"); break;
+    case Kind::kSymlink: line.append(" -> ").append(bytes); break;
     case Kind::kFile:
-    case Kind::kHardLink:
-      line.append(" = ").append(Escaped(bytes));
-      break;
+    case Kind::kHardLink: line.append(" = ").append(Escaped(bytes)); break;
   }
   return line;
 }
@@ -194,7 +178,7 @@ struct Case {
   std::vector<std::string> args;
   int wantStatus;
   std::string wantConsole;
-  std::vector<Entry> after;  // everything in the folder afterwards
+  std::vector<Entry> after;     // everything in the folder afterwards
   std::string wantErrors = "";  // standard error
 };
 
@@ -210,6 +194,7 @@ void Check(const Case& c) {
 }
 
 // The usage text ends the run before any file is opened, created or emptied.
+// clang-format off
 const Case kUsageCases[] = {
     // Fewer than two file names.
     {"no arguments", {File("in.bas", kProgram)}, {}, 2, kUsage, {File("in.bas", kProgram)}},
@@ -269,6 +254,7 @@ const Case kUsageCases[] = {
     {"invalid option and the output the same as the input", {File("in.bas", kProgram)},
      {"in.bas", "in.bas", "-Q"}, 2, kUsage, {File("in.bas", kProgram)}, "velprep: unknown option '-Q'\n"},
 };
+// clang-format on
 
 TEST(Driver, UsageText) {
   for (const Case& c : kUsageCases) Check(c);
@@ -281,6 +267,7 @@ const std::string kVersionLine = std::string("velprep ").append(kVersion).append
 // text alone.
 const std::string kHelp = kUsage + "\n\n" + LongOptionsHelp();
 
+// clang-format off
 const Case kHelpCases[] = {
     {"--help alone", {}, {"--help"}, 0, kHelp, {}},
     {"--version alone", {}, {"--version"}, 0, kVersionLine, {}},
@@ -292,6 +279,7 @@ const Case kHelpCases[] = {
      {File("in.bas", kProgram)}},
     {"-h alone", {}, {"-h"}, 0, kHelp, {}},
 };
+// clang-format on
 
 TEST(Driver, HelpAndVersion) {
   for (const Case& c : kHelpCases) Check(c);
@@ -326,6 +314,7 @@ TEST(Driver, UnscrambleHelpAndVersion) {
 }
 
 // Spellings of the options that work, each seen in the output file.
+// clang-format off
 const Case kOptionCases[] = {
     // The defaults: remarks dropped, blanks compacted, numbers from 100 by 10.
     {"defaults", {File("in.bas", kProgram)}, {"in.bas", "out.bas"}, 0, kCleanConsole,
@@ -375,6 +364,7 @@ const Case kOptionCases[] = {
     {"-I5 alone numbers over written numbers", {File("in.bas", kNumbered)}, {"in.bas", "out.bas", "-I5"}, 0,
      kCleanConsole, {File("in.bas", kNumbered), File("out.bas", "100 PRINT A\r\n105 GOTO 100\r\n")}},
 };
+// clang-format on
 
 TEST(Driver, OptionSpellings) {
   for (const Case& c : kOptionCases) Check(c);
@@ -385,6 +375,7 @@ TEST(Driver, OptionSpellings) {
 const std::string kNoSuchFile = ": No such file or directory\n";
 const std::string kIsFolder = ": Is a directory\n";
 
+// clang-format off
 const Case kFileCases[] = {
     // A missing input: nothing is read, so the output is left as it is. Whether it could
     // have been created is still said.
@@ -438,6 +429,7 @@ const Case kFileCases[] = {
      {"in.bas", "hard.bas", "-E"}, 2, "hard.bas: Could not be created! It is the input file.\n",
      {File("in.bas", kProgram), File("hard.bas", kProgram)}},
 };
+// clang-format on
 
 TEST(Driver, FilesThatFail) {
   for (const Case& c : kFileCases) Check(c);
@@ -445,6 +437,7 @@ TEST(Driver, FilesThatFail) {
 
 // The console of a run that goes through both passes, and the status that tells whether
 // anything was reported.
+// clang-format off
 const Case kReportCases[] = {
     // Clean runs.
     {"an empty program", {File("in.bas", "")}, {"in.bas", "out.bas"}, 0, kCleanConsole,
@@ -524,6 +517,7 @@ const Case kReportCases[] = {
            "29999 GOSUB\r\n"
            "**Error**  No Label!  Input File Line # 4\n")}},
 };
+// clang-format on
 
 TEST(Driver, ConsoleAndExitStatus) {
   for (const Case& c : kReportCases) Check(c);
@@ -541,14 +535,15 @@ TEST(Driver, ConsoleLargerThanItsBuffer) {
   WriteFileBytes(dir.File("in.bas"), source);
   const BinaryRun run = RunVelprepBinary({"in.bas", "out.bas"}, dir.path());
   EXPECT_EQ(1, run.exitStatus);
-  EXPECT_TRUE(run.console == want.console) << "the console differs: " << run.console.size() << " bytes, "
-                                           << want.console.size() << " wanted";
+  EXPECT_TRUE(run.console == want.console)
+      << "the console differs: " << run.console.size() << " bytes, " << want.console.size() << " wanted";
   EXPECT_TRUE(ReadFileBytes(dir.File("out.bas")) == want.output);
 }
 
 // An output that opens but takes no bytes: the run is shown as usual, then the failure.
 const std::string kFullDevice = "velprep: /dev/full: No space left on device\n";
 
+// clang-format off
 const Case kWriteFailureCases[] = {
     {"all output still buffered at the close", {File("in.bas", kProgram)}, {"in.bas", "/dev/full"}, 2,
      std::string(kCleanConsole).append("/dev/full: Could not be written!\n"), {File("in.bas", kProgram)}, kFullDevice},
@@ -569,6 +564,7 @@ const Case kWriteFailureCases[] = {
      {File("in.bas", kProgram), File("out.bas", kProgramOut), File("out.map", "velprep-map\t1\tin.bas\n100\t2\tSTART\n110\t3\t\n")},
      "velprep: /dev/full: Could not be written!\n" + kFullDevice},
 };
+// clang-format on
 
 TEST(Driver, OutputThatCannotBeWritten) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
@@ -603,6 +599,7 @@ TEST(Driver, ScrambleSpellings) {
 // the output.
 const std::string kProgramMap = "velprep-map\t1\tin.bas\n100\t2\tSTART\n110\t3\t\n";
 
+// clang-format off
 const Case kMapCases[] = {
     {"the map beside the output", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--map=out.map"}, 0, kCleanConsole,
      {File("in.bas", kProgram), File("out.bas", kProgramOut), File("out.map", kProgramMap)}},
@@ -656,6 +653,7 @@ const Case kMapCases[] = {
      kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
      "velprep: nodir/run.sarif: Could not be written!\nvelprep: nodir/run.sarif: No such file or directory\n"},
 };
+// clang-format on
 
 TEST(Driver, SourceMap) {
   for (const Case& c : kMapCases) Check(c);
@@ -690,7 +688,8 @@ std::string UnusedLabel(std::size_t i) {
 }
 std::string UnusedLabelsSource() {
   std::string source;
-  for (std::size_t i = 0; i < 400; ++i) source.append(UnusedLabel(i)).append(": PRINT ").append(std::to_string(i)).append("\n");
+  for (std::size_t i = 0; i < 400; ++i)
+    source.append(UnusedLabel(i)).append(": PRINT ").append(std::to_string(i)).append("\n");
   return source;
 }
 std::string UnusedLabelsOutput() {
@@ -709,6 +708,7 @@ std::string UnusedLabelsWarnings() {
   return warnings;
 }
 
+// clang-format off
 const Case kWarnCases[] = {
     {"a clean program warns of nothing", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
      {File("in.bas", kProgram), File("out.bas", kProgramOut)}},
@@ -786,6 +786,7 @@ const Case kWarnCases[] = {
      {"in.bas", "out.bas", "--warn"}, 0, kCleanConsole,
      {File("in.bas", UnusedLabelsSource()), File("out.bas", UnusedLabelsOutput())}, UnusedLabelsWarnings()},
 };
+// clang-format on
 
 TEST(Driver, WarningsAndBudget) {
   for (const Case& c : kWarnCases) Check(c);

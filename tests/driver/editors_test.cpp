@@ -117,14 +117,9 @@ EditorSetups ReadEditorsPage() {
   const std::string page = ReadFileBytes(kSourceDir + "/docs/editors.md");
   const std::string json = FencedBlock(page, "json");
   const std::string vim = FencedBlock(page, "vim");
-  return {JsonString(json, "command"),
-          JsonString(json, "regexp"),
-          JsonString(json, "fileLocation"),
-          JsonNumber(json, "file"),
-          JsonNumber(json, "message"),
-          JsonNumber(json, "line"),
-          VimLetLine(vim, "makeprg"),
-          VimLetLine(vim, "errorformat")};
+  return {JsonString(json, "command"), JsonString(json, "regexp"),    JsonString(json, "fileLocation"),
+          JsonNumber(json, "file"),    JsonNumber(json, "message"),   JsonNumber(json, "line"),
+          VimLetLine(vim, "makeprg"),  VimLetLine(vim, "errorformat")};
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -228,8 +223,8 @@ TEST_F(EditorsTest, ProgramsReportTheListedDiagnostics) {
       seen.emplace_back(std::stoul(line.substr(at + tail.size())), line.substr(head + 9, at - head - 9));
     }
     EXPECT_EQ(p.diagnostics, seen) << p.name;
-    EXPECT_EQ(p.passesSizeLimit, run.console.find("**Error** Maximum Output File Size Reached(30000 Bytes)!\n") !=
-                                     std::string::npos)
+    EXPECT_EQ(p.passesSizeLimit,
+              run.console.find("**Error** Maximum Output File Size Reached(30000 Bytes)!\n") != std::string::npos)
         << p.name;
   }
 }
@@ -277,8 +272,8 @@ TEST_F(EditorsTest, VsCodeProblemMatcherFindsEveryDiagnostic) {
 // also runs in vim itself and its quickfix list is compared.
 
 struct EfmPattern {
-  char kind = 0;         // 'P' pushes a file, 'G' is a general line, 0 an error line
-  bool ignore = false;   // %- : the line makes no entry
+  char kind = 0;        // 'P' pushes a file, 'G' is a general line, 0 an error line
+  bool ignore = false;  // %- : the line makes no entry
   std::regex regex;
   std::vector<char> groups;  // 'f', 'l' or 'm' for each capture group, in order
 };
@@ -412,9 +407,7 @@ TEST_F(EditorsTest, VimErrorformatFindsEveryDiagnostic) {
   }
 }
 
-bool VimInstalled() {
-  return std::system("command -v vim >/dev/null 2>&1") == 0;
-}
+bool VimInstalled() { return std::system("command -v vim >/dev/null 2>&1") == 0; }
 
 // One entry of Vim's quickfix list.
 struct QuickfixEntry {
@@ -433,16 +426,32 @@ std::vector<QuickfixEntry> QuickfixListOfMake(const std::string& file, const std
                                               const std::string& errorformatLine, const TempDir& dir) {
   const std::string list = dir.File("quickfix.txt");
   std::filesystem::remove(list);
-  const BinaryRun run = RunBinary(
-      "/usr/bin/env",
-      {"PATH=" + PathWithVelprep(), "vim", "-u", "NONE", "-i", "NONE", "-N", "-n", "-es", "-c",
-       "execute 'edit' fnameescape('" + file + "')", "-c", makeprgLine, "-c", errorformatLine, "-c",
-       "silent make!", "-c",
-       "call writefile(map(getqflist(), {_, e -> e.valid . '|' . fnamemodify(bufname(e.bufnr), ':p') . '|' . "
-       "e.lnum . '|' . e.col . '|' . e.type . '|' . e.text}), '" +
-           list + "')",
-       "-c", "qa!"},
-      dir.path());
+  const BinaryRun run =
+      RunBinary("/usr/bin/env",
+                {"PATH=" + PathWithVelprep(),
+                 "vim",
+                 "-u",
+                 "NONE",
+                 "-i",
+                 "NONE",
+                 "-N",
+                 "-n",
+                 "-es",
+                 "-c",
+                 "execute 'edit' fnameescape('" + file + "')",
+                 "-c",
+                 makeprgLine,
+                 "-c",
+                 errorformatLine,
+                 "-c",
+                 "silent make!",
+                 "-c",
+                 "call writefile(map(getqflist(), {_, e -> e.valid . '|' . fnamemodify(bufname(e.bufnr), ':p') . '|' . "
+                 "e.lnum . '|' . e.col . '|' . e.type . '|' . e.text}), '" +
+                     list + "')",
+                 "-c",
+                 "qa!"},
+                dir.path());
   EXPECT_EQ(0, run.exitStatus) << file << ": " << run.console << run.errors;
   std::vector<QuickfixEntry> entries;
   if (!std::filesystem::exists(list)) {
@@ -502,8 +511,8 @@ WarningSetups ReadWarningSetups() {
   const std::string page = ReadFileBytes(kSourceDir + "/docs/editors.md");
   const std::string json = FencedBlock(page, "json warnings");
   const std::string vim = FencedBlock(page, "vim warnings");
-  return {JsonString(json, "command"), JsonString(json, "regexp"),   JsonNumber(json, "file"),
-          JsonNumber(json, "line"),    JsonNumber(json, "column"),   JsonNumber(json, "severity"),
+  return {JsonString(json, "command"), JsonString(json, "regexp"), JsonNumber(json, "file"),
+          JsonNumber(json, "line"),    JsonNumber(json, "column"), JsonNumber(json, "severity"),
           JsonNumber(json, "message"), VimLetLine(vim, "makeprg"), VimLetLine(vim, "errorformat")};
 }
 
@@ -564,9 +573,8 @@ TEST_F(WarningFormTest, VimErrorformatFindsEveryWarningAndError) {
   const BinaryRun run = RunVelprepBinary({file_, folder_ + "/warned.out", "--warn"}, dir_.path());
   // :make reads standard output and standard error.
   std::vector<std::string> unmatched;
-  const std::vector<Problem> got =
-      ParseWithErrorformat(TranslateErrorformat(VimLetValue(warnings_.vimErrorformatLine)), run.console + run.errors,
-                           &unmatched);
+  const std::vector<Problem> got = ParseWithErrorformat(TranslateErrorformat(VimLetValue(warnings_.vimErrorformatLine)),
+                                                        run.console + run.errors, &unmatched);
   EXPECT_EQ(WantWarned(file_), got);
   EXPECT_TRUE(unmatched.empty()) << "a line no pattern reads: " << unmatched.front();
 }

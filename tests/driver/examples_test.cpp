@@ -97,9 +97,9 @@ TEST(Examples, CommittedOutputsHaveTheOutputLineForm) {
       const std::size_t blank = line.find(' ');
       ASSERT_NE(std::string::npos, blank) << e.name << ": " << line;
       const std::string number = line.substr(0, blank);
-      EXPECT_TRUE(!number.empty() && std::all_of(number.begin(), number.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '-';
-      })) << e.name << ": " << line;
+      EXPECT_TRUE(!number.empty() &&
+                  std::all_of(number.begin(), number.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+          << e.name << ": " << line;
       if (line.size() - 1 > 160) {
         bool flagged = false;
         for (std::size_t j = i + 1; j < lines.size() && IsDiagnosticLine(lines[j]); ++j) {
@@ -201,7 +201,8 @@ std::vector<DocExample> ReadDocExamples(const std::string& relativePath) {
     const bool hasOutput = i + 1 < fences.size() && Words(fences[i + 1].info) == std::vector<std::string>{"output"};
     EXPECT_TRUE(hasOutput) << example.where << ": a basic block needs an output block after it";
     if (!hasOutput) continue;
-    for (const std::string& line : fences[i + 1].body) example.output += line + (IsDiagnosticLine(line) ? "\n" : "\r\n");
+    for (const std::string& line : fences[i + 1].body)
+      example.output += line + (IsDiagnosticLine(line) ? "\n" : "\r\n");
     std::size_t next = i + 2;
     if (next < fences.size() && Words(fences[next].info) == std::vector<std::string>{"console"}) {
       example.hasConsole = true;

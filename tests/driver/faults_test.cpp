@@ -14,12 +14,12 @@ namespace velprep {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kCleanConsole;
+using testing::kUsage;
 using testing::ReadFileBytes;
 using testing::RunVelprepBinary;
 using testing::TempDir;
 using testing::WriteFileBytes;
-using testing::kCleanConsole;
-using testing::kUsage;
 
 // A small program and the output it gives with the default options.
 const std::string kSource = "START: PRINT \"HI\"\n  GOTO START   REM again\n";
@@ -28,9 +28,9 @@ const std::string kOldOutput = "OLD CONTENT\r\n";
 
 // What becomes of the output path after the run.
 enum class OutputState {
-  kWritten,       // a file holding kOutput
-  kMissing,       // nothing there
-  kDirectory,     // still a directory, its content unchanged
+  kWritten,        // a file holding kOutput
+  kMissing,        // nothing there
+  kDirectory,      // still a directory, its content unchanged
   kInputSurvives,  // it is the input file, which holds kSource still
   kOld,            // the file that was there before, untouched
 };
@@ -61,6 +61,7 @@ void SymbolicLink(const TempDir& dir) { fs::create_symlink("in.bas", dir.File("l
 void HardLink(const TempDir& dir) { fs::create_hard_link(dir.File("in.bas"), dir.File("hard.bas")); }
 void LinkedDirectory(const TempDir& dir) { fs::create_directory_symlink(".", dir.File("here")); }
 
+// clang-format off
 const Case kCases[] = {
     // A good run, for comparison.
     {"good run", {"in.bas", "out.bas"}, Nothing, kCleanConsole, 0, "out.bas", OutputState::kWritten},
@@ -105,6 +106,7 @@ const Case kCases[] = {
     {"input missing with an invalid option", {"missing.bas", "out.bas", "-RW"}, OldOutput, kUsage, 2, "out.bas",
      OutputState::kOld},
 };
+// clang-format on
 
 std::string Describe(const std::string& path) {
   std::error_code ec;
@@ -127,22 +129,14 @@ TEST(Faults, InputNeverChangesAndOutputIsWholeOrEmpty) {
 
     const std::string out = dir.File(c.outputPath);
     switch (c.wantOutput) {
-      case OutputState::kWritten:
-        EXPECT_EQ("file: " + kOutput, Describe(out)) << "case: " << c.name;
-        break;
-      case OutputState::kMissing:
-        EXPECT_EQ("missing", Describe(out)) << "case: " << c.name;
-        break;
+      case OutputState::kWritten: EXPECT_EQ("file: " + kOutput, Describe(out)) << "case: " << c.name; break;
+      case OutputState::kMissing: EXPECT_EQ("missing", Describe(out)) << "case: " << c.name; break;
       case OutputState::kDirectory:
         EXPECT_EQ("directory", Describe(out)) << "case: " << c.name;
         EXPECT_EQ("KEEP ME\n", ReadFileBytes(out + "/inside.bas")) << "case: " << c.name;
         break;
-      case OutputState::kInputSurvives:
-        EXPECT_EQ("file: " + kSource, Describe(out)) << "case: " << c.name;
-        break;
-      case OutputState::kOld:
-        EXPECT_EQ("file: " + kOldOutput, Describe(out)) << "case: " << c.name;
-        break;
+      case OutputState::kInputSurvives: EXPECT_EQ("file: " + kSource, Describe(out)) << "case: " << c.name; break;
+      case OutputState::kOld: EXPECT_EQ("file: " + kOldOutput, Describe(out)) << "case: " << c.name; break;
     }
   }
 }
@@ -166,6 +160,7 @@ TEST(Faults, OutputOnFullDevice) {
     std::string wantConsole;
   };
   const std::string longText(100000, 'A');
+  // clang-format off
   const DeviceCase cases[] = {
       {"small file", kSource, kCleanConsole + "/dev/full: Could not be written!\n"},
       {"large file", longText,
@@ -174,6 +169,7 @@ TEST(Faults, OutputOnFullDevice) {
        "**Error** Maximum Output File Size Reached(30000 Bytes)!\n"
        "Total Errors:  2\n/dev/full: Could not be written!\n"},
   };
+  // clang-format on
   for (const DeviceCase& c : cases) {
     TempDir dir;
     WriteFileBytes(dir.File("in.bas"), c.source);

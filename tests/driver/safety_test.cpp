@@ -16,16 +16,16 @@ namespace velprep {
 namespace {
 
 using testing::BinaryRun;
+using testing::kCleanConsole;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
-using testing::kCleanConsole;
 
 // Runs `script` with sh in `folder`; $VELPREP and $UNSCRAMBLE name the two programs. Every
 // program run is bounded by `timeout`, so that a run that would wait forever fails.
 BinaryRun RunShell(const std::string& script, const std::string& folder) {
-  const std::string names = std::string("VELPREP='") + VELPREP_BINARY + "' UNSCRAMBLE='" +
-                            VELPREP_UNSCRAMBLE_BINARY + "'; export VELPREP UNSCRAMBLE; ";
+  const std::string names = std::string("VELPREP='") + VELPREP_BINARY + "' UNSCRAMBLE='" + VELPREP_UNSCRAMBLE_BINARY +
+                            "'; export VELPREP UNSCRAMBLE; ";
   return testing::RunBinary("/bin/sh", {"-c", names + script}, folder);
 }
 
@@ -65,7 +65,7 @@ struct ShellCase {
   int wantStatus;
   std::string wantConsole;
   std::string wantErrors;
-  std::string wantOutput;  // out.bas afterwards
+  std::string wantOutput;    // out.bas afterwards
   std::string wantGot = "";  // where given, the file "got" afterwards
 };
 
@@ -118,10 +118,12 @@ TEST(Safety, Console) {
 // file, and the run ends. The file names are set aside by sed.
 TEST(Safety, WarningsFromAnInputReadOnce) {
   const std::string source = "START: PRINT \"HI\"\n    IF   X  THEN   START\n  GOTO START : GOSUB   NOWHERE\n";
-  const std::string output = "100 PRINT \"HI\"\r\n110 IF X THEN START\r\n120 GOTO 100 : GOSUB NOWHERE\r\n"
-                             "**Error**  Label Not Found!  Input File Line # 3\n";
-  const std::string console = "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 3\n"
-                              "Total Errors:  1\n";
+  const std::string output =
+      "100 PRINT \"HI\"\r\n110 IF X THEN START\r\n120 GOTO 100 : GOSUB NOWHERE\r\n"
+      "**Error**  Label Not Found!  Input File Line # 3\n";
+  const std::string console =
+      "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 3\n"
+      "Total Errors:  1\n";
   const std::string errors =
       "F:2:20: warning: label START after THEN is not replaced by a line number; write XX in front of it "
       "[-Wunreplaced]\n"
@@ -135,19 +137,19 @@ TEST(Safety, WarningsFromAnInputReadOnce) {
   const std::string names = "2>err; s=$?; sed '/^ /!s|^[^:]*:|F:|' err >&2; exit $s";
   const ShellCase cases[] = {
       {"a file", "timeout 20 \"$VELPREP\" in.bas out.bas --warn " + names, 1, console, errors, output},
-      {"a FIFO", "mkfifo f && { cat in.bas >f & timeout 20 \"$VELPREP\" f out.bas --warn " + names + "; }", 1,
-       console, errors, output},
+      {"a FIFO", "mkfifo f && { cat in.bas >f & timeout 20 \"$VELPREP\" f out.bas --warn " + names + "; }", 1, console,
+       errors, output},
       {"standard input", "timeout 20 \"$VELPREP\" /dev/stdin out.bas --warn <in.bas " + names, 1, console, errors,
        output},
-      {"a pipe", "cat in.bas | timeout 20 \"$VELPREP\" /dev/stdin out.bas --warn " + names, 1, console, errors,
-       output},
+      {"a pipe", "cat in.bas | timeout 20 \"$VELPREP\" /dev/stdin out.bas --warn " + names, 1, console, errors, output},
   };
   for (const ShellCase& c : cases) CheckShell(c, source);
 }
 
 // The size rule counts the bytes velprep wrote, whatever takes them.
 TEST(Safety, SizeRuleOnEveryKindOfOutput) {
-  const std::string console = std::string("Reading File...\nWriting Output File...\n") + kSizeError + "Total Errors:  1\n";
+  const std::string console =
+      std::string("Reading File...\nWriting Output File...\n") + kSizeError + "Total Errors:  1\n";
   const std::string output = OversizedOutput();
   const ShellCase cases[] = {
       {"a regular file", "timeout 20 \"$VELPREP\" in.bas out.bas", 1, console, "", output},
@@ -191,7 +193,9 @@ TEST(Safety, ScrambledLossesAreReported) {
     program.append("PRINT \"").append(letters - 1, 'C').append(threeFirst ? "C" : "\x03");
     return program.append("\"\n");
   };
-  std::string longProgram = "PRINT \"A\x03" "B\"\n";
+  std::string longProgram =
+      "PRINT \"A\x03"
+      "B\"\n";
   for (int i = 0; i < 8; ++i) longProgram.append("PRINT \"").append(140, 'C').append("\"\n");
   const struct {
     const char* what;
@@ -200,8 +204,14 @@ TEST(Safety, ScrambledLossesAreReported) {
     int wantStatus;
     std::string wantErrors;
   } cases[] = {
-      {"a byte 255", "PRINT 1\nPRINT \"A\xFF" "B\"\n", "-E", 1, "in.bas:2" + lost255},
-      {"a byte 3 in a short program", "PRINT 1\nPRINT \"A\x03" "B\"\nPRINT 3\n", "-E", 1, "in.bas:2" + lost3},
+      {"a byte 255",
+       "PRINT 1\nPRINT \"A\xFF"
+       "B\"\n",
+       "-E", 1, "in.bas:2" + lost255},
+      {"a byte 3 in a short program",
+       "PRINT 1\nPRINT \"A\x03"
+       "B\"\nPRINT 3\n",
+       "-E", 1, "in.bas:2" + lost3},
       {"only the first byte 3 counts", "PRINT \"\x03\"\nPRINT \"\x03\"\n", "-E", 1, "in.bas:1" + lost3},
       {"a byte 3 behind a byte 255 is not written", "PRINT \"\xFF\x03\"\n", "-E", 1, "in.bas:1" + lost255},
       {"both, on two lines", "PRINT \"\xFF\"\nPRINT \"\x03\"\n", "-E", 1, "in.bas:1" + lost255 + "in.bas:2" + lost3},
@@ -230,7 +240,8 @@ TEST(Safety, ReplacedOutputKeepsModeAndLink) {
   const ShellCase cases[] = {
       {"permission bits kept", "chmod 640 out.bas && timeout 20 \"$VELPREP\" in.bas out.bas && stat -c %a out.bas", 0,
        kCleanConsole + "640\n", "", kOutput},
-      {"a link to the output stays a link", "mkdir sub && mv out.bas sub/real.bas && ln -s sub/real.bas out.bas && "
+      {"a link to the output stays a link",
+       "mkdir sub && mv out.bas sub/real.bas && ln -s sub/real.bas out.bas && "
        "timeout 20 \"$VELPREP\" in.bas out.bas && readlink out.bas && ls -A sub",
        0, kCleanConsole + "sub/real.bas\nreal.bas\n", "", kOutput},
       {"a link that names no file yet stays a link, and the file it names is made",
@@ -248,8 +259,12 @@ TEST(Safety, ReplacedOutputKeepsModeAndLink) {
 TEST(Safety, ReadOnlyOutputIsKept) {
   const std::optional<std::string> asUser = AsOrdinaryUser();
   if (!asUser) GTEST_SKIP() << "velprep cannot be run as an ordinary user here (root without setpriv?)";
-  const ShellCase c{"read-only output", "chmod 777 . && chmod 444 out.bas && timeout 20 " + *asUser + "\"$VELPREP\" in.bas out.bas",
-                    2, "out.bas: Could not be created!\n", "velprep: out.bas: Permission denied\n", kOld};
+  const ShellCase c{"read-only output",
+                    "chmod 777 . && chmod 444 out.bas && timeout 20 " + *asUser + "\"$VELPREP\" in.bas out.bas",
+                    2,
+                    "out.bas: Could not be created!\n",
+                    "velprep: out.bas: Permission denied\n",
+                    kOld};
   CheckShell(c, kSource);
 }
 
@@ -269,7 +284,12 @@ TEST(Safety, MapThatCannotBeWritten) {
     const int number = 100 + 10 * i;
     source.append(label).append(":\n  PRINT ").append(std::to_string(i)).append("\n");
     output.append(std::to_string(number)).append(" PRINT ").append(std::to_string(i)).append("\r\n");
-    map.append(std::to_string(number)).append("\t").append(std::to_string(2 * i + 2)).append("\t").append(label).append("\n");
+    map.append(std::to_string(number))
+        .append("\t")
+        .append(std::to_string(2 * i + 2))
+        .append("\t")
+        .append(label)
+        .append("\n");
   }
   ASSERT_LT(output.size(), 512u);
   ASSERT_GT(map.size(), 1024u);
@@ -303,10 +323,10 @@ TEST(Safety, MapThatCannotBeWritten) {
     WriteFileBytes(dir.File("out.bas"), kOld);
     std::filesystem::create_directory(dir.File("maps"));
     WriteFileBytes(dir.File("maps/old.map"), kOldMap);
-    const BinaryRun result =
-        RunShell("chmod 777 . maps && chmod 666 out.bas maps/old.map && " + c.script + "; s=$?; chmod 755 maps; "
-                 "ls -A maps; exit $s",
-                 dir.path());
+    const BinaryRun result = RunShell("chmod 777 . maps && chmod 666 out.bas maps/old.map && " + c.script +
+                                          "; s=$?; chmod 755 maps; "
+                                          "ls -A maps; exit $s",
+                                      dir.path());
     EXPECT_EQ(c.wantStatus, result.exitStatus);
     EXPECT_EQ(kCleanConsole + "old.map\n", result.console);
     EXPECT_EQ(c.wantErrors, result.errors);
@@ -326,7 +346,8 @@ TEST(Safety, MapOnAFullDisk) {
     GTEST_SKIP() << "no mount namespace of one's own here (unshare -rm)";
   }
   std::string source;
-  for (int i = 0; i < 120; ++i) source.append("L").append(std::to_string(i)).append(": PRINT \"").append(20, 'a').append("\"\n");
+  for (int i = 0; i < 120; ++i)
+    source.append("L").append(std::to_string(i)).append(": PRINT \"").append(20, 'a').append("\"\n");
   WriteFileBytes(dir.File("in.bas"), source);
   const BinaryRun plain = RunShell("\"$VELPREP\" in.bas plain.bas --map=plain.map", dir.path());
   ASSERT_EQ(0, plain.exitStatus);
@@ -360,7 +381,9 @@ std::string Scrambled(const TempDir& dir, const std::string& source) {
 // A file longer than 1025 bytes has no end marker: a byte 3 in its text is text, and
 // everything is decoded. Short files still end at their marker.
 TEST(Safety, UnscrambleDecodesLongFilesWhole) {
-  std::string longSource = "PRINT \"A\x03" "B\"\n";
+  std::string longSource =
+      "PRINT \"A\x03"
+      "B\"\n";
   for (int i = 0; i < 7; ++i) longSource.append("PRINT \"").append(140, 'C').append("\"\n");
   // Eight output lines of 127 bytes: "100 PRINT \"", 113 letters, "\"\r\n".
   std::string eightLines;

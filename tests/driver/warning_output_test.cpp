@@ -37,13 +37,15 @@ TEST(WarningOutput, SwitchesChooseTheLines) {
   const std::string program = "START:  INPUT K\n        IF K = 0 THEN DONE\nSPARE:  GOTO START\nDONE:   GOTO NOWHERE\n";
   const std::string console =
       "Reading File...\nWriting Output File...\n**Error**  Label Not Found!  Input File Line # 4\nTotal Errors:  1\n";
-  const std::string out = "100 INPUT K\r\n110 IF K = 0 THEN DONE\r\n120 GOTO 100\r\n130 GOTO NOWHERE\r\n"
-                          "**Error**  Label Not Found!  Input File Line # 4\n";
+  const std::string out =
+      "100 INPUT K\r\n110 IF K = 0 THEN DONE\r\n120 GOTO 100\r\n130 GOTO NOWHERE\r\n"
+      "**Error**  Label Not Found!  Input File Line # 4\n";
   const std::string unreplaced =
       "in.bas:2:23: warning: label DONE after THEN is not replaced by a line number; write XX in front of it "
       "[-Wunreplaced]\n";
-  const std::string unused = "in.bas:3:1: warning: label SPARE is defined but nothing refers to it [-Wunused-label]\n"
-                             "in.bas:4:1: warning: label DONE is defined but nothing refers to it [-Wunused-label]\n";
+  const std::string unused =
+      "in.bas:3:1: warning: label SPARE is defined but nothing refers to it [-Wunused-label]\n"
+      "in.bas:4:1: warning: label DONE is defined but nothing refers to it [-Wunused-label]\n";
   const std::string error = "in.bas:4:14: error: Label Not Found: NOWHERE\n";
   struct Case {
     std::vector<std::string> options;
@@ -104,8 +106,8 @@ TEST(WarningOutput, CaretLinesStandUnderThePlace) {
        "      | " + std::string(3 + 157 - 1, ' ') + "^"},
       {"the start of a long line", longLine, 1, 2, 500, "    1 | " + longLine.substr(0, 157) + "...",
        "      |  ^" + std::string(155, '~')},
-      {"the middle of a long line", std::string(400, 'B'), 1, 201, 1,
-       "    1 | ..." + std::string(154, 'B') + "...", "      | " + std::string(3 + 77, ' ') + "^"},
+      {"the middle of a long line", std::string(400, 'B'), 1, 201, 1, "    1 | ..." + std::string(154, 'B') + "...",
+       "      | " + std::string(3 + 77, ' ') + "^"},
   };
   for (const Case& c : cases) {
     const std::array<std::string, 2> lines = CaretLines(c.line, c.number, c.column, c.length);
@@ -137,9 +139,11 @@ TEST(WarningOutput, CaretsAndColoursOfARun) {
       "[-Wunreplaced]\n";
   const BinaryRun plain = RunVelprepBinary({"in.bas", "out.bas"}, dir.path());
   ASSERT_EQ(1, plain.exitStatus);  // the long line is over the limit of a statement
-  EXPECT_EQ(0u, plain.errors.rfind(first + "    2 |         IF K = 0 THEN START\n      |                       ^~~~~\n", 0));
+  EXPECT_EQ(
+      0u, plain.errors.rfind(first + "    2 |         IF K = 0 THEN START\n      |                       ^~~~~\n", 0));
   EXPECT_LT(plain.errors.size(), 1000u) << "the long line is printed whole";
-  EXPECT_NE(std::string::npos, plain.errors.find("    3 | ..." + std::string(157 - 19, 'A') + "\" : IF K THEN START\n"));
+  EXPECT_NE(std::string::npos,
+            plain.errors.find("    3 | ..." + std::string(157 - 19, 'A') + "\" : IF K THEN START\n"));
   EXPECT_EQ(std::string::npos, plain.errors.find('\x1b'));
 
   const BinaryRun noCarets = RunVelprepBinary({"in.bas", "out.bas", "--caret=no"}, dir.path());
@@ -149,9 +153,8 @@ TEST(WarningOutput, CaretsAndColoursOfARun) {
 
   const BinaryRun never = RunVelprepBinary({"in.bas", "out.bas", "--color=never"}, dir.path());
   EXPECT_EQ(plain.errors, never.errors);
-  const BinaryRun always =
-      RunBinary("/bin/sh", {"-c", std::string("NO_COLOR=1 '") + VELPREP_BINARY + "' in.bas out.bas --color=always"},
-                dir.path());
+  const BinaryRun always = RunBinary(
+      "/bin/sh", {"-c", std::string("NO_COLOR=1 '") + VELPREP_BINARY + "' in.bas out.bas --color=always"}, dir.path());
   EXPECT_EQ(0u, always.errors.rfind("\x1b[1min.bas:2:23:\x1b[0m \x1b[1;35mwarning:\x1b[0m label START", 0))
       << always.errors;
   EXPECT_NE(std::string::npos, always.errors.find("[\x1b[1;35m-Wunreplaced\x1b[0m]"));

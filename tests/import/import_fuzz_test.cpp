@@ -15,11 +15,14 @@
 namespace velprep::fuzzing {
 namespace {
 
-std::string Input(std::uint8_t flags, const std::string& program) { return std::string(1, static_cast<char>(flags)) + program; }
+std::string Input(std::uint8_t flags, const std::string& program) {
+  return std::string(1, static_cast<char>(flags)) + program;
+}
 
 std::string Numbered(std::size_t lines, const std::string& statement) {
   std::string program;
-  for (std::size_t n = 1; n <= lines; ++n) program.append(std::to_string(n * 10)).append(" ").append(statement).append("\n");
+  for (std::size_t n = 1; n <= lines; ++n)
+    program.append(std::to_string(n * 10)).append(" ").append(statement).append("\n");
   return program;
 }
 
@@ -58,7 +61,8 @@ TEST(ImportFuzzTest, BadInputIsRefusedOrFaithful) {
       {"100,000 lines", Numbered(100000, "PRINT"), "3001:1",
        "line number 30010 is above 30000, the highest that velprep writes, and so are the 96999 lines numbered "
        "after it; renumber"},
-      {"3,000 lines", Numbered(3000, "PRINT"), "601:1", "the program has 3000 statements, and velprep writes at most 600"},
+      {"3,000 lines", Numbered(3000, "PRINT"), "601:1",
+       "the program has 3000 statements, and velprep writes at most 600"},
       {"600 statements", Numbered(600, "GOTO 10"), "", "", true},
       {"a line of references", "10 ON X GOTO " + list + "\n", "", "", false},
   };
@@ -84,8 +88,8 @@ TEST(ImportFuzzTest, TheCorpusUnderEverySetting) {
   std::size_t accepted = 0;
   for (const auto& entry : std::filesystem::directory_iterator(VELPREP_IMPORT_CORPUS_DIR)) {
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.size() < 4 || (name.substr(name.size() - 4) != ".bas" &&
-                                                        name.substr(name.size() - 4) != ".BAS")) {
+    if (!entry.is_regular_file() || name.size() < 4 ||
+        (name.substr(name.size() - 4) != ".bas" && name.substr(name.size() - 4) != ".BAS")) {
       continue;
     }
     std::ifstream file(entry.path(), std::ios::binary);

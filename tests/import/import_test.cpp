@@ -81,7 +81,8 @@ constexpr Faithful kFaithful[] = {
     // under --all-targets a target that velprep would not see standing alone keeps its marker
     {"10 GO SUB 10 REM\n", "all", "L10:GO SUBXX L10 REM", true, ""},
     // numbers that are no sequence: the same statements, numbered anew
-    {"10 PRINT\n20 PRINT\n35 GOTO 10\n", "", "L10:PRINT\nPRINT\nGOTO L10", false, "10 PRINT\r\n20 PRINT\r\n30 GOTO 10\r\n"},
+    {"10 PRINT\n20 PRINT\n35 GOTO 10\n", "", "L10:PRINT\nPRINT\nGOTO L10", false,
+     "10 PRINT\r\n20 PRINT\r\n30 GOTO 10\r\n"},
     {"5 GOTO 7\n7 END\n", "", "GOTO L7\nL7:END", true, ""},
     // the separator: one blank is velprep's own, anything else the statement's
     {"10  PRINT\n20 GOTO 10\n", "", "L10: PRINT\nGOTO L10", true, ""},
@@ -92,12 +93,13 @@ constexpr Faithful kFaithful[] = {
     {"10 PRINT\n20 20 PRINT\n", "", "PRINT\nL20:20 PRINT", true, ""},
     {"10 \xEF\xBB\xBFPRINT\n", "", "L10:\xEF\xBB\xBFPRINT", true, ""},  // a byte order mark velprep would pass over
     // strings, remarks and DATA hold no references; remarks stay
-    {"10 PRINT \"THEN 10\": REM THEN 10\n20 DATA THEN 10\n", "", "PRINT \"THEN 10\": REM THEN 10\nDATA THEN 10", true, ""},
+    {"10 PRINT \"THEN 10\": REM THEN 10\n20 DATA THEN 10\n", "", "PRINT \"THEN 10\": REM THEN 10\nDATA THEN 10", true,
+     ""},
     // names from remarks
-    {"10 REM *** PRINT THE BOARD\n20 GOSUB 10\n", "remarks", "PRINT_THE_BOARD:REM *** PRINT THE BOARD\nGOSUB PRINT_THE_BOARD",
-     true, ""},
-    {"10 REM LOOP\n20 REM LOOP\n30 GOTO 10:GOTO 20\n", "remarks", "LOOP:REM LOOP\nLOOP_2:REM LOOP\nGOTO LOOP:GOTO LOOP_2",
-     true, ""},
+    {"10 REM *** PRINT THE BOARD\n20 GOSUB 10\n", "remarks",
+     "PRINT_THE_BOARD:REM *** PRINT THE BOARD\nGOSUB PRINT_THE_BOARD", true, ""},
+    {"10 REM LOOP\n20 REM LOOP\n30 GOTO 10:GOTO 20\n", "remarks",
+     "LOOP:REM LOOP\nLOOP_2:REM LOOP\nGOTO LOOP:GOTO LOOP_2", true, ""},
     {"10 REM PRINT\n20 REM 1ST\n30 PRINT\n40 GOTO 10:GOTO 20:GOTO 30\n", "remarks",
      "L10:REM PRINT\nL20:REM 1ST\nL30:PRINT\nGOTO L10:GOTO L20:GOTO L30", true, ""},
     {"10 PRINT\n20 GOTO 10\n", "prefix=LINE_", "LINE_10:PRINT\nGOTO LINE_10", true, ""},
@@ -141,7 +143,8 @@ TEST(ImportTest, ByteForByteNeedsTheSequenceAsOptions) {
 
 std::string Lines(std::size_t count, std::string_view statement) {
   std::string program;
-  for (std::size_t n = 1; n <= count; ++n) program.append(std::to_string(n * 10)).append(" ").append(statement).append("\n");
+  for (std::size_t n = 1; n <= count; ++n)
+    program.append(std::to_string(n * 10)).append(" ").append(statement).append("\n");
   return program;
 }
 
@@ -294,9 +297,10 @@ TEST(ImportProgramTest, WritesTheLabelledFileAndPrintsTheCommand) {
   testing::WriteFileBytes(dir.File("old.bas"), "10 PRINT\n20 GOTO 10\n");
   const testing::BinaryRun run = testing::RunBinary(ImportBinary(), {"old.bas", "new.bas"}, dir.path());
   EXPECT_EQ(0, run.exitStatus) << run.errors;
-  EXPECT_EQ("velprep new.bas OUTFILE -R -W -N10 -I10\n"
-            "  gives old.bas back byte for byte, apart from its line ends (velprep writes CR LF)\n",
-            run.console);
+  EXPECT_EQ(
+      "velprep new.bas OUTFILE -R -W -N10 -I10\n"
+      "  gives old.bas back byte for byte, apart from its line ends (velprep writes CR LF)\n",
+      run.console);
   EXPECT_EQ("L10:PRINT\nGOTO L10", testing::ReadFileBytes(dir.File("new.bas")));
 }
 
@@ -307,9 +311,10 @@ TEST(ImportProgramTest, ARefusedProgramLeavesTheOutputAlone) {
   const testing::BinaryRun run = testing::RunBinary(ImportBinary(), {"old.bas", "new.bas"}, dir.path());
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ("", run.console);
-  EXPECT_EQ("old.bas:1:9: error: a computed target after GOTO, which velprep cannot follow; write line numbers "
-            "(ON ... GOTO with a list)\nold.bas: not imported; new.bas was not written\n",
-            run.errors);
+  EXPECT_EQ(
+      "old.bas:1:9: error: a computed target after GOTO, which velprep cannot follow; write line numbers "
+      "(ON ... GOTO with a list)\nold.bas: not imported; new.bas was not written\n",
+      run.errors);
   EXPECT_EQ("kept", testing::ReadFileBytes(dir.File("new.bas")));
 }
 
@@ -335,10 +340,11 @@ TEST(ImportProgramTest, ManyReasonsAreCutShort) {
   testing::WriteFileBytes(dir.File("old.bas"), high);
   const testing::BinaryRun numbered = testing::RunBinary(ImportBinary(), {"old.bas", "new.bas"}, dir.path());
   EXPECT_EQ(1, numbered.exitStatus);
-  EXPECT_EQ("old.bas:3001:1: error: line number 30010 is above 30000, the highest that velprep writes, and so are "
-            "the 96999 lines numbered after it; renumber the program below 30001 first\n"
-            "old.bas: not imported; new.bas was not written\n",
-            numbered.errors);
+  EXPECT_EQ(
+      "old.bas:3001:1: error: line number 30010 is above 30000, the highest that velprep writes, and so are "
+      "the 96999 lines numbered after it; renumber the program below 30001 first\n"
+      "old.bas: not imported; new.bas was not written\n",
+      numbered.errors);
   struct stat st {};
   EXPECT_NE(0, stat(dir.File("new.bas").c_str(), &st));
 }
@@ -354,14 +360,18 @@ TEST(ImportProgramTest, RefusesTheInputAsOutputAndBadCommandLines) {
   }
   EXPECT_EQ("10 PRINT\n", testing::ReadFileBytes(dir.File("old.bas")));
 
-  const std::vector<std::vector<std::string>> bad = {
-      {}, {"old.bas"}, {"old.bas", "a", "b"}, {"old.bas", "new.bas", "--what"}, {"old.bas", "new.bas", "--label-prefix=9"}};
+  const std::vector<std::vector<std::string>> bad = {{},
+                                                     {"old.bas"},
+                                                     {"old.bas", "a", "b"},
+                                                     {"old.bas", "new.bas", "--what"},
+                                                     {"old.bas", "new.bas", "--label-prefix=9"}};
   for (const std::vector<std::string>& args : bad) {
     const testing::BinaryRun run = testing::RunBinary(ImportBinary(), args, dir.path());
     EXPECT_EQ(2, run.exitStatus);
     EXPECT_NE(std::string::npos, run.errors.find("Usage: velprep-import NUMBERED LABELLED [options]"));
   }
-  EXPECT_FALSE(testing::RunBinary(ImportBinary(), {"old.bas", "new.bas", "--label-prefix=9"}, dir.path()).errors.empty());
+  EXPECT_FALSE(
+      testing::RunBinary(ImportBinary(), {"old.bas", "new.bas", "--label-prefix=9"}, dir.path()).errors.empty());
   const testing::BinaryRun missing = testing::RunBinary(ImportBinary(), {"none.bas", "new.bas"}, dir.path());
   EXPECT_EQ(2, missing.exitStatus);
   EXPECT_EQ("velprep-import: none.bas: No such file or directory\n", missing.errors);

@@ -14,8 +14,8 @@
 #include <regex>
 #include <sstream>
 
-#include "features/analysis.h"
 #include "conversation.h"
+#include "features/analysis.h"
 
 namespace velprep::lsp::testing {
 namespace {
@@ -36,7 +36,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> RunCommandLine(con
   std::string command = std::string(VELPREP_BINARY) + " '" + input.string() + "' '" + work.string() + ".out'";
   for (const std::string& o : options) command += " " + o;
   // Its exit status tells whether errors were reported, which the lines show anyway.
-  const int status = std::system((command + " >'" + work.string() + ".console' 2>'" + work.string() + ".errors'").c_str());
+  const int status =
+      std::system((command + " >'" + work.string() + ".console' 2>'" + work.string() + ".errors'").c_str());
   EXPECT_NE(status, -1) << command;
   const auto lines = [](const fs::path& path) {
     std::vector<std::string> all;
@@ -60,7 +61,8 @@ std::vector<std::string> CommandLineDiagnostics(const fs::path& input, const std
 
 // Where `velprep --warn` places the diagnostics about labels (a missing label, a keyword
 // without one, a duplicate), as input line and column from 1, in order.
-std::vector<std::pair<std::uint64_t, std::size_t>> CommandLinePlaces(const fs::path& input, std::vector<std::string> options) {
+std::vector<std::pair<std::uint64_t, std::size_t>> CommandLinePlaces(const fs::path& input,
+                                                                     std::vector<std::string> options) {
   options.push_back("--warn");
   const std::regex located(":([0-9]+):([0-9]+): error: (Label Not Found|No Label|Duplicate Label)");
   std::vector<std::pair<std::uint64_t, std::size_t>> places;
@@ -73,7 +75,8 @@ std::vector<std::pair<std::uint64_t, std::size_t>> CommandLinePlaces(const fs::p
 }
 
 // The same places as the server has them.
-std::vector<std::pair<std::uint64_t, std::size_t>> ServerPlaces(const std::string& text, const std::vector<std::string>& options) {
+std::vector<std::pair<std::uint64_t, std::size_t>> ServerPlaces(const std::string& text,
+                                                                const std::vector<std::string>& options) {
   std::vector<std::pair<std::uint64_t, std::size_t>> places;
   for (const AnalysisDiagnostic& d : Analyze(text, ParseRunOptions(Json(options)).run).diagnostics) {
     const bool aboutLabels = d.message.find("Label Not Found") != std::string::npos ||
@@ -144,8 +147,8 @@ std::vector<fs::path> Programs(const fs::path& labelled) {
   for (std::size_t i = 0; i < given; ++i) {
     if (programs[i].parent_path() != fs::path(VELPREP_LSP_CORPUS_DIR)) continue;
     const fs::path converted = labelled / programs[i].filename();
-    const std::string command = std::string(VELPREP_LABELLER) + " '" + programs[i].string() + "' '" +
-                                converted.string() + "' >/dev/null 2>&1";
+    const std::string command =
+        std::string(VELPREP_LABELLER) + " '" + programs[i].string() + "' '" + converted.string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) programs.push_back(converted);
   }
 #else

@@ -29,7 +29,8 @@ class Conversation {
   // Sends a request and answers the response to it (the one message with its id).
   Json Request(const std::string& method, Json params) {
     const int id = nextId_++;
-    for (const Json& message : SendBody(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump())) {
+    for (const Json& message :
+         SendBody(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump())) {
       if (message.contains("id") && message["id"] == id && !message.contains("method")) return message;
     }
     ADD_FAILURE() << "no response to " << method;

@@ -167,7 +167,8 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
         EXPECT_LE(at(s["range"]["start"]), at(s["selectionRange"]["start"])) << row.name << ": " << s.dump();
         EXPECT_GE(at(s["range"]["end"]), at(s["selectionRange"]["end"])) << row.name << ": " << s.dump();
         ranges.push_back(s["selectionRange"]);
-        text += s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
+        text +=
+            s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
       break;
   }
@@ -183,6 +184,7 @@ std::string Prints(int count) {
   return text;
 }
 
+// clang-format off
 const FeatureRow kRows[] = {
     // Definition: from each kind of reference, and from the definition itself.
     {"definition from GOTO", Ask::kDefinition, "[A]: PRINT 1\nGOTO |A\n", ""},
@@ -363,6 +365,7 @@ const FeatureRow kRows[] = {
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
 };
+// clang-format on
 
 class FeatureTable : public ::testing::TestWithParam<FeatureRow> {};
 
@@ -415,9 +418,8 @@ TEST(Features, IncrementalChangesAreAnalysedAgain) {
   c.Initialize();
   c.Open("GOTO DONE\n", "file:///e.bas");
   EXPECT_EQ(c.Diagnostics("file:///e.bas").size(), 1u);
-  c.Notify("textDocument/didChange",
-           {{"textDocument", {{"uri", "file:///e.bas"}, {"version", 2}}},
-            {"contentChanges", {{{"range", RangeJson(1, 0, 0)}, {"text", "DONE: END\n"}}}}});
+  c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///e.bas"}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", RangeJson(1, 0, 0)}, {"text", "DONE: END\n"}}}}});
   EXPECT_TRUE(c.Diagnostics("file:///e.bas").empty());
   // A change without a version is applied all the same; the diagnostics carry the last
   // version the client gave.
@@ -438,9 +440,9 @@ TEST(Features, IncrementalChangesAreAnalysedAgain) {
   c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///e.bas"}, {"version", 3}}},
                                       {"contentChanges", {{{"text", "GOSUB X\nGOSUB Y\n"}}}}});
   EXPECT_EQ(c.Diagnostics("file:///e.bas").size(), 2u);
-  const std::vector<Json> sent = c.Notify("textDocument/didChange",
-                                          {{"textDocument", {{"uri", "file:///e.bas"}, {"version", 4}}},
-                                           {"contentChanges", {{{"text", "END\n"}}, {{"range", "bad"}, {"text", ""}}}}});
+  const std::vector<Json> sent =
+      c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///e.bas"}, {"version", 4}}},
+                                          {"contentChanges", {{{"text", "END\n"}}, {{"range", "bad"}, {"text", ""}}}}});
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["method"], "window/logMessage");
   EXPECT_EQ(c.Diagnostics("file:///e.bas"), Json());  // nothing changed, nothing published
@@ -459,6 +461,7 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
     std::size_t refused;
     std::vector<std::string> leftOut = {};  // named in a log message each
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"defaults", nullptr, "A: line 110\n\n110 GOTO 110", 0},
       {"one string", "-N1000 -I5", "A: line 1005\n\n1005 GOTO 1005", 0},
@@ -470,6 +473,7 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
       {"the console's and the log's options", Json::array({"--quiet", "--sarif=x.sarif", "-I3"}),
        "A: line 103\n\n103 GOTO 103", 0, {"--quiet", "--sarif=x.sarif"}},
   };
+  // clang-format on
   for (const Case& t : cases) {
     Conversation c;
     c.Initialize({{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}},
@@ -507,29 +511,34 @@ TEST(Options, FromWorkspaceConfiguration) {
   c.SendBody(Json{{"jsonrpc", "2.0"}, {"id", sent[0]["id"]}, {"result", {{{"options", {"-N500"}}}}}}.dump());
   // The new options analyse the open document again.
   EXPECT_EQ(c.Diagnostics(), Json::array());
-  EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
-            "A: line 500\n");
+  EXPECT_EQ(
+      c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
+      "A: line 500\n");
   // A second answer to the same request is dropped.
   EXPECT_TRUE(c.SendBody(Json{{"jsonrpc", "2.0"}, {"id", sent[0]["id"]}, {"result", {{{"options", {"-N700"}}}}}}.dump())
                   .empty());
-  EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
-            "A: line 500\n");
+  EXPECT_EQ(
+      c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
+      "A: line 500\n");
   // A change of configuration pushed with the settings, and one that asks again.
   const std::vector<Json> asked =
       c.Notify("workspace/didChangeConfiguration", {{"settings", {{"velprep", {{"options", "-N900"}}}}}});
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["method"], "workspace/configuration");
-  EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
-            "A: line 900\n");
+  EXPECT_EQ(
+      c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
+      "A: line 900\n");
   // An error for an answer is logged; the options stay, and the server goes on.
   const std::vector<Json> refused = c.SendBody(
-      Json{{"jsonrpc", "2.0"}, {"id", asked[0]["id"]}, {"error", {{"code", -32603}, {"message", "no settings"}}}}.dump());
+      Json{{"jsonrpc", "2.0"}, {"id", asked[0]["id"]}, {"error", {{"code", -32603}, {"message", "no settings"}}}}
+          .dump());
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0]["method"], "window/logMessage");
   EXPECT_EQ(refused[0]["params"]["message"],
             "velprep-lsp: the client did not give the velprep settings; the options stay as they were");
-  EXPECT_EQ(c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
-            "A: line 900\n");
+  EXPECT_EQ(
+      c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
+      "A: line 900\n");
 }
 
 }  // namespace

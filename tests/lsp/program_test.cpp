@@ -23,15 +23,17 @@ struct ProgramRun {
 
 // Runs the server with `input` on its standard input and reads back what it sent.
 // `streams` replaces the redirection of standard output (">&-" closes it, ">/dev/full"
-// makes every write fail, "<&-" closes standard input instead of giving it `input`). A server that does not stop within 20
-// seconds is killed, and its status is 124.
+// makes every write fail, "<&-" closes standard input instead of giving it `input`). A server that does not stop within
+// 20 seconds is killed, and its status is 124.
 ProgramRun RunServer(const std::string& input, const std::string& arguments = "", const std::string& streams = "") {
   const fs::path base = fs::temp_directory_path() / ("velprep-lsp-" + std::to_string(::getpid()));
   const std::string in = base.string() + "-in", out = base.string() + "-out", status = base.string() + "-status",
                     rest = base.string() + "-rest";
   std::ofstream(in, std::ios::binary) << input;
   // The subshell's standard input is the server's: what is left of it is counted after.
-  const std::string redirections = streams == "<&-" ? "<&- >'" + out + "'" : streams.empty() ? ">'" + out + "'" : streams;
+  const std::string redirections = streams == "<&-"  ? "<&- >'" + out + "'"
+                                   : streams.empty() ? ">'" + out + "'"
+                                                     : streams;
   const std::string command = "( timeout 20 " + std::string(VELPREP_LSP_BINARY) + " " + arguments + " " + redirections +
                               " 2>/dev/null; echo $? >'" + status + "'; wc -c >'" + rest + "' ) <'" + in + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -53,14 +55,21 @@ std::string Framed(const Json& message) { return FrameMessage(message.dump()); }
 
 TEST(Program, AnswersThroughItsStandardOutput) {
   const std::string conversation =
-      Framed({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}}) +
+      Framed(
+          {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}}) +
       Framed({{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", Json::object()}}) +
       Framed({{"jsonrpc", "2.0"},
               {"method", "textDocument/didOpen"},
-              {"params", {{"textDocument", {{"uri", "file:///p.bas"}, {"version", 1}, {"languageId", "velbasic"}, {"text", "GOTO X\n"}}}}}}) +
+              {"params",
+               {{"textDocument",
+                 {{"uri", "file:///p.bas"}, {"version", 1}, {"languageId", "velbasic"}, {"text", "GOTO X\n"}}}}}}) +
       "Content-Type: nothing else\r\n\r\n" +
-      Framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/hover"}, {"params", Conversation::At(0, 6, "file:///p.bas")}}) +
-      Framed({{"jsonrpc", "2.0"}, {"id", 3}, {"method", "shutdown"}}) + Framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+      Framed({{"jsonrpc", "2.0"},
+              {"id", 2},
+              {"method", "textDocument/hover"},
+              {"params", Conversation::At(0, 6, "file:///p.bas")}}) +
+      Framed({{"jsonrpc", "2.0"}, {"id", 3}, {"method", "shutdown"}}) +
+      Framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
   const ProgramRun run = RunServer(conversation);
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> seen;
@@ -81,7 +90,9 @@ TEST(Program, ExitStatus) {
   // Far more than one read: a server that stops at once leaves most of it unread.
   std::string requests;
   while (requests.size() < 300000) {
-    requests += Framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/hover"},
+    requests += Framed({{"jsonrpc", "2.0"},
+                        {"id", 2},
+                        {"method", "textDocument/hover"},
                         {"params", Conversation::At(0, 0, "file:///none.bas")}});
   }
   struct Case {
@@ -92,6 +103,7 @@ TEST(Program, ExitStatus) {
     const char* streams = "";
     bool readsAll = true;  // reads its whole input before it stops
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"exit without shutdown", initialize + Framed({{"jsonrpc", "2.0"}, {"method", "exit"}}), "", 1},
       {"the client goes away", initialize + requests, "", 1},
@@ -107,6 +119,7 @@ TEST(Program, ExitStatus) {
       {"standard output closed", initialize + requests, "", 1, ">&-"},
       {"standard input closed", "", "", 1, "<&-"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const ProgramRun run = RunServer(c.input, c.arguments, c.streams);
     EXPECT_EQ(run.status, c.status) << c.name;
@@ -126,7 +139,9 @@ TEST(Program, GoesOnAfterABodyLongerThanItsLength) {
   const std::string body = Json{{"jsonrpc", "2.0"}, {"method", "initialized"}, {"params", {{"x", "\xC3\xA9"}}}}.dump();
   conversation += "Content-Length: " + std::to_string(body.size() - 1) + "\r\n\r\n" + body;
   for (int id = 1; id <= 20; ++id) {
-    conversation += Framed({{"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/hover"},
+    conversation += Framed({{"jsonrpc", "2.0"},
+                            {"id", id},
+                            {"method", "textDocument/hover"},
                             {"params", Conversation::At(0, 0, "file:///none.bas")}});
   }
   conversation += Framed({{"jsonrpc", "2.0"}, {"id", 21}, {"method", "shutdown"}}) +

@@ -42,12 +42,14 @@ std::string LongBodyThenMessages(int count, std::vector<std::string>& expected) 
 }
 
 TEST(MessageReader, FramesBodiesAndReportsBadHeaders) {
-  const std::string noLength = "E:header block without Content-Length; passed over up to the next Content-Length header";
+  const std::string noLength =
+      "E:header block without Content-Length; passed over up to the next Content-Length header";
   const std::string notANumber = "E:Content-Length is not a number; passed over up to the next Content-Length header";
   const std::string tooLong =
       "E:header block longer than 64 KiB without an empty line; passed over up to the next Content-Length header";
   std::vector<std::string> afterLongBody;
   const std::string longBody = LongBodyThenMessages(20, afterLongBody);
+  // clang-format off
   const std::vector<FramingCase> cases = {
       {"one message", {"Content-Length: 2\r\n\r\n{}"}, {"M:{}"}},
       {"split in every place", {"Conte", "nt-Length: 5\r", "\n\r\n[1", ",2]"}, {"M:[1,2]"}},
@@ -82,6 +84,7 @@ TEST(MessageReader, FramesBodiesAndReportsBadHeaders) {
       {"body of zero bytes", {"Content-Length: 0\r\n\r\n"}, {"M:"}},
       {"body bytes are taken as they are", {"Content-Length: 4\r\n\r\n\r\n\r\n"}, {"M:\r\n\r\n"}},
   };
+  // clang-format on
   for (const FramingCase& c : cases) {
     std::vector<std::string> got;
     for (const auto& e : ReadAll(c.pieces)) {
@@ -127,7 +130,8 @@ TEST(Lifecycle, InitializeShutdownExit) {
   Conversation c;
   // Before initialize: requests are refused, notifications are dropped.
   EXPECT_EQ(ErrorCode(c.Request("textDocument/hover", Conversation::At(0, 0))), kServerNotInitialized);
-  EXPECT_TRUE(c.Notify("textDocument/didOpen", {{"textDocument", {{"uri", "u"}, {"version", 1}, {"text", ""}}}}).empty());
+  EXPECT_TRUE(
+      c.Notify("textDocument/didOpen", {{"textDocument", {{"uri", "u"}, {"version", 1}, {"text", ""}}}}).empty());
 
   const Json result = c.Initialize();
   const Json& caps = result["capabilities"];
@@ -172,6 +176,7 @@ struct BadInput {
 };
 
 TEST(BadInput, EachGetsItsErrorAndTheServerGoesOn) {
+  // clang-format off
   const std::vector<BadInput> cases = {
       {"not JSON", "{\"jsonrpc\":\"2.0\",", kParseError, nullptr},
       {"bytes that are no UTF-8", "{\"a\":\"\xff\xfe\"}", kParseError, nullptr},
@@ -197,6 +202,7 @@ TEST(BadInput, EachGetsItsErrorAndTheServerGoesOn) {
        "{\"textDocument\":{\"uri\":\"file:///prog.bas\"},\"position\":{\"line\":0,\"character\":0}}}",
        kInvalidParams, 8},
   };
+  // clang-format on
   Conversation c;
   c.Initialize();
   c.Open("LOOP: GOTO LOOP\n");
@@ -223,8 +229,8 @@ TEST(BadInput, NotificationsOnUnopenedDocumentsAreLogged) {
   Conversation c;
   c.Initialize();
   for (const char* method : {"textDocument/didChange", "textDocument/didClose"}) {
-    const std::vector<Json> sent =
-        c.Notify(method, {{"textDocument", {{"uri", "file:///none.bas"}, {"version", 2}}}, {"contentChanges", Json::array()}});
+    const std::vector<Json> sent = c.Notify(
+        method, {{"textDocument", {{"uri", "file:///none.bas"}, {"version", 2}}}, {"contentChanges", Json::array()}});
     ASSERT_EQ(sent.size(), 1u) << method;
     EXPECT_EQ(sent[0]["method"], "window/logMessage") << method;
     EXPECT_EQ(sent[0]["params"]["type"], 1) << method;
@@ -259,6 +265,7 @@ TEST(BadInput, DeepNestingIsRefusedWhereverItStands) {
     bool initialized;  // the server initialized, and asking for its configuration
     std::string body;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"initializationOptions", false,
        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"capabilities\":{},"
@@ -271,6 +278,7 @@ TEST(BadInput, DeepNestingIsRefusedWhereverItStands) {
       {"just past the limit", true, "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"shutdown\",\"params\":" +
                                         Nested(kMaxNesting) + "}"},
   };
+  // clang-format on
   for (const Case& t : cases) {
     Conversation c;
     if (t.initialized) {
@@ -291,7 +299,8 @@ TEST(BadInput, DeepNestingIsRefusedWhereverItStands) {
   // At the limit a message is read: options nested that deep are refused by their type.
   Conversation c;
   const Json options = Json::parse(Nested(kMaxNesting - 4));
-  c.Result("initialize", {{"capabilities", Json::object()}, {"initializationOptions", {{"options", {"-N50", options}}}}});
+  c.Result("initialize",
+           {{"capabilities", Json::object()}, {"initializationOptions", {{"options", {"-N50", options}}}}});
   ASSERT_EQ(c.sent().size(), 2u);
   EXPECT_EQ(c.sent()[0]["params"]["message"],
             "velprep-lsp: an option that is an array, not a string, is not one velprep takes; it is left out");

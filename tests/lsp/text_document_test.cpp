@@ -16,6 +16,7 @@ struct EditCase {
 };
 
 TEST(TextDocument, AppliesEditsByRange) {
+  // clang-format off
   const std::vector<EditCase> cases = {
       {"insert at the start", "GOTO A\n", {{0, 0}, {0, 0}}, "10 ", "10 GOTO A\n"},
       {"replace in a line", "GOTO LOOP\n", {{0, 5}, {0, 9}}, "DONE", "GOTO DONE\n"},
@@ -41,6 +42,7 @@ TEST(TextDocument, AppliesEditsByRange) {
       {"a stray byte is one unit", "\xFF" "AB", {{0, 1}, {0, 2}}, "", "\xFF" "B"},
       {"a cut sequence does not swallow what follows", "\xE2" "AB", {{0, 1}, {0, 2}}, "", "\xE2" "B"},
   };
+  // clang-format on
   for (const EditCase& c : cases) {
     TextDocument d(c.before, 1, c.encoding);
     d.Edit(c.range, c.with);
@@ -55,7 +57,8 @@ TEST(TextDocument, PositionsInEachEncoding) {
     PositionEncoding encoding;
     std::uint64_t zCharacter;
   };
-  for (const Case c : {Case{PositionEncoding::kUtf16, 5}, Case{PositionEncoding::kUtf8, z}, Case{PositionEncoding::kUtf32, 4}}) {
+  for (const Case c :
+       {Case{PositionEncoding::kUtf16, 5}, Case{PositionEncoding::kUtf8, z}, Case{PositionEncoding::kUtf32, 4}}) {
     TextDocument d(text, 1, c.encoding);
     EXPECT_EQ(d.PositionAt(z), (Position{0, c.zCharacter}));
     EXPECT_EQ(d.OffsetAt({0, c.zCharacter}), z);
@@ -67,7 +70,10 @@ TEST(TextDocument, PositionsInEachEncoding) {
 TEST(TextDocument, ManyPositionsOnOneLongLine) {
   // Positions asked for in order along one line are counted from the last one.
   std::string line;
-  for (int i = 0; i < 2000; ++i) line += "\xC3\xA9" "x";
+  for (int i = 0; i < 2000; ++i)
+    line +=
+        "\xC3\xA9"
+        "x";
   TextDocument d(line, 1, PositionEncoding::kUtf16);
   for (std::size_t i = 0; i < 2000; i += 7) {
     EXPECT_EQ(d.PositionAt(i * 3 + 2), (Position{0, i * 2 + 1}));

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 
-
 namespace velprep {
 
 bool operator==(const DiagnosticList& list, const std::vector<std::string>& want) {
@@ -119,8 +118,8 @@ std::string WithoutCaretLines(const std::string& errors) {
     const std::size_t end = std::min(errors.find('\n', begin), errors.size());
     const std::string_view line = std::string_view(errors).substr(begin, end - begin);
     const std::size_t gutter = line.find_first_not_of(" 0123456789");
-    const bool caretLine = gutter != std::string_view::npos && gutter >= 5 && line.substr(gutter, 2) == "| " &&
-                           line[gutter - 1] == ' ';
+    const bool caretLine =
+        gutter != std::string_view::npos && gutter >= 5 && line.substr(gutter, 2) == "| " && line[gutter - 1] == ' ';
     if (!caretLine) kept.append(line).append(end < errors.size() ? "\n" : "");
     begin = end + 1;
   }

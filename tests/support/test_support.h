@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console_reporter.h"
-#include "model/document.h"
 #include "fuzz_run.h"
+#include "model/document.h"
 #include "model/reporter.h"
 
 namespace velprep {

@@ -253,9 +253,11 @@ TEST_F(WhereProgramTest, CheckOfTheSourceAgainstMapsOfEveryOption) {
 // written from. Programs are drawn from lines that touch every rule of the read pass.
 TEST_F(WhereProgramTest, MapsOfRandomProgramsFitTheirSource) {
   const std::string_view pieces[] = {
-      "START:", "LOOP:", "A1:", "_X:", "  PRINT 1", "X=1 REM hi", "REM only", "  REM only2", "L2: REM x",
-      "", "   ", "\t", "N: \t ", "20 PRINT 2", "30", "40 ", "GOTO START", "B: GOSUB LOOP", "C:D: PRINT",
-      "E :PRINT", "rem lower", "F: REMARK", "\"Q\": PRINT", "G:", "G: PRINT \"dup\"", "\x1a", "X\rY",
+      "START:",           "LOOP:",       "A1:",       "_X:",       "  PRINT 1",    "X=1 REM hi",
+      "REM only",         "  REM only2", "L2: REM x", "",          "   ",          "\t",
+      "N: \t ",           "20 PRINT 2",  "30",        "40 ",       "GOTO START",   "B: GOSUB LOOP",
+      "C:D: PRINT",       "E :PRINT",    "rem lower", "F: REMARK", "\"Q\": PRINT", "G:",
+      "G: PRINT \"dup\"", "\x1a",        "X\rY",
   };
   struct Options {
     std::uint16_t bits;
@@ -284,7 +286,8 @@ TEST_F(WhereProgramTest, MapsOfRandomProgramsFitTheirSource) {
     Reporter quiet;
     RunPasses(document, in, out, quiet);
     EXPECT_EQ("", CheckSource(source_, BuildSourceMap(document, source_), {}).problem)
-        << "options " << options.bits << ", source:\n" << text;
+        << "options " << options.bits << ", source:\n"
+        << text;
   }
 }
 
@@ -317,15 +320,19 @@ TEST_F(WhereProgramTest, RunsACommandAndRewritesItsLineNumbers) {
   const std::string at3 = source_ + ":3 (after START)";
   const Case cases[] = {
       // Both streams, a last line without a line feed, the command's status.
-      {{"/bin/sh", "-c", "echo 'ERROR in line 110: Divide by 0.'; echo 'Break at line 100' >&2; printf 'in 120'; exit 3"},
-       3, "ERROR in " + at3 + ": Divide by 0.\nin " + source_ + ":4 (after START)",
+      {{"/bin/sh", "-c",
+        "echo 'ERROR in line 110: Divide by 0.'; echo 'Break at line 100' >&2; printf 'in 120'; exit 3"},
+       3,
+       "ERROR in " + at3 + ": Divide by 0.\nin " + source_ + ":4 (after START)",
        "Break at " + source_ + ":2 (START)\n"},
       // Arguments reach the program as they are, without a shell.
       {{"printf", "%s|", "a b", "$HOME", "*"}, 0, "a b|$HOME|*|", ""},
       // Numbers that name no statement, and a number at the start of a line, stay.
       {{"echo", "110 IN 999"}, 0, "110 IN 999\n", ""},
       {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + 15, "", ""},
-      {{"velprep-where-no-such-program"}, 127, "",
+      {{"velprep-where-no-such-program"},
+       127,
+       "",
        "velprep-where: velprep-where-no-such-program: No such file or directory\n"},
   };
   for (const Case& c : cases) {

@@ -77,7 +77,8 @@ SourceMap BuildSourceMap(const VelBasicDocument& document, std::string inputFile
     if (const auto found = labelsOf.find(line.get()); found != labelsOf.end()) entry.labels = std::move(found->second);
     map.entries.push_back(std::move(entry));
     // A run of empty lines gives an output line for each of them.
-    for (std::uint64_t n = 1; n < line->lineCount; ++n) map.entries.push_back({line->number, line->inputLineNumber + n, {}});
+    for (std::uint64_t n = 1; n < line->lineCount; ++n)
+      map.entries.push_back({line->number, line->inputLineNumber + n, {}});
   }
   return map;
 }

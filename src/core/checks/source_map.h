@@ -17,8 +17,8 @@ namespace velprep {
 class VelBasicDocument;
 
 struct SourceMapEntry {
-  std::int16_t number = 0;     // the statement's line number in the output
-  std::uint64_t inputLine = 0;  // 1-based input line it was read from
+  std::int16_t number = 0;          // the statement's line number in the output
+  std::uint64_t inputLine = 0;      // 1-based input line it was read from
   std::vector<std::string> labels;  // the labels bound to it, in the order bound
   friend bool operator==(const SourceMapEntry&, const SourceMapEntry&) = default;
 };

@@ -7,8 +7,8 @@
 #include <charconv>
 #include <optional>
 
-#include "text/char_class.h"
 #include "model/document.h"
+#include "text/char_class.h"
 #include "text/dos_text_input.h"
 
 namespace velprep {
@@ -22,14 +22,10 @@ constexpr int kMarker = 3;
 
 int PassOf(ReferenceKeyword keyword) {
   switch (keyword) {
-    case ReferenceKeyword::kLineNumberPlace:
-      return kPlaces;
-    case ReferenceKeyword::kGoto:
-      return 1;
-    case ReferenceKeyword::kGosub:
-      return 2;
-    case ReferenceKeyword::kMarker:
-      break;
+    case ReferenceKeyword::kLineNumberPlace: return kPlaces;
+    case ReferenceKeyword::kGoto: return 1;
+    case ReferenceKeyword::kGosub: return 2;
+    case ReferenceKeyword::kMarker: break;
   }
   return kMarker;
 }
@@ -80,7 +76,6 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
   while (end < text.size() && !IsWhiteSpace(text[end]) && text[end] != '"') ++end;
   return text.substr(begin, end - begin);
 }
-
 
 }  // namespace
 
@@ -138,7 +133,7 @@ void WarningCheck::PassFinished(Pass pass) {
     for (const Bound& bound : bound_) {
       if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
       AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column, bound.label.size(),
-          "label " + bound.label + " is defined but nothing refers to it");
+                 "label " + bound.label + " is defined but nothing refers to it");
     }
   }
   next_.PassFinished(pass);
@@ -170,7 +165,8 @@ std::string_view WarningCheck::TextOf(const VelBasicLine* statement) {
 
 std::size_t WarningCheck::RemarkOfCurrent() {
   if (!remarkKnown_) {
-    remarkBegin_ = (document_.options & OptDropRem) != 0 ? std::string::npos : RemarkBegin(document_.places.ReadText(*current_));
+    remarkBegin_ =
+        (document_.options & OptDropRem) != 0 ? std::string::npos : RemarkBegin(document_.places.ReadText(*current_));
     remarkKnown_ = true;
   }
   return remarkBegin_;
@@ -183,20 +179,20 @@ void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std:
   // A remark kept by -R is text for people, but the replacements run through it as well.
   if (offset >= RemarkOfCurrent() && offset != std::string::npos) {
     AddWarning(WarningKind::kInRemark, inputLine, column, name.size(),
-        std::string(name).append(" inside a remark: ").append(outcome));
+               std::string(name).append(" inside a remark: ").append(outcome));
     return;
   }
   // Inside a string the word is part of the text; the string warning says it all.
   if (insideString) {
     AddWarning(WarningKind::kInString, inputLine, column, name.size(),
-        std::string(name).append(" inside a string literal: ").append(outcome));
+               std::string(name).append(" inside a string literal: ").append(outcome));
   } else if (insideWord) {
     AddWarning(WarningKind::kInName, inputLine, column, name.size(),
-        std::string(name)
-            .append(" inside the word ")
-            .append(WordAround(text, offset, name.size()))
-            .append(": ")
-            .append(outcome));
+               std::string(name)
+                   .append(" inside the word ")
+                   .append(WordAround(text, offset, name.size()))
+                   .append(": ")
+                   .append(outcome));
   }
 }
 
@@ -206,8 +202,7 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
   if (shown_.diagnostics) definedOn_.emplace(Upper(label), binding.labelLine);
   if (!IsOn(WarningKind::kLabelIsKeyword)) {
   } else if (std::optional<std::string> text = KeywordLabelText(label)) {
-    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1, label.size(),
-        std::move(*text));
+    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1, label.size(), std::move(*text));
   }
   next_.LabelBound(binding);
 }
@@ -220,14 +215,16 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
     lastReferenced_.assign(replacement.label);
     referenced_.insert(Upper(replacement.label));
   }
-  const std::size_t at = document_.places.ToReadText(*replacement.statement, replacement.keywordColumn, replacement.keyword);
+  const std::size_t at =
+      document_.places.ToReadText(*replacement.statement, replacement.keywordColumn, replacement.keyword);
   // The passes count a digit in front as inside a word too; a number in front is none.
   const bool insideWord = keyword == kMarker ? MarkerInsideName(text, at) : NameEndsAt(text, at);
   if (keyword != kPlaces && (replacement.insideString || insideWord || RemarkOfCurrent() != std::string::npos)) {
-    const std::string outcome = std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
-                                    .append(replacement.label)
-                                    .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
-                                    .append(Decimal(replacement.number));
+    const std::string outcome =
+        std::string(keyword == kMarker ? "the marker was deleted and the label " : "the label ")
+            .append(replacement.label)
+            .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
+            .append(Decimal(replacement.number));
     AddMisplacedReplacement(keyword, at, replacement.KeywordAt().column, replacement.insideString, insideWord,
                             replacement.inputLine, outcome);
   }
@@ -239,19 +236,19 @@ void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
   const std::string_view statementText = TextOf(diagnostic.statement);
   const int keyword = PassOf(diagnostic.keyword);
   const std::string_view name = kKeywords[keyword];
-  const std::size_t at = document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
+  const std::size_t at =
+      document_.places.ToReadText(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword);
   if (at >= statementText.size()) return;
   // Run into what follows: a marker by anything but white space (FOR XX=1), a keyword
   // by a letter (GOTOXY).
   const std::size_t behind = at + name.size();
-  const bool insideWord =
-      keyword == kMarker ? MarkerInsideName(statementText, at)
-                         : NameEndsAt(statementText, at) || (behind < statementText.size() &&
-                                                             (IsLetter(statementText[behind]) || statementText[behind] == '_'));
-  AddMisplacedReplacement(keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord,
-                          diagnostic.inputLine,
-                          keyword == kMarker ? "the marker was deleted, and no label after it was found"
-                                             : "no label after it was found");
+  const bool insideWord = keyword == kMarker ? MarkerInsideName(statementText, at)
+                                             : NameEndsAt(statementText, at) ||
+                                                   (behind < statementText.size() &&
+                                                    (IsLetter(statementText[behind]) || statementText[behind] == '_'));
+  AddMisplacedReplacement(
+      keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord, diagnostic.inputLine,
+      keyword == kMarker ? "the marker was deleted, and no label after it was found" : "no label after it was found");
 }
 
 void WarningCheck::Report(const Diagnostic& diagnostic) {
@@ -290,7 +287,8 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       const std::string label(diagnostic.label);
       const auto first = definedOn_.find(Upper(label));
       text.append(": ").append(label);
-      if (first != definedOn_.end()) text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
+      if (first != definedOn_.end())
+        text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
       if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
         AddError(diagnostic.kind, diagnostic.labelLine, diagnostic.lineColumn + 1, label.size(), text);
       } else {
@@ -298,9 +296,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       }
       break;
     }
-    case DiagnosticKind::kOutputTooLarge:
-      AddError(diagnostic.kind, 0, 0, 0, text);
-      break;
+    case DiagnosticKind::kOutputTooLarge: AddError(diagnostic.kind, 0, 0, 0, text); break;
     default:  // the limits: the statement as a whole
       AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
       break;
@@ -377,7 +373,8 @@ const std::string& WarningCheck::NearestLabels(std::string_view missing) {
   std::vector<std::string> names;
   document_.labels.ForEach([&](std::string_view label, const VelBasicLine*) {
     if (label.empty() || IsDigit(label[0]) || nearestWork_ > kNearestWork) return;
-    const std::size_t gap = label.size() > missing.size() ? label.size() - missing.size() : missing.size() - label.size();
+    const std::size_t gap =
+        label.size() > missing.size() ? label.size() - missing.size() : missing.size() - label.size();
     if (gap > std::min(limit, best)) return;
     nearestWork_ += std::min(label.size(), missing.size()) * (2 * limit + 1);
     const std::optional<std::size_t> distance = LabelDistance(missing, label, std::min(limit, best));

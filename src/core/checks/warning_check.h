@@ -14,8 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/reporter.h"
 #include "checks/warnings.h"
+#include "model/reporter.h"
 
 namespace velprep {
 
@@ -63,7 +63,7 @@ class WarningCheck : public Reporter {
     std::size_t column;
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string_view text;
-    std::size_t length;  // the bytes of the input line it concerns from `column`; 0: the place alone
+    std::size_t length;         // the bytes of the input line it concerns from `column`; 0: the place alone
     DiagnosticKind diagnostic;  // which diagnostic, when `kind` is none
   };
   // Every warning and diagnostic, ordered by line and column; at one place the warnings
@@ -87,7 +87,7 @@ class WarningCheck : public Reporter {
   struct Text {
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
-    std::size_t length;  // as Located's
+    std::size_t length;         // as Located's
     DiagnosticKind diagnostic;  // when `kind` is none
   };
   struct Run {
@@ -122,8 +122,8 @@ class WarningCheck : public Reporter {
   // The statement's text as the read pass left it; it becomes the current one. Valid
   // until the statement's text changes next.
   std::string_view TextOf(const VelBasicLine* statement);
-  void AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
-                               bool insideWord, std::uint64_t inputLine, std::string_view outcome);
+  void AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString, bool insideWord,
+                               std::uint64_t inputLine, std::string_view outcome);
 
   bool IsOn(WarningKind kind) const { return !shown_.warningOff[static_cast<std::size_t>(kind)]; }
 
@@ -132,7 +132,7 @@ class WarningCheck : public Reporter {
   WarningsShown shown_;
   std::vector<Text> texts_;
   std::unordered_map<std::string, std::uint32_t> textIndex_;  // the kind's byte, then the text
-  std::vector<Run> runs_;  // in the order found
+  std::vector<Run> runs_;                                     // in the order found
   // Where the remark of the current statement begins (npos: none, or remarks dropped),
   // found once per statement.
   std::size_t RemarkOfCurrent();
@@ -143,12 +143,12 @@ class WarningCheck : public Reporter {
   std::vector<Bound> bound_;
   std::unordered_map<std::string, std::string> nearest_;  // by label not found, in upper case
   std::size_t nearestWork_ = 0;
-  std::string lastMissing_;                 // the label asked for last, as written
+  std::string lastMissing_;                   // the label asked for last, as written
   const std::string* lastNearest_ = nullptr;  // its entry in `nearest_`
   // First definitions by label in upper case: the input line the label stands on.
   std::unordered_map<std::string, std::uint64_t> definedOn_;
   std::unordered_set<std::string> referenced_;  // labels in upper case
-  std::string lastReferenced_;                 // as written, the label added last
+  std::string lastReferenced_;                  // as written, the label added last
 };
 
 }  // namespace velprep

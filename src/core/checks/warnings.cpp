@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "text/char_class.h"
-#include "text/statement_scan.h"
 #include "model/reporter.h"
 #include "model/token.h"
+#include "text/char_class.h"
+#include "text/statement_scan.h"
 
 namespace velprep {
 namespace {
@@ -16,21 +16,20 @@ namespace {
 // The keywords of the BASICs that velprep's programs are written for, statements and
 // functions alike (without the $ of the string functions).
 constexpr std::string_view kKeywords[] = {
-    "ABS",    "AND",    "ASC",     "ATN",    "AUTO",   "BEEP",   "CALL",   "CDBL",    "CHAIN",   "CHR",
-    "CINT",   "CIRCLE", "CLEAR",   "CLOSE",  "CLS",    "COLOR",  "COMMON", "CONT",    "COS",     "CSNG",
-    "CVD",    "CVI",    "CVS",     "DATA",   "DATE",   "DEF",    "DEFDBL", "DEFINT",  "DEFSNG",  "DEFSTR",
-    "DELETE", "DIM",    "DRAW",    "EDIT",   "ELSE",   "END",    "EOF",    "EQV",     "ERASE",   "ERL",
-    "ERR",    "ERROR",  "EXP",     "FIELD",  "FILES",  "FIX",    "FN",     "FOR",     "FRE",     "GET",
-    "GOSUB",  "GOTO",   "HEX",     "HOME",   "IF",     "IMP",    "INKEY",  "INP",     "INPUT",   "INSTR",
-    "INT",    "KEY",    "KILL",    "LEFT",   "LEN",    "LET",    "LINE",   "LIST",    "LLIST",   "LOAD",
-    "LOC",    "LOCATE", "LOF",     "LOG",    "LPOS",   "LPRINT", "LSET",   "MERGE",   "MID",     "MKD",
-    "MKI",    "MKS",    "MOD",     "NAME",   "NEW",    "NEXT",   "NOT",    "OCT",     "OFF",     "ON",
-    "OPEN",   "OPTION", "OR",      "OUT",    "PAINT",  "PEEK",   "PLAY",   "POINT",   "POKE",    "POS",
-    "PRESET", "PRINT",  "PSET",    "PUT",    "RANDOMIZE", "READ", "REM",   "RENUM",   "RESET",   "RESTORE",
-    "RESUME", "RETURN", "RIGHT",   "RND",    "RSET",   "RUN",    "SAVE",   "SCREEN",  "SGN",     "SIN",
-    "SOUND",  "SPACE",  "SPC",     "SQR",    "STEP",   "STOP",   "STR",    "STRING",  "SWAP",    "SYSTEM",
-    "TAB",    "TAN",    "THEN",    "TIME",   "TO",     "TROFF",  "TRON",   "USING",   "USR",     "VAL",
-    "VARPTR", "WAIT",   "WEND",    "WHILE",  "WIDTH",  "WRITE",  "XOR",
+    "ABS",    "AND",    "ASC",   "ATN",    "AUTO",   "BEEP",      "CALL",   "CDBL",   "CHAIN",  "CHR",    "CINT",
+    "CIRCLE", "CLEAR",  "CLOSE", "CLS",    "COLOR",  "COMMON",    "CONT",   "COS",    "CSNG",   "CVD",    "CVI",
+    "CVS",    "DATA",   "DATE",  "DEF",    "DEFDBL", "DEFINT",    "DEFSNG", "DEFSTR", "DELETE", "DIM",    "DRAW",
+    "EDIT",   "ELSE",   "END",   "EOF",    "EQV",    "ERASE",     "ERL",    "ERR",    "ERROR",  "EXP",    "FIELD",
+    "FILES",  "FIX",    "FN",    "FOR",    "FRE",    "GET",       "GOSUB",  "GOTO",   "HEX",    "HOME",   "IF",
+    "IMP",    "INKEY",  "INP",   "INPUT",  "INSTR",  "INT",       "KEY",    "KILL",   "LEFT",   "LEN",    "LET",
+    "LINE",   "LIST",   "LLIST", "LOAD",   "LOC",    "LOCATE",    "LOF",    "LOG",    "LPOS",   "LPRINT", "LSET",
+    "MERGE",  "MID",    "MKD",   "MKI",    "MKS",    "MOD",       "NAME",   "NEW",    "NEXT",   "NOT",    "OCT",
+    "OFF",    "ON",     "OPEN",  "OPTION", "OR",     "OUT",       "PAINT",  "PEEK",   "PLAY",   "POINT",  "POKE",
+    "POS",    "PRESET", "PRINT", "PSET",   "PUT",    "RANDOMIZE", "READ",   "REM",    "RENUM",  "RESET",  "RESTORE",
+    "RESUME", "RETURN", "RIGHT", "RND",    "RSET",   "RUN",       "SAVE",   "SCREEN", "SGN",    "SIN",    "SOUND",
+    "SPACE",  "SPC",    "SQR",   "STEP",   "STOP",   "STR",       "STRING", "SWAP",   "SYSTEM", "TAB",    "TAN",
+    "THEN",   "TIME",   "TO",    "TROFF",  "TRON",   "USING",     "USR",    "VAL",    "VARPTR", "WAIT",   "WEND",
+    "WHILE",  "WIDTH",  "WRITE", "XOR",
 };
 
 bool StartsWithText(std::string_view text, std::string_view prefix) {
@@ -111,7 +110,8 @@ class TargetScanner {
     const std::size_t end = LetterRunEnd(text_, begin);
     const std::string_view second = text_.substr(begin, end - begin);
     if (!TextEquals(second, "TO") && !TextEquals(second, "SUB")) return pos;
-    const std::string after = std::string(onStatement ? "ON ... GO " : "GO ").append(TextEquals(second, "TO") ? "TO" : "SUB");
+    const std::string after =
+        std::string(onStatement ? "ON ... GO " : "GO ").append(TextEquals(second, "TO") ? "TO" : "SUB");
     if (!onStatement) {
       Check(end, after, true);
       return end;
@@ -209,7 +209,8 @@ std::string UnreplacedText(const UnreplacedTarget& target) {
   text.append(target.number ? " keeps its written number while the statements are numbered anew"
                             : " is not replaced by a line number");
   if (target.twoWords) {
-    return text.append("; write ").append(target.after.substr(target.after.size() - 2) == "TO" ? "GOTO" : "GOSUB")
+    return text.append("; write ")
+        .append(target.after.substr(target.after.size() - 2) == "TO" ? "GOTO" : "GOSUB")
         .append(" in one word, or XX in front of it");
   }
   return text.append("; write XX in front of it");
@@ -220,8 +221,8 @@ bool TargetKeywordEndsAt(std::string_view text, std::size_t at) {
   std::size_t begin = at;
   while (begin > 0 && IsLetter(text[begin - 1])) --begin;
   const std::string_view word = text.substr(begin, at - begin);
-  return TextEquals(word, "THEN") || TextEquals(word, "ELSE") || TextEquals(word, "RESTORE") || TextEquals(word, "RUN") ||
-         TextEquals(word, "RESUME");
+  return TextEquals(word, "THEN") || TextEquals(word, "ELSE") || TextEquals(word, "RESTORE") ||
+         TextEquals(word, "RUN") || TextEquals(word, "RESUME");
 }
 
 std::size_t RemarkBegin(std::string_view statement) {

@@ -41,14 +41,15 @@ struct WarningRow {
 // The warnings that mean a program will not run as written are on without any option;
 // unused-label and label-is-keyword, which may well be meant, only on request.
 inline constexpr WarningRow kWarningRows[] = {
-    {WarningKind::kUnreplaced, "unreplaced", true, "a target that BASIC reads as a line number, not replaced", "unreplaced"},
+    {WarningKind::kUnreplaced, "unreplaced", true, "a target that BASIC reads as a line number, not replaced",
+     "unreplaced"},
     {WarningKind::kInString, "in-string", true, "GOTO, GOSUB or XX inside a string", "in-string"},
     {WarningKind::kInName, "in-name", true, "GOTO, GOSUB or XX inside a longer word", "in-name"},
     {WarningKind::kInRemark, "in-remark", true, "GOTO, GOSUB or XX inside a remark kept by -R", "in-remark"},
     {WarningKind::kGoTo, "go-to", true, "a target after GO TO or GO SUB in two words", "go-to"},
     {WarningKind::kUnusedLabel, "unused-label", false, "a label nothing refers to", "unused-label"},
-    {WarningKind::kLabelIsKeyword, "label-is-keyword", false, "a label spelled like a keyword, or holding GOTO, GOSUB, XX",
-     "label-is-keyword"},
+    {WarningKind::kLabelIsKeyword, "label-is-keyword", false,
+     "a label spelled like a keyword, or holding GOTO, GOSUB, XX", "label-is-keyword"},
 };
 inline constexpr std::size_t kWarningKinds = std::size(kWarningRows);
 
@@ -103,10 +104,10 @@ std::string FormatLocated(std::string_view file, std::uint64_t line, std::size_t
 // A target that BASIC reads as a line number and that no GOTO, GOSUB or XX in front of it
 // hands to the replacement.
 struct UnreplacedTarget {
-  std::size_t offset;    // where it begins in the statement text
-  std::string target;    // as written
-  std::string after;     // what it follows: THEN, ELSE, ON ... GOTO, RESTORE, RUN, RESUME, GO TO
-  bool number;           // a written line number, not a name
+  std::size_t offset;     // where it begins in the statement text
+  std::string target;     // as written
+  std::string after;      // what it follows: THEN, ELSE, ON ... GOTO, RESTORE, RUN, RESUME, GO TO
+  bool number;            // a written line number, not a name
   bool twoWords = false;  // after GO TO or GO SUB, which velprep does not read as GOTO or GOSUB
 };
 

@@ -14,28 +14,21 @@
 namespace velprep {
 namespace {
 
-static_assert(kMaxLineNumber == 30000 && kMaxCharsPerLine == 160 && kMaxOutputLines == 600 &&
-                  kMaxOutputBytes == 30000,
+static_assert(kMaxLineNumber == 30000 && kMaxCharsPerLine == 160 && kMaxOutputLines == 600 && kMaxOutputBytes == 30000,
               "the diagnostic texts below name the limits");
 
 // The text in front of the input line number; the output-size message has none behind it.
 constexpr std::string_view HeadOf(DiagnosticKind kind) {
   switch (kind) {
-    case DiagnosticKind::kLabelNotFound:
-      return "**Error**  Label Not Found!  Input File Line # ";
-    case DiagnosticKind::kNoLabel:
-      return "**Error**  No Label!  Input File Line # ";
-    case DiagnosticKind::kMaxLineNumber:
-      return "**Error**  Maximum Line #(30000) Reached!  Input File Line # ";
-    case DiagnosticKind::kMaxCharsPerLine:
-      return "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # ";
+    case DiagnosticKind::kLabelNotFound: return "**Error**  Label Not Found!  Input File Line # ";
+    case DiagnosticKind::kNoLabel: return "**Error**  No Label!  Input File Line # ";
+    case DiagnosticKind::kMaxLineNumber: return "**Error**  Maximum Line #(30000) Reached!  Input File Line # ";
+    case DiagnosticKind::kMaxCharsPerLine: return "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # ";
     case DiagnosticKind::kMaxOutputLines:
       // The question mark in front is how the target's users know this message.
       return "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # ";
-    case DiagnosticKind::kDuplicateLabel:
-      return "**Error**  Duplicate Label Found!  Input File Line # ";
-    case DiagnosticKind::kOutputTooLarge:
-      return "**Error** Maximum Output File Size Reached(30000 Bytes)!";
+    case DiagnosticKind::kDuplicateLabel: return "**Error**  Duplicate Label Found!  Input File Line # ";
+    case DiagnosticKind::kOutputTooLarge: return "**Error** Maximum Output File Size Reached(30000 Bytes)!";
   }
   return {};
 }
@@ -62,14 +55,15 @@ std::string Diagnostic::Text() const {
 }
 
 void DiagnosticList::Add(DiagnosticKind kind, std::uint64_t inputLineNumber) {
-  if (runs_.empty() || runs_.back().inputLineNumber != inputLineNumber) runs_.push_back({types_.size(), inputLineNumber});
+  if (runs_.empty() || runs_.back().inputLineNumber != inputLineNumber)
+    runs_.push_back({types_.size(), inputLineNumber});
   types_.push_back(static_cast<std::uint8_t>(kind));
 }
 
 std::uint64_t DiagnosticList::InputLineOf(std::size_t i) const {
   // The run that holds `i` is the last one that starts at or before it.
-  const auto after =
-      std::upper_bound(runs_.begin(), runs_.end(), i, [](std::size_t index, const Run& run) { return index < run.first; });
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                      [](std::size_t index, const Run& run) { return index < run.first; });
   return std::prev(after)->inputLineNumber;
 }
 

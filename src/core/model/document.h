@@ -20,11 +20,11 @@
 
 #include "model/label_table.h"
 #include "model/line.h"
-#include "scramble/random.h"
 #include "model/reporter.h"
 #include "model/source_places.h"
-#include "scramble/scrambler.h"
 #include "model/token.h"
+#include "scramble/random.h"
+#include "scramble/scrambler.h"
 
 namespace velprep {
 

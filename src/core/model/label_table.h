@@ -11,7 +11,6 @@
 #include <unordered_set>
 #include <vector>
 
-
 namespace velprep {
 
 class VelBasicLine;
@@ -123,14 +122,14 @@ class BasicLabelTable {
   // Makes room in the index for `extra` more entries.
   void GrowIndex(std::size_t extra = 1);
 
-  std::string text_;                  // texts of the stored labels, then of the waiting ones
-  BlockedNumbers ends_;               // where each label's text ends in `text_`
-  std::size_t count_ = 0;             // stored labels; the waiting ones follow in `ends_`
-  std::vector<LineRun> runs_;         // by entry, in the order stored
-  std::vector<std::uint32_t> slots_;  // tag and entry index + 1, or kEmptySlot
+  std::string text_;                             // texts of the stored labels, then of the waiting ones
+  BlockedNumbers ends_;                          // where each label's text ends in `text_`
+  std::size_t count_ = 0;                        // stored labels; the waiting ones follow in `ends_`
+  std::vector<LineRun> runs_;                    // by entry, in the order stored
+  std::vector<std::uint32_t> slots_;             // tag and entry index + 1, or kEmptySlot
   std::uint32_t indexMask_ = ~std::uint32_t{0};  // the bits of a slot that hold the index
-  std::uint64_t shortLengths_ = 0;  // bit n set: a stored label has n characters (n < 64)
-  std::unordered_set<std::size_t> lengths_;  // the lengths of 64 characters and more
+  std::uint64_t shortLengths_ = 0;               // bit n set: a stored label has n characters (n < 64)
+  std::unordered_set<std::size_t> lengths_;      // the lengths of 64 characters and more
 };
 
 }  // namespace velprep

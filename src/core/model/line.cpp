@@ -8,8 +8,7 @@ namespace velprep {
 VelBasicLine::VelBasicLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber)
     : number(number), inputLineNumber(inputLineNumber), text_(std::move(text)) {}
 
-VelBasicCompressedLine::VelBasicCompressedLine(std::int16_t number, VelBasicString text,
-                                               std::uint64_t inputLineNumber)
+VelBasicCompressedLine::VelBasicCompressedLine(std::int16_t number, VelBasicString text, std::uint64_t inputLineNumber)
     : VelBasicLine(number, std::move(text), inputLineNumber) {
   CompressLine();
 }

@@ -28,7 +28,9 @@ struct SourceRange {
   SourceLocation end;
 
   // The bytes it covers on its first line (0 when it spans lines or is empty).
-  std::size_t Length() const { return end.line == begin.line && end.column > begin.column ? end.column - begin.column : 0; }
+  std::size_t Length() const {
+    return end.line == begin.line && end.column > begin.column ? end.column - begin.column : 0;
+  }
   friend bool operator==(const SourceRange&, const SourceRange&) = default;
 };
 

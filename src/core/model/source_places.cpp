@@ -14,14 +14,10 @@ namespace {
 // that take a line number first, then GOTO, GOSUB and the marker.
 std::size_t PassOf(ReferenceKeyword keyword) {
   switch (keyword) {
-    case ReferenceKeyword::kLineNumberPlace:
-      return 0;
-    case ReferenceKeyword::kGoto:
-      return 1;
-    case ReferenceKeyword::kGosub:
-      return 2;
-    case ReferenceKeyword::kMarker:
-      break;
+    case ReferenceKeyword::kLineNumberPlace: return 0;
+    case ReferenceKeyword::kGoto: return 1;
+    case ReferenceKeyword::kGosub: return 2;
+    case ReferenceKeyword::kMarker: break;
   }
   return 3;
 }
@@ -133,8 +129,7 @@ bool MayHoldReference(std::string_view line) {
       case 'r':
         if ((small(i + 1) == 'e' && small(i + 2) == 's') || (small(i + 1) == 'u' && small(i + 2) == 'n')) return true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return false;
@@ -192,11 +187,11 @@ void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyw
       return;
     }
   }
-  const std::int64_t moved =
-      edits.empty() ? 0
-                    : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().count) *
-                                                     (static_cast<std::int64_t>(edits.back().newLength) -
-                                                      static_cast<std::int64_t>(edits.back().oldLength));
+  const std::int64_t moved = edits.empty()
+                                 ? 0
+                                 : edits.back().movedBefore + static_cast<std::int64_t>(edits.back().count) *
+                                                                  (static_cast<std::int64_t>(edits.back().newLength) -
+                                                                   static_cast<std::int64_t>(edits.back().oldLength));
   edits.push_back({at, 0, 1, oldLength, newLength, moved});
 }
 
@@ -306,8 +301,7 @@ void SourcePlaces::Place(const VelBasicLine& statement, Diagnostic& diagnostic) 
       // The statement as a whole.
       diagnostic.range = ToLineEnd(Locate(statement, 0));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -115,7 +115,7 @@ class SourcePlaces {
   // of `count` edits of the same lengths, `step` bytes apart, so that a line that names
   // one label millions of times keeps a few runs instead of millions of edits.
   struct EditRun {
-    std::size_t at;  // where the first label stood in the text as that replacement found it
+    std::size_t at;    // where the first label stood in the text as that replacement found it
     std::size_t step;  // from one label to the next; 0 while the run holds one
     std::size_t count;
     std::size_t oldLength;
@@ -127,8 +127,8 @@ class SourcePlaces {
   bool compacted_ = false;
   bool everyLine_ = true;
   std::uint64_t lineCount_ = 0;
-  std::string text_;                // every line kept, one after the other
-  std::vector<std::size_t> starts_;  // where each line kept begins in `text_`, and the end
+  std::string text_;                      // every line kept, one after the other
+  std::vector<std::size_t> starts_;       // where each line kept begins in `text_`, and the end
   std::vector<std::uint64_t> keptLines_;  // without `everyLine_`: the numbers of the lines kept
   const VelBasicLine* editsOf_ = nullptr;
   const VelBasicLine* keptOf_ = nullptr;  // the statement whose read text `kept_` holds

@@ -38,8 +38,8 @@ std::size_t LabelRunEnd(std::string_view text, std::size_t pos);
 
 // Where a label stands at the front of a source line.
 struct LabelSpan {
-  std::size_t begin;    // after the blanks passed over
-  std::size_t end;      // behind the label's last character; begin == end: no label
+  std::size_t begin;  // after the blanks passed over
+  std::size_t end;    // behind the label's last character; begin == end: no label
   bool reachedEnd;
 };
 

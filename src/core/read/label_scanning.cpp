@@ -1,6 +1,6 @@
 // Takes the label off the front of a source line.
-#include "text/char_class.h"
 #include "model/document.h"
+#include "text/char_class.h"
 
 namespace velprep {
 

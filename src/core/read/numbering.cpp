@@ -3,16 +3,18 @@
 // 32767 stays at 32767, which the reader's limit test reports.
 #include <algorithm>
 
+#include "model/document.h"
 #include "text/char_class.h"
 #include "text/decimal.h"
-#include "model/document.h"
 
 namespace velprep {
 namespace {
 
 constexpr std::int32_t kLargest = 32767;
 
-std::int16_t Saturated(std::int32_t value) { return static_cast<std::int16_t>(std::clamp(value, -kLargest - 1, kLargest)); }
+std::int16_t Saturated(std::int32_t value) {
+  return static_cast<std::int16_t>(std::clamp(value, -kLargest - 1, kLargest));
+}
 
 // The value of the digit run at the front of `text`, saturated at 32767.
 std::int16_t LeadingNumber(std::string_view text) { return static_cast<std::int16_t>(LeadingDecimal(text, kLargest)); }

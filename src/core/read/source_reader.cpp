@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/char_class.h"
 #include "model/document.h"
+#include "text/char_class.h"
 #include "text/dos_text_input.h"
 
 namespace velprep {
@@ -94,9 +94,8 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     // The text moves into the record instead of being copied: a statement may be many
     // megabytes long. The next read starts `line` afresh.
     std::unique_ptr<VelBasicLine> record =
-        (options & OptCompactSpace)
-            ? std::make_unique<VelBasicCompressedLine>(number, std::move(line), inputLineNumber)
-            : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
+        (options & OptCompactSpace) ? std::make_unique<VelBasicCompressedLine>(number, std::move(line), inputLineNumber)
+                                    : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
       record->SetError(DiagnosticKind::kMaxLineNumber, reporter, &places);

@@ -88,7 +88,7 @@ class Unscrambler {
 // Undoes a scrambled file: skips the key, undoes the transform and stops at the end of
 // the file, or, in a file of 1024 or 1025 bytes, at the end marker.
 struct UnscrambleResult {
-  bool hasKey = false;       // false: the file is too short to hold its key
+  bool hasKey = false;  // false: the file is too short to hold its key
   bool sawEndMarker = false;
   std::string plain;
 };

@@ -24,9 +24,7 @@ inline constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
   return table;
 }();
 
-constexpr bool IsWhiteSpace(char c) {
-  return kCharClasses[static_cast<unsigned char>(c)] & kWhiteSpaceBit;
-}
+constexpr bool IsWhiteSpace(char c) { return kCharClasses[static_cast<unsigned char>(c)] & kWhiteSpaceBit; }
 constexpr bool IsDigit(char c) { return kCharClasses[static_cast<unsigned char>(c)] & kDigitBit; }
 constexpr bool IsLetter(char c) { return kCharClasses[static_cast<unsigned char>(c)] & kLetterBit; }
 constexpr bool IsLabelChar(char c) {

@@ -32,9 +32,7 @@ void VelBasicString::Remove(std::size_t pos, std::size_t count) {
   if (pos < data_.size()) data_.erase(pos, count);
 }
 
-std::size_t VelBasicString::Find(std::string_view what, std::size_t from) const {
-  return TextFind(data_, what, from);
-}
+std::size_t VelBasicString::Find(std::string_view what, std::size_t from) const { return TextFind(data_, what, from); }
 
 void VelBasicString::StripTrailing(char c) {
   const std::size_t keep = data_.find_last_not_of(c);

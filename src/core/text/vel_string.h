@@ -16,8 +16,8 @@ class VelBasicString {
   static constexpr std::size_t npos = std::string::npos;
 
   VelBasicString() = default;
-  VelBasicString(std::string_view text) : data_(text) {}  // NOLINT: implicit by design
-  VelBasicString(const char* text) : data_(text) {}       // NOLINT: implicit by design
+  VelBasicString(std::string_view text) : data_(text) {}    // NOLINT: implicit by design
+  VelBasicString(const char* text) : data_(text) {}         // NOLINT: implicit by design
   VelBasicString(const std::string& text) : data_(text) {}  // NOLINT: implicit by design
   // Takes the bytes over without a copy: a statement may be many megabytes long.
   VelBasicString(std::string&& text) : data_(std::move(text)) {}  // NOLINT: implicit by design

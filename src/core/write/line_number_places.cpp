@@ -56,8 +56,7 @@ Word WordKind(std::string_view word) {
     case 7:
       if (Is(word, "RESTORE")) return Word::kPlace;
       break;
-    default:
-      break;
+    default: break;
   }
   return Word::kOther;
 }
@@ -86,14 +85,9 @@ class PlaceScanner {
       const std::string_view word = WordAt(text_, pos);
       pos += word.size();
       switch (WordKind(word)) {
-        case Word::kRem:
-          return std::move(found_);  // the rest of the line is a remark
-        case Word::kData:
-          pos = StatementEnd(text_, pos);
-          break;
-        case Word::kOn:
-          onStatement = true;
-          break;
+        case Word::kRem: return std::move(found_);  // the rest of the line is a remark
+        case Word::kData: pos = StatementEnd(text_, pos); break;
+        case Word::kOn: onStatement = true; break;
         case Word::kGoto:
         case Word::kGosub:
           // The first target is the keyword's own; in an ON list every later one is here.
@@ -114,14 +108,9 @@ class PlaceScanner {
           }
           break;
         }
-        case Word::kPlace:
-          Add(begin, pos, false);
-          break;
-        case Word::kResume:
-          Add(begin, pos, true);
-          break;
-        case Word::kOther:
-          break;
+        case Word::kPlace: Add(begin, pos, false); break;
+        case Word::kResume: Add(begin, pos, true); break;
+        case Word::kOther: break;
       }
     }
     return std::move(found_);
@@ -190,11 +179,21 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
     const std::size_t length =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
     if (events) {
-      const Replacement replacement{ReferenceKeyword::kLineNumberPlace, line.inputLineNumber, place.keywordColumn,
-                                    place.labelColumn, label, target->number, false, false, &line, target, &places};
+      const Replacement replacement{ReferenceKeyword::kLineNumberPlace,
+                                    line.inputLineNumber,
+                                    place.keywordColumn,
+                                    place.labelColumn,
+                                    label,
+                                    target->number,
+                                    false,
+                                    false,
+                                    &line,
+                                    target,
+                                    &places};
       reporter.ReferenceReplaced(replacement);
     }
-    if (places.On()) places.Replaced(line, ReferenceKeyword::kLineNumberPlace, place.labelColumn, place.labelLength, length);
+    if (places.On())
+      places.Replaced(line, ReferenceKeyword::kLineNumberPlace, place.labelColumn, place.labelLength, length);
     if (inPlace && length == place.labelLength && held < kOverwritesHeld) {
       Overwrite& overwrite = overwrites[held++];
       overwrite.at = place.labelColumn;
@@ -217,7 +216,8 @@ void VelBasicDocument::ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& rep
   if (places.On()) places.BeforeChange(line);
   if (inPlace) {
     std::string& own = line.text().str();
-    for (std::size_t n = 0; n < held; ++n) own.replace(overwrites[n].at, overwrites[n].length, overwrites[n].digits, overwrites[n].length);
+    for (std::size_t n = 0; n < held; ++n)
+      own.replace(overwrites[n].at, overwrites[n].length, overwrites[n].digits, overwrites[n].length);
     return;
   }
   rebuilt.append(text, copied, std::string_view::npos);

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "text/char_class.h"
 #include "model/document.h"
+#include "text/char_class.h"
 
 namespace velprep {
 namespace {
@@ -92,7 +92,8 @@ class QuoteCount {
   bool OddBefore(std::size_t to) {
     if (to > counted_) {
       odd_ ^= std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
-                         text_.begin() + static_cast<std::ptrdiff_t>(to), '"') & 1;
+                         text_.begin() + static_cast<std::ptrdiff_t>(to), '"') &
+              1;
       counted_ = to;
     }
     return odd_;
@@ -207,13 +208,15 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     } else {
       if (target != digitsOf) {
         digitsOf = target;
-        digitsSize = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
+        digitsSize =
+            static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
       }
       if (events) {
         quotes.OddBefore(labelEnd);
-        const Replacement replacement{kind,         line.inputLineNumber, found, labelBegin,
-                                      text.substr(labelBegin, length), target->number, insideString,
-                                      insideWord,   &line,                target, &places};
+        const Replacement replacement{
+            kind,           line.inputLineNumber, found,      labelBegin, text.substr(labelBegin, length),
+            target->number, insideString,         insideWord, &line,      target,
+            &places};
         reporter.ReferenceReplaced(replacement);
       }
       if (places.On()) places.Replaced(line, kind, labelBegin, length, digitsSize);

@@ -13,14 +13,14 @@
 #include <streambuf>
 #include <unordered_map>
 
-#include "text/char_class.h"
-#include "text/dos_text_input.h"
+#include "checks/warning_check.h"
+#include "checks/warnings.h"
 #include "model/document.h"
 #include "model/reporter.h"
 #include "model/token.h"
+#include "text/char_class.h"
+#include "text/dos_text_input.h"
 #include "text/vel_string.h"
-#include "checks/warning_check.h"
-#include "checks/warnings.h"
 
 namespace velprep::lsp {
 namespace {
@@ -66,27 +66,28 @@ class Collector : public Reporter {
       case DiagnosticKind::kLabelNotFound:
         analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
         break;
-      case DiagnosticKind::kDuplicateLabel:
-        AddDuplicate(d, diagnostic);
-        break;
-      default:
-        break;
+      case DiagnosticKind::kDuplicateLabel: AddDuplicate(d, diagnostic); break;
+      default: break;
     }
     analysis_.diagnostics.push_back(std::move(diagnostic));
   }
 
   void LabelBound(const LabelBinding& binding) override {
     const std::size_t index = analysis_.definitions.size();
-    analysis_.definitions.push_back(
-        {std::string(binding.label), {binding.labelLine + shift_, binding.lineColumn, binding.label.size()}, 0, false, std::nullopt});
+    analysis_.definitions.push_back({std::string(binding.label),
+                                     {binding.labelLine + shift_, binding.lineColumn, binding.label.size()},
+                                     0,
+                                     false,
+                                     std::nullopt});
     boundTo_.push_back(binding.statement);
     definitionIndex_.emplace(UpperCase(binding.label), index);
   }
 
   void ReferenceReplaced(const Replacement& r) override {
     const auto found = definitionIndex_.find(UpperCase(r.label));
-    analysis_.references.push_back({std::string(r.label), SpanOf(r.LabelRange()),
-                                    found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
+    analysis_.references.push_back(
+        {std::string(r.label), SpanOf(r.LabelRange()),
+         found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -95,11 +96,12 @@ class Collector : public Reporter {
     std::unordered_map<const VelBasicLine*, std::size_t> statementOf;
     for (const auto& line : document.lines) {
       statementOf.emplace(line.get(), analysis_.statements.size());
-      analysis_.statements.push_back(
-          {line->inputLineNumber + shift_, line->number, std::to_string(line->number) + " " + std::string(line->text().view())});
+      analysis_.statements.push_back({line->inputLineNumber + shift_, line->number,
+                                      std::to_string(line->number) + " " + std::string(line->text().view())});
       // A run of empty lines kept as they are gives a statement line for each of them.
       for (std::uint64_t n = 1; n < line->lineCount; ++n) {
-        analysis_.statements.push_back({line->inputLineNumber + shift_ + n, line->number, std::to_string(line->number) + " "});
+        analysis_.statements.push_back(
+            {line->inputLineNumber + shift_ + n, line->number, std::to_string(line->number) + " "});
       }
     }
     std::size_t bound = 0, duplicate = 0;
@@ -154,11 +156,13 @@ InputPlaces::InputPlaces(std::string_view whole) {
   starts_.push_back(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0);
   const char* const data = text.data();
   for (const char* lf = static_cast<const char*>(std::memchr(data, '\n', text.size())); lf != nullptr;
-       lf = static_cast<const char*>(std::memchr(lf + 1, '\n', text.size() - static_cast<std::size_t>(lf + 1 - data)))) {
+       lf =
+           static_cast<const char*>(std::memchr(lf + 1, '\n', text.size() - static_cast<std::size_t>(lf + 1 - data)))) {
     starts_.push_back(static_cast<std::size_t>(lf + 1 - data));
   }
   for (const char* cr = static_cast<const char*>(std::memchr(data, '\r', text.size())); cr != nullptr;
-       cr = static_cast<const char*>(std::memchr(cr + 1, '\r', text.size() - static_cast<std::size_t>(cr + 1 - data)))) {
+       cr =
+           static_cast<const char*>(std::memchr(cr + 1, '\r', text.size() - static_cast<std::size_t>(cr + 1 - data)))) {
     returns_.push_back(static_cast<std::size_t>(cr - data));
   }
 }
@@ -238,16 +242,15 @@ const Statement* Analysis::StatementOn(std::uint64_t line) const {
   return it != statements.end() && it->inputLine == line ? &*it : nullptr;
 }
 
-bool SameLabel(std::string_view a, std::string_view b) {
-  return TextEquals(a, b);
-}
+bool SameLabel(std::string_view a, std::string_view b) { return TextEquals(a, b); }
 
 Analysis Analyze(std::string_view text, const RunOptions& options) {
   Analysis analysis;
   analysis.places = InputPlaces(text);
   Collector collector(analysis);
   // Scrambling changes no diagnostic, and would draw a key from the clock.
-  VelBasicDocument document(static_cast<std::uint16_t>(options.options & ~OptScramble), options.startNumber, options.step);
+  VelBasicDocument document(static_cast<std::uint16_t>(options.options & ~OptScramble), options.startNumber,
+                            options.step);
   MemoryBuffer inputBuffer(text);
   std::istream input(&inputBuffer);
   DiscardBuffer outputBuffer;
@@ -281,7 +284,8 @@ void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const Run
   const std::uint16_t bits = static_cast<std::uint16_t>(options.options & ~(OptScramble | OptAutoNumber));
   std::uint64_t readThrough = analysis.statements.empty() ? 0 : analysis.statements.back().inputLine;
   while (readThrough < analysis.places.LineCount()) {
-    const std::size_t from = static_cast<std::size_t>(analysis.places.LineText(text, readThrough + 1).data() - text.data());
+    const std::size_t from =
+        static_cast<std::size_t>(analysis.places.LineText(text, readThrough + 1).data() - text.data());
     const std::string_view rest = text.substr(from);
     if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
     Analysis piece;
@@ -297,7 +301,8 @@ void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const Run
       r.definition = analysis.DefinitionOf(r.text);
       analysis.references.push_back(std::move(r));
     }
-    for (const LabelDefinition& d : piece.definitions) analysis.unreadDefinitions.push_back({d.text, d.at, 0, false, std::nullopt});
+    for (const LabelDefinition& d : piece.definitions)
+      analysis.unreadDefinitions.push_back({d.text, d.at, 0, false, std::nullopt});
     // A piece that read no statement (a written number past the largest in front) is
     // passed over by a line.
     readThrough = piece.statements.empty() ? readThrough + 1 : piece.statements.back().inputLine;

@@ -41,8 +41,8 @@ struct AnalysisDiagnostic {
 struct LabelDefinition {
   std::string text;
   SourceSpan at;
-  std::size_t statement = 0;  // index into Analysis::statements
-  bool duplicate = false;     // a second definition, which binds nothing
+  std::size_t statement = 0;         // index into Analysis::statements
+  bool duplicate = false;            // a second definition, which binds nothing
   std::optional<std::size_t> first;  // for a duplicate: the definition in force
 };
 

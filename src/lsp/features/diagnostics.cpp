@@ -9,8 +9,12 @@ std::vector<ShownDiagnostic> DiagnosticsToShow(const Analysis& analysis, std::st
   const std::size_t count = std::min(analysis.diagnostics.size(), kMaxPublishedDiagnostics);
   for (std::size_t i = 0; i < count; ++i) {
     const AnalysisDiagnostic& d = analysis.diagnostics[i];
-    ShownDiagnostic diagnostic{SpanOf(analysis, text, d.at), d.warning ? Severity::kWarning : Severity::kError,
-                               d.message, d.code, std::nullopt, d.relatedMessage};
+    ShownDiagnostic diagnostic{SpanOf(analysis, text, d.at),
+                               d.warning ? Severity::kWarning : Severity::kError,
+                               d.message,
+                               d.code,
+                               std::nullopt,
+                               d.relatedMessage};
     if (d.throughLine > d.at.line) diagnostic.span.end = SpanOf(analysis, text, {d.throughLine, 0, 0}).end;
     if (d.related) diagnostic.related = SpanOf(analysis, text, *d.related);
     shown.push_back(std::move(diagnostic));

@@ -23,8 +23,8 @@ struct ShownDiagnostic {
   TextSpan span;
   Severity severity;
   std::string message;
-  std::string code;                  // a warning's name, or empty
-  std::optional<TextSpan> related;   // the first definition, for a duplicate label
+  std::string code;                 // a warning's name, or empty
+  std::optional<TextSpan> related;  // the first definition, for a duplicate label
   std::string relatedMessage;
 };
 

@@ -63,8 +63,9 @@ void Endpoint::HandleFramingError(std::string_view what) {
 void Endpoint::HandleMessage(std::string_view body) {
   if (state_ == State::kExited) return;
   if (NestsDeeperThan(body, kMaxNesting)) {
-    RespondError(nullptr, kInvalidRequest,
-                 "the message nests arrays and objects deeper than " + std::to_string(kMaxNesting) + " levels; dropped");
+    RespondError(
+        nullptr, kInvalidRequest,
+        "the message nests arrays and objects deeper than " + std::to_string(kMaxNesting) + " levels; dropped");
     return;
   }
   const Json message = Json::parse(body, nullptr, false);

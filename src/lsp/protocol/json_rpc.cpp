@@ -30,11 +30,14 @@ bool NestsDeeperThan(std::string_view text, std::size_t limit) {
 }
 
 const Json& ObjectMember(const Json& o, const char* key) {
-  return Member(o, key, [](const Json& j) { return j.is_object(); }, "an object");
+  return Member(
+      o, key, [](const Json& j) { return j.is_object(); }, "an object");
 }
 
 const std::string& StringMember(const Json& o, const char* key) {
-  return Member(o, key, [](const Json& j) { return j.is_string(); }, "a string").get_ref<const std::string&>();
+  return Member(
+             o, key, [](const Json& j) { return j.is_string(); }, "a string")
+      .get_ref<const std::string&>();
 }
 
 std::uint64_t UnsignedMember(const Json& o, const char* key) {

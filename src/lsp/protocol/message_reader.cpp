@@ -129,8 +129,9 @@ MessageReader::Event MessageReader::Next() {
     // Content-Length said, say): they are passed over up to the next Content-Length
     // header, which begins the next message.
     event.kind = Event::kFramingError;
-    event.text = header.hasLength ? "Content-Length is not a number; passed over up to the next Content-Length header"
-                                  : "header block without Content-Length; passed over up to the next Content-Length header";
+    event.text = header.hasLength
+                     ? "Content-Length is not a number; passed over up to the next Content-Length header"
+                     : "header block without Content-Length; passed over up to the next Content-Length header";
     Consume(NextHeaderAt(pending, bodyStart));
     return event;
   }

@@ -35,7 +35,7 @@ class MessageReader {
   void Consume(std::size_t count);
 
   std::string buffer_;
-  std::size_t start_ = 0;    // buffer_[0, start_) is consumed
+  std::size_t start_ = 0;     // buffer_[0, start_) is consumed
   std::size_t skipping_ = 0;  // bytes of an oversized body still to pass over
 };
 

@@ -34,7 +34,7 @@ TEST(Budget, MarksRowsOverTheLimit) {
 
 TEST(Budget, MarksRowsAboveNinetyPercent) {
   Budget budget;
-  budget.statements = 541;      // above 90% of 600
+  budget.statements = 541;       // above 90% of 600
   budget.highestNumber = 27000;  // exactly 90%: not above
   budget.longestLine = 160;
   budget.outputBytes = 12;

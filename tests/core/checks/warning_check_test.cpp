@@ -84,7 +84,8 @@ TEST(WarningCheck, EachWarningOnItsExample) {
       {"a number in front is no word", "S: RETURN\n  IF A=1GOSUB S\n", ""},
       {"the label nearest to one not found", "START: PRINT 1\n  GOTO STRAT\n  GOTO START\n",
        "p.bas:2:8: error: Label Not Found: STRAT; did you mean START?\n"},
-      {"letter case ignored, every one of the nearest", "Loop1: PRINT\nLOOP2: PRINT\nLOOPS: GOTO LOOP: GOTO Loop1\n"
+      {"letter case ignored, every one of the nearest",
+       "Loop1: PRINT\nLOOP2: PRINT\nLOOPS: GOTO LOOP: GOTO Loop1\n"
        "  GOTO LOOP2: GOTO LOOPS\n",
        "p.bas:3:13: error: Label Not Found: LOOP; did you mean Loop1, LOOP2 or LOOPS?\n"},
       {"nothing near", "TOP: PRINT\n  GOTO FARAWAY: GOTO TOP\n", "p.bas:2:8: error: Label Not Found: FARAWAY\n"},
@@ -112,7 +113,8 @@ TEST(WarningCheck, EachWarningOnItsExample) {
 }
 
 TEST(WarningCheck, WrittenNumbersThatKeepTheirNumber) {
-  const std::string numbered = "10 INPUT N\n20 IF N = 0 THEN 60\n30 ON N GOTO 40, 50\n40 GOTO 10\n50 GOSUB 60\n60 END\n";
+  const std::string numbered =
+      "10 INPUT N\n20 IF N = 0 THEN 60\n30 ON N GOTO 40, 50\n40 GOTO 10\n50 GOSUB 60\n60 END\n";
   // Numbered as written: every number still names its line.
   EXPECT_EQ("", Check(numbered).located);
   // Numbered anew: GOTO and GOSUB targets follow, THEN and the later ON targets do not.
@@ -180,8 +182,7 @@ TEST(WarningCheck, DefaultWarningsAtTheSamePlacesWithoutTheLabelPlaces) {
   const std::string source =
       "START:  INPUT K\n\n   \nSPARE:\n  IF K = 0 THEN START\n  PRINT \"GOTO START\": go sub SPARE\n"
       "  MAXX = 1: ON K GOSUB START, SPARE\n  GOTO START\n";
-  const std::uint16_t options[] = {kDefaultOptions, kDefaultOptions & ~OptCompactSpace,
-                                   kDefaultOptions & ~OptDropRem};
+  const std::uint16_t options[] = {kDefaultOptions, kDefaultOptions & ~OptCompactSpace, kDefaultOptions & ~OptDropRem};
   for (const std::uint16_t option : options) {
     const auto warningsOnByDefault = [](const std::string& located) {
       std::string kept;

@@ -18,7 +18,8 @@ std::string Targets(std::string_view statement, bool renumbered) {
   };
   for (const UnreplacedTarget& t : FindUnreplacedTargets(statement, renumbered, isLabel)) {
     if (!found.empty()) found += ' ';
-    found += std::to_string(t.offset) + ":" + t.target + ":" + t.after + (t.twoWords ? "~" : "") + (t.number ? "#" : "");
+    found +=
+        std::to_string(t.offset) + ":" + t.target + ":" + t.after + (t.twoWords ? "~" : "") + (t.number ? "#" : "");
   }
   return found;
 }
@@ -86,9 +87,10 @@ TEST(UnreplacedTargets, FindsTargetsThatNoKeywordHandsOn) {
 TEST(UnreplacedTargets, TextSaysHowToFixIt) {
   EXPECT_EQ("label DONE after THEN is not replaced by a line number; write XX in front of it",
             UnreplacedText({14, "DONE", "THEN", false}));
-  EXPECT_EQ("line number 50 after ON ... GOTO keeps its written number while the statements are numbered anew; "
-            "write XX in front of it",
-            UnreplacedText({14, "50", "ON ... GOTO", true}));
+  EXPECT_EQ(
+      "line number 50 after ON ... GOTO keeps its written number while the statements are numbered anew; "
+      "write XX in front of it",
+      UnreplacedText({14, "50", "ON ... GOTO", true}));
 }
 
 TEST(KeywordLabels, KeywordsAndReplacedPrefixes) {
@@ -97,18 +99,24 @@ TEST(KeywordLabels, KeywordsAndReplacedPrefixes) {
     std::string_view want;  // empty: no warning
   };
   constexpr Case kCases[] = {
-      {"CLS", "label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank in front of "
-              "its colon, else rename the label"},
-      {"print", "label print is spelled like a BASIC keyword; if the statement print was meant, write a blank in "
-                "front of its colon, else rename the label"},
-      {"GOTOEND", "label GOTOEND begins with GOTO, which velprep finds inside it and takes what follows for a label; "
-                  "rename the label"},
-      {"gosub2", "label gosub2 begins with GOSUB, which velprep finds inside it and takes what follows for a label; "
-                 "rename the label"},
-      {"AGOTO", "label AGOTO holds GOTO, which velprep finds inside it and takes what follows for a label; "
-                "rename the label"},
-      {"MYgosubX", "label MYgosubX holds GOSUB, which velprep finds inside it and takes what follows for a label; "
-                   "rename the label"},
+      {"CLS",
+       "label CLS is spelled like a BASIC keyword; if the statement CLS was meant, write a blank in front of "
+       "its colon, else rename the label"},
+      {"print",
+       "label print is spelled like a BASIC keyword; if the statement print was meant, write a blank in "
+       "front of its colon, else rename the label"},
+      {"GOTOEND",
+       "label GOTOEND begins with GOTO, which velprep finds inside it and takes what follows for a label; "
+       "rename the label"},
+      {"gosub2",
+       "label gosub2 begins with GOSUB, which velprep finds inside it and takes what follows for a label; "
+       "rename the label"},
+      {"AGOTO",
+       "label AGOTO holds GOTO, which velprep finds inside it and takes what follows for a label; "
+       "rename the label"},
+      {"MYgosubX",
+       "label MYgosubX holds GOSUB, which velprep finds inside it and takes what follows for a label; "
+       "rename the label"},
       {"XXLOOP", "label XXLOOP begins with XX, which velprep takes for its marker and deletes; rename the label"},
       {"LOOP", ""},
       {"PRINTER", ""},
@@ -128,11 +136,13 @@ TEST(LabelDistance, EditsOfLettersAnyCase) {
     std::optional<std::size_t> want;
   };
   const Case kCases[] = {
-      {"LOOP", "LOOP", 1, 0},      {"loop", "LOOP", 0, 0},      {"STRAT", "START", 1, 1},  // swapped neighbours
-      {"LOP", "LOOP", 1, 1},       {"LOOPX", "LOOP", 1, 1},     {"LOAP", "LOOP", 1, 1},
-      {"ABCDEF", "BADCFE", 3, 3},  {"ABC", "XYZ", 2, std::nullopt}, {"ABC", "XYZ", 3, 3},
-      {"A", "ABCD", 2, std::nullopt}, {"", "AB", 2, 2},          {"KITTEN", "SITTING", 3, 3},
-      {"KITTEN", "SITTING", 2, std::nullopt},
+      {"LOOP", "LOOP", 1, 0},          {"loop", "LOOP", 0, 0},
+      {"STRAT", "START", 1, 1},  // swapped neighbours
+      {"LOP", "LOOP", 1, 1},           {"LOOPX", "LOOP", 1, 1},
+      {"LOAP", "LOOP", 1, 1},          {"ABCDEF", "BADCFE", 3, 3},
+      {"ABC", "XYZ", 2, std::nullopt}, {"ABC", "XYZ", 3, 3},
+      {"A", "ABCD", 2, std::nullopt},  {"", "AB", 2, 2},
+      {"KITTEN", "SITTING", 3, 3},     {"KITTEN", "SITTING", 2, std::nullopt},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(c.want, LabelDistance(c.a, c.b, c.limit)) << c.a << " " << c.b << " within " << c.limit;

@@ -89,7 +89,11 @@ const Case kCases[] = {
     {"near misses",
      {{"LOOP", 0}, {"LOOP1", 1}, {"LOO", 2}, {"_LOOP", 3}},
      "1111",
-     {{"LOOP", "LOOP@0"}, {"loop1", "LOOP1@1"}, {"loo", "LOO@2"}, {"_loop", "_LOOP@3"}, {"LOOP2", "none"},
+     {{"LOOP", "LOOP@0"},
+      {"loop1", "LOOP1@1"},
+      {"loo", "LOO@2"},
+      {"_loop", "_LOOP@3"},
+      {"LOOP2", "none"},
       {"LOOP ", "none"}}},
     {"empty label is not found", {{"A", 0}}, "1", {{"", "none"}, {"A", "A@0"}}},
 };

@@ -17,14 +17,10 @@ namespace {
 
 const char* KeywordName(ReferenceKeyword keyword) {
   switch (keyword) {
-    case ReferenceKeyword::kGoto:
-      return "GOTO";
-    case ReferenceKeyword::kGosub:
-      return "GOSUB";
-    case ReferenceKeyword::kMarker:
-      return "XX";
-    case ReferenceKeyword::kLineNumberPlace:
-      return "place";
+    case ReferenceKeyword::kGoto: return "GOTO";
+    case ReferenceKeyword::kGosub: return "GOSUB";
+    case ReferenceKeyword::kMarker: return "XX";
+    case ReferenceKeyword::kLineNumberPlace: return "place";
   }
   return "?";
 }
@@ -38,8 +34,8 @@ class EventLog : public Reporter {
   void PassStarted(Pass pass) override { log_ << (pass == Pass::kRead ? "read\n" : "write\n"); }
   void PassFinished(Pass pass) override { log_ << (pass == Pass::kRead ? "read done\n" : "write done\n"); }
   void Report(const Diagnostic& d) override {
-    log_ << "diagnostic " << static_cast<int>(d.kind) << " line " << d.inputLine << " label [" << d.label
-         << "] column " << Column(d.statementColumn);
+    log_ << "diagnostic " << static_cast<int>(d.kind) << " line " << d.inputLine << " label [" << d.label << "] column "
+         << Column(d.statementColumn);
     if (d.kind == DiagnosticKind::kLabelNotFound || d.kind == DiagnosticKind::kNoLabel) {
       log_ << " after " << KeywordName(d.keyword) << " at " << Column(d.keywordColumn)
            << (d.insideString ? " in-string" : "");
@@ -86,20 +82,20 @@ const Case kCases[] = {
      "replaced GOSUB line 4 at 0/6 Start=100 target 2\n"
      "total 0\n"
      "write done\n"},
-    {"columns count in the text as each keyword's replacement finds it",
-     "A: PRINT\nB: GOTO A:GOTO   NOWHERE:XX B\n", kDefaultOptions,
+    {"columns count in the text as each keyword's replacement finds it", "A: PRINT\nB: GOTO A:GOTO   NOWHERE:XX B\n",
+     kDefaultOptions,
      "read\n"
      "bound A at 1:0 to line 1\n"
      "bound B at 2:0 to line 2\n"
      "read done\n"
      "write\n"
      "replaced GOTO line 2 at 0/5 A=100 target 1\n"
-     "diagnostic 0 line 2 label [NOWHERE] column 12 after GOTO at 7 stored yes text **Error**  Label Not Found!  Input File Line # 2\n"
+     "diagnostic 0 line 2 label [NOWHERE] column 12 after GOTO at 7 stored yes text **Error**  Label Not Found!  Input "
+     "File Line # 2\n"
      "replaced XX line 2 at 22/25 B=110 target 2\n"
      "total 1\n"
      "write done\n"},
-    {"inside a string and inside a word",
-     "L: PRINT \"GOTO L\": XGOTO L: GOTO L\n", kDefaultOptions,
+    {"inside a string and inside a word", "L: PRINT \"GOTO L\": XGOTO L: GOTO L\n", kDefaultOptions,
      "read\n"
      "bound L at 1:0 to line 1\n"
      "read done\n"
@@ -120,8 +116,8 @@ const Case kCases[] = {
      "total 0\n"
      "write done\n"},
     // A label read after a keyword that a label begins with is refused for each keyword.
-    {"refused references inside a string and inside a label",
-     "PRINT \"GOTO X\": GOSUB GOTOX: PRINT \"XX\"\n", kDefaultOptions,
+    {"refused references inside a string and inside a label", "PRINT \"GOTO X\": GOSUB GOTOX: PRINT \"XX\"\n",
+     kDefaultOptions,
      "read\n"
      "read done\n"
      "write\n"
@@ -140,7 +136,8 @@ const Case kCases[] = {
      "read done\n"
      "write\n"
      "diagnostic 1 line 1 label [] column 9 after GOTO at 9 stored yes text **Error**  No Label!  Input File Line # 1\n"
-     "diagnostic 1 line 2 label [] column 0 after GOSUB at 0 stored yes text **Error**  No Label!  Input File Line # 2\n"
+     "diagnostic 1 line 2 label [] column 0 after GOSUB at 0 stored yes text **Error**  No Label!  Input File Line # "
+     "2\n"
      "diagnostic 1 line 3 label [] column 0 after XX at 0 stored yes text **Error**  No Label!  Input File Line # 3\n"
      "total 3\n"
      "write done\n"},
@@ -157,7 +154,9 @@ const Case kCases[] = {
      "total 0\n"
      "write done\n"},
     {"the line length while writing",
-     "PRINT \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"\n",
+     "PRINT "
+     "\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"\n",
      kDefaultOptions,
      "read\n"
      "read done\n"

@@ -50,8 +50,14 @@ const Case kCases[] = {
     {"X=1: PRINT X", "[X=1:][PRINT][X]"},
     {"(A),B;C", "[(A),B;C]"},
     // Bytes 128 to 255 are not white space, whatever they mean elsewhere.
-    {"A\xA0" "B", "[A\xA0" "B]"},
-    {"A\x85" "B \xFF", "[A\x85" "B][\xFF]"},
+    {"A\xA0"
+     "B",
+     "[A\xA0"
+     "B]"},
+    {"A\x85"
+     "B \xFF",
+     "[A\x85"
+     "B][\xFF]"},
     // Quoted text keeps its white space, quotes included.
     {"PRINT \"A  B\" C", "[PRINT][\"A  B\"][C]"},
     {"PRINT\"HI THERE\"", "[PRINT\"HI THERE\"]"},

@@ -11,7 +11,6 @@
 namespace velprep {
 namespace {
 
-
 struct Case {
   std::string_view input;
   std::string_view want;
@@ -48,7 +47,10 @@ const Case kCases[] = {
     {"PRINT \"A \t  ", "PRINT \"A \t"},
     {"X \"", "X \""},
     // Bytes 128 to 255 are not white space.
-    {"A\xA0\xA0" "B", "A\xA0\xA0" "B"},
+    {"A\xA0\xA0"
+     "B",
+     "A\xA0\xA0"
+     "B"},
     {"A \xA0 B", "A \xA0 B"},
 };
 

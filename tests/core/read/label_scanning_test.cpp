@@ -7,15 +7,14 @@
 #include <string_view>
 
 #include "model/document.h"
+#include "model/token.h"
 #include "support/test_support.h"
 #include "support/text_reader.h"
-#include "model/token.h"
 
 namespace velprep {
 namespace {
 
 using testing::TextReader;
-
 
 class LabelScanningTest : public ::testing::Test {
  protected:
@@ -62,7 +61,11 @@ const GetLabelCase kGetLabelCases[] = {
     {"", "", ""},
     {"   ", "", "   "},
     // A byte from 128 to 255 ends a name.
-    {"A\xC4" "B: X", "", "A\xC4" "B: X"},
+    {"A\xC4"
+     "B: X",
+     "",
+     "A\xC4"
+     "B: X"},
     {"\xC4LOOP: X", "", "\xC4LOOP: X"},
     {"LOOP\xC4:", "", "LOOP\xC4:"},
 };
@@ -128,7 +131,9 @@ const TokenCase kTokenCases[] = {
     {"L-1", "L"},
     {"_X1(2)", "_X1"},
     {"100:", "100"},
-    {"A\xC4" "B", "A"},
+    {"A\xC4"
+     "B",
+     "A"},
     // Label characters only: unchanged, letter case kept.
     {"LOOP", "LOOP"},
     {"Loop_2", "Loop_2"},

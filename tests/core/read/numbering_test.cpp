@@ -84,10 +84,7 @@ TEST(Numbering, AutoNumberHandsOutTheStartFirst) {
     std::initializer_list<std::int16_t> want;
   };
   const AutoCase cases[] = {
-      {100, 10, {100, 110, 120}},
-      {7, 0, {7, 7, 7}},
-      {1, 1, {1, 2, 3}},
-      {30000, 1, {30000, 30001, 30002}},
+      {100, 10, {100, 110, 120}},        {7, 0, {7, 7, 7}}, {1, 1, {1, 2, 3}}, {30000, 1, {30000, 30001, 30002}},
       {32766, 1, {32766, 32767, 32767}},
   };
   for (const AutoCase& c : cases) {
@@ -104,8 +101,10 @@ TEST(Numbering, AutoNumberHandsOutTheStartFirst) {
 TEST(Numbering, WaitingStatementsFollowTheLastWrittenNumber) {
   VelBasicDocument document(kDefaultOptions, 100, 10);
   const std::int16_t results[] = {
-      document.NumberStatement(VelBasicLabel("40")), document.NumberStatement(VelBasicLabel("")),
-      document.NumberStatement(VelBasicLabel("30")), document.NumberStatement(VelBasicLabel("LOOP")),
+      document.NumberStatement(VelBasicLabel("40")),
+      document.NumberStatement(VelBasicLabel("")),
+      document.NumberStatement(VelBasicLabel("30")),
+      document.NumberStatement(VelBasicLabel("LOOP")),
   };
   EXPECT_EQ(40, results[0]);
   EXPECT_EQ(-1, results[1]);

@@ -21,9 +21,9 @@ using testing::Dump;
 using testing::DumpLabels;
 using testing::DumpLines;
 
-constexpr std::uint16_t kKeepRem = OptCompactSpace;    // -R
-constexpr std::uint16_t kKeepSpace = OptDropRem;       // -W
-constexpr std::uint16_t kKeepBoth = 0;                 // -R -W
+constexpr std::uint16_t kKeepRem = OptCompactSpace;                        // -R
+constexpr std::uint16_t kKeepSpace = OptDropRem;                           // -W
+constexpr std::uint16_t kKeepBoth = 0;                                     // -R -W
 constexpr std::uint16_t kAutoFromStart = kDefaultOptions | OptAutoNumber;  // -N or -I
 
 constexpr std::string_view kDuplicate = rules::kDuplicateHead;
@@ -63,8 +63,8 @@ Read ReadDocument(const std::string& input, std::uint16_t options, std::int16_t 
 
 struct Case {
   std::string input;
-  std::string wantDump;            // `number|text|errors` per record, then `label->number`, sorted
-  std::string wantConsole = "";    // what the read pass printed
+  std::string wantDump;          // `number|text|errors` per record, then `label->number`, sorted
+  std::string wantConsole = "";  // what the read pass printed
 };
 
 class SourceReaderTest : public ::testing::Test {
@@ -332,16 +332,8 @@ TEST_F(SourceReaderTest, InputLineNumberCountsEveryRead) {
     std::uint64_t want;
   };
   const LineCase cases[] = {
-      {"", 1},
-      {"A", 1},
-      {"A\n", 2},
-      {"A\nB", 2},
-      {"A\nB\n", 3},
-      {"A\r\nB\r\n", 3},
-      {"A\rB\r", 1},
-      {"A\x1a\nB\nC", 1},
-      {"A\n\x1a\nB\nC", 2},
-      {"L:\nM:\n\n", 4},
+      {"", 1},           {"A", 1},      {"A\n", 2},         {"A\nB", 2},          {"A\nB\n", 3},
+      {"A\r\nB\r\n", 3}, {"A\rB\r", 1}, {"A\x1a\nB\nC", 1}, {"A\n\x1a\nB\nC", 2}, {"L:\nM:\n\n", 4},
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(c.want, ReadDocument(c.input, kDefaultOptions).inputLineNumber) << "input: " << c.input;

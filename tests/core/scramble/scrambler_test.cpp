@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "model/document.h"
-#include "scramble/random.h"
 #include "rules.h"
+#include "scramble/random.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -129,6 +129,7 @@ struct LayoutCase {
   std::ptrdiff_t wantMarkerAt;  // -1: no end marker
 };
 
+// clang-format off
 const LayoutCase kLayouts[] = {
     // The key comes at the close: text, marker, fill up to 300, key, fill to 1024.
     {0, 1024, 0},
@@ -145,6 +146,7 @@ const LayoutCase kLayouts[] = {
     {1017, 1025, -1},
     {2000, 2008, -1},
 };
+// clang-format on
 
 TEST_F(ScramblerTest, FileLayouts) {
   for (const LayoutCase& c : kLayouts) {
@@ -177,6 +179,7 @@ struct HandCase {
   std::vector<std::uint8_t> want;
 };
 
+// clang-format off
 const HandCase kHandCases[] = {
     // "100 ": 0x31 rotl 1 = 0x62, ^0x10 ^0xA5 = 0xD7; 0x30 rotl 2 = 0xC0, ^0x20 ^0xD7 = 0x37;
     // 0x30 rotl 3 = 0x81, ^0x30 ^0x37 = 0x86; 0x20 rotl 4 = 0x02, ^0x40 ^0x86 = 0xC4.
@@ -191,6 +194,7 @@ const HandCase kHandCases[] = {
     {"rotation within 8 bits", {}, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
      {0xA4, 0xA6, 0xA2, 0xAA, 0xBA, 0x9A, 0xDA, 0xDB}},
 };
+// clang-format on
 
 TEST_F(ScramblerTest, FirstBytesByHand) {
   EXPECT_EQ(0xA5, kInitialChainByte);
@@ -257,6 +261,7 @@ TEST_F(ScramblerTest, LineContributesOnlyTheBytesBeforeA255) {
   longLines.push_back({5, "END"});
   longFed.append("4 AB").append("5 END\r\n");
 
+  // clang-format off
   const Case cases[] = {
       {"in the middle, at the front, after a label",
        {{1, "AB\xFF" "CD"}, {2, "EF"}, {3, "\xFFGH"}, {4, "GOTO NOWHERE\xFF"}, {5, "END"}},
@@ -264,6 +269,7 @@ TEST_F(ScramblerTest, LineContributesOnlyTheBytesBeforeA255) {
        "**Error**  Label Not Found!  Input File Line # 4\nTotal Errors:  1\n"},
       {"left-out bytes do not move the key", longLines, longFed, "Total Errors:  0\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto document = ScrambledDocument();
     for (const Line& l : c.lines) {
@@ -289,7 +295,7 @@ TEST_F(ScramblerTest, UndoingAFileCutNearTheKey) {
     std::size_t size;
     bool wantKey;
     std::size_t wantPlain;
-  } cases[] = {{0, false, 0}, {299, false, 0}, {300, false, 0}, {307, false, 0},
+  } cases[] = {{0, false, 0},    {299, false, 0},  {300, false, 0}, {307, false, 0},
                {308, true, 300}, {309, true, 301}, {310, true, 302}};
   for (const auto& c : cases) {
     const UnscrambleResult undone = UnscrambleFile(std::string_view(file).substr(0, c.size));
@@ -306,12 +312,18 @@ TEST_F(ScramblerTest, AByte3EndsDecodingOnlyInShortFiles) {
     std::size_t textBytes;
     std::size_t wantSize;
     bool wantStop;
-  } cases[] = {{100, 1024, true}, {400, 1025, true}, {1016, 1024, true}, {1017, 1025, true}, {1018, 1026, false},
-               {1500, 1508, false}};
+  } cases[] = {{100, 1024, true},  {400, 1025, true},   {1016, 1024, true},
+               {1017, 1025, true}, {1018, 1026, false}, {1500, 1508, false}};
   for (const auto& c : cases) {
     auto document = ScrambledDocument();
-    document->lines.push_back(std::make_unique<VelBasicLine>(1, "A\x03" "B", 1));  // "1 A", byte 3, "B\r\n"
-    const std::string fed = "1 A\x03" "B\r\n" + FillWithTextBytes(*document, c.textBytes - 7);
+    document->lines.push_back(std::make_unique<VelBasicLine>(1,
+                                                             "A\x03"
+                                                             "B",
+                                                             1));  // "1 A", byte 3, "B\r\n"
+    const std::string fed =
+        "1 A\x03"
+        "B\r\n" +
+        FillWithTextBytes(*document, c.textBytes - 7);
     const std::string file = Write(*document);
     ASSERT_EQ(c.wantSize, file.size()) << c.textBytes;
     const UnscrambleResult undone = UnscrambleFile(file);
@@ -453,6 +465,7 @@ TEST_F(ScramblerTest, RoundTripOfGeneratedPrograms) {
     std::int16_t start;
     std::int16_t step;
   };
+  // clang-format off
   const Settings kSettings[] = {
       {kDefaultOptions, 100, 10},
       {OptCompactSpace, 100, 10},
@@ -460,6 +473,7 @@ TEST_F(ScramblerTest, RoundTripOfGeneratedPrograms) {
       {kDefaultOptions | OptAutoNumber, 0, 1},
       {0 | OptAutoNumber, 1000, 25},
   };
+  // clang-format on
   std::size_t withMarker = 0;
   std::size_t withoutMarker = 0;
   std::size_t withCut = 0;

@@ -33,6 +33,7 @@ struct Case {
   std::string want;
 };
 
+// clang-format off
 const Case kCases[] = {
     // Line feeds end lines; a final line feed is followed by one more, empty read.
     {"A\nB\n", "[A][B][]"},
@@ -65,6 +66,7 @@ const Case kCases[] = {
     {"\xEF\xBB" "A\n", "[\xEF\xBB" "A][]"},
     {"\r\xEF\xBB\xBF" "A", "[\xEF\xBB\xBF" "A]"},
 };
+// clang-format on
 
 TEST(DosTextInput, LinesForEveryBlockSize) {
   // Tiny blocks put every line end, carriage return and control-Z on a block boundary.

@@ -132,8 +132,7 @@ const FindCase kFindCases[] = {
 TEST_F(VelBasicStringTest, FindFromAnIndex) {
   for (const FindCase& c : kFindCases) {
     const VelBasicString text(c.text);
-    EXPECT_EQ(c.want, text.Find(c.what, c.from))
-        << "text: " << c.text << " what: " << c.what << " from: " << c.from;
+    EXPECT_EQ(c.want, text.Find(c.what, c.from)) << "text: " << c.text << " what: " << c.what << " from: " << c.from;
     EXPECT_EQ(c.want, TextFind(c.text, c.what, c.from)) << "text: " << c.text << " what: " << c.what;
   }
 }

@@ -13,8 +13,8 @@
 
 #include "model/document.h"
 #include "model/line.h"
-#include "scramble/scrambler.h"
 #include "rules.h"
+#include "scramble/scrambler.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -32,9 +32,9 @@ struct Case {
   std::string_view name;
   std::int16_t number;
   std::string text;
-  std::vector<DiagnosticKind> raisedBefore;            // diagnostics the line already carries
-  std::string want;                                    // the whole block
-  bool wantTooLong;                                    // assembly itself reports the length
+  std::vector<DiagnosticKind> raisedBefore;  // diagnostics the line already carries
+  std::string want;                          // the whole block
+  bool wantTooLong;                          // assembly itself reports the length
 };
 
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
@@ -53,6 +53,7 @@ std::string Block(std::string_view statement, const std::vector<std::string>& di
   return block;
 }
 
+// clang-format off
 const Case kCases[] = {
     // The plain form.
     {"number, blank, text, CR LF", 100, "PRINT X", {}, "100 PRINT X\r\n", false},
@@ -79,6 +80,7 @@ const Case kCases[] = {
      {DiagnosticKind::kMaxOutputLines, DiagnosticKind::kLabelNotFound, DiagnosticKind::kNoLabel},
      Block("6100 ON K PRINT A,B", {kTooMany, kNotFound, kNoLabel}), false},
 };
+// clang-format on
 
 // The write pass over a document that holds the case's line alone.
 struct Written {
@@ -106,8 +108,8 @@ Written WriteAlone(const Case& c, std::uint16_t options) {
 TEST(OutputBlock, TablePlainAndScrambled) {
   for (const Case& c : kCases) {
     // A GOTO in a case's text names no label: the write pass reports it before the length.
-    const std::size_t wantErrors = c.raisedBefore.size() + (c.wantTooLong ? 1 : 0) +
-                                   (c.text.find("GOTO") != std::string::npos ? 1 : 0);
+    const std::size_t wantErrors =
+        c.raisedBefore.size() + (c.wantTooLong ? 1 : 0) + (c.text.find("GOTO") != std::string::npos ? 1 : 0);
     for (const std::uint16_t options : {kDefaultOptions, static_cast<std::uint16_t>(kDefaultOptions | OptScramble)}) {
       const bool scrambled = (options & OptScramble) != 0;
       const Written w = WriteAlone(c, options);

@@ -93,8 +93,8 @@ TEST(AllTargetsTest, WithoutTheOptionOnlyGotoGosubAndTheMarkerAreReplaced) {
     EXPECT_EQ(model.output, tool.output) << "statement: " << c.statement;
   }
   EXPECT_EQ("IF A THEN 20 ELSE GOTO 110",
-            LastStatement(testing::RunInMemory(Program("IF A THEN 20 ELSE GOTO 20"), kDefaultOptions | OptAutoNumber)
-                              .output));
+            LastStatement(
+                testing::RunInMemory(Program("IF A THEN 20 ELSE GOTO 20"), kDefaultOptions | OptAutoNumber).output));
 }
 
 // A target that the option replaced is not reported as left unreplaced; one that names no
@@ -115,18 +115,20 @@ TEST(AllTargetsTest, ReplacedTargetsGiveNoUnreplacedWarning) {
       got.append(std::to_string(w.inputLine)).append(":").append(std::to_string(w.column)).append(" ").append(w.text);
       got.append("\n");
     }
-    const std::string kept = "1:22 line number 90 after ELSE keeps its written number while the statements are "
-                             "numbered anew; write XX in front of it\n";
+    const std::string kept =
+        "1:22 line number 90 after ELSE keeps its written number while the statements are "
+        "numbered anew; write XX in front of it\n";
     if (all) {
       EXPECT_EQ(kept, got);
       EXPECT_EQ("100 IF A THEN 110 ELSE 90\r\n110 ON K GOTO 100,110, 100\r\n", out.str());
     } else {
-      EXPECT_EQ("1:14 line number 20 after THEN keeps its written number while the statements are numbered anew; "
-                "write XX in front of it\n" +
-                    kept +
-                    "2:17 line number 20 after ON ... GOTO keeps its written number while the statements are "
-                    "numbered anew; write XX in front of it\n",
-                got);
+      EXPECT_EQ(
+          "1:14 line number 20 after THEN keeps its written number while the statements are numbered anew; "
+          "write XX in front of it\n" +
+              kept +
+              "2:17 line number 20 after ON ... GOTO keeps its written number while the statements are "
+              "numbered anew; write XX in front of it\n",
+          got);
     }
   }
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/document.h"
-#include "scramble/scrambler.h"
 #include "rules.h"
+#include "scramble/scrambler.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -90,7 +90,7 @@ const Case kWorkedExamples[] = {
     {"GOSUB", "GOSUB", {kNoLabel}},
     {"CALL GOTOXY(1,2)", "CALL GOTOXY(1,2)", {kNotFound}},  // the label read is XY
     {"PRINT \"GOTO LOOP\"", "PRINT \"GOTO 130\"", {}},
-    {"MAXX = 5", "MA = 5", {kNotFound}},  // the label read is empty
+    {"MAXX = 5", "MA = 5", {kNotFound}},                   // the label read is empty
     {"GOTO GOTOX", "GOTO GOTOX", {kNotFound, kNotFound}},  // GOTOX, then X
 };
 
@@ -112,7 +112,7 @@ const Case kEdgeCases[] = {
     {"GOTOLOOP", "GOTO130", {}},
     {"GOTO LOOP:PRINT X", "GOTO 130:PRINT X", {}},
     {"ON K GOSUB DONE,XX LOOP,XX 100", "ON K GOSUB 200, 130, 150", {}},
-    {"GOTO (LOOP)", "GOTO (LOOP)", {kNotFound}},   // the token starts with no label character
+    {"GOTO (LOOP)", "GOTO (LOOP)", {kNotFound}},  // the token starts with no label character
     {"GOTO \"LOOP\"", "GOTO \"LOOP\"", {kNotFound}},
     // The next search starts right behind the keyword just handled.
     {"GOTO LOOP GOTO", "GOTO 130 GOTO", {kNoLabel}},
@@ -143,7 +143,7 @@ const Case kEdgeCases[] = {
     {"If a Then xX loop Else Goto done", "If a Then  130 Else Goto 200", {}},
     // A label that is not found stays and is searched like any other text.
     {"GOTO XXLOOP", "GOTO LOOP", {kNotFound, kNotFound}},  // XXLOOP, then OOP
-    {"GOSUB GOSUBDONE", "GOSUB GOSUB200", {kNotFound}},  // GOSUBDONE, then DONE
+    {"GOSUB GOSUBDONE", "GOSUB GOSUB200", {kNotFound}},    // GOSUBDONE, then DONE
 };
 
 TEST_F(WorkedExamplesTest, EdgeCases) { Check(std::begin(kEdgeCases), std::end(kEdgeCases)); }
