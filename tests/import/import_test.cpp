@@ -10,26 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "import_check.h"
 #include "model/document.h"
 #include "support/test_support.h"
 
 namespace velprep::import {
 namespace {
-
-// The original with every line ended by CR LF, as velprep writes it.
-std::string WithDosLineEnds(std::string_view text) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.append(line).append("\r\n");
-    pos = end + 1;
-  }
-  return out;
-}
 
 // velprep's run with the options the import printed.
 testing::InMemoryRun RunVelprep(const ImportResult& result) {
@@ -124,7 +110,7 @@ TEST(ImportTest, LabelledProgramsGiveTheOriginalBack) {
     EXPECT_EQ(0u, back.errorTotal) << c.numbered;
     EXPECT_EQ(c.byteForByte, result.byteForByte) << c.numbered;
     if (c.byteForByte) {
-      EXPECT_EQ(WithDosLineEnds(c.numbered), back.output) << c.numbered;
+      EXPECT_EQ(fuzzing::DosLines(c.numbered), back.output) << c.numbered;
     } else if (!c.back.empty()) {
       EXPECT_EQ(c.back, back.output) << c.numbered;
     }
