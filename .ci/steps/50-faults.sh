@@ -9,16 +9,6 @@ source .ci/install-missing.sh
 
 command -v strace >/dev/null || install_missing strace
 
-build=${VELPREP_FAULTS_BUILD:-build}
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
-
-log="$build/faults-ctest.log"
-status=0
-ctest --test-dir "$build" -R '^fault_table$' --no-tests=error --output-on-failure -V >"$log" 2>&1 || status=$?
-sed -n -E 's/^[0-9]+: //p' "$log" | grep -E '^(FAIL|fault table|velprep)' || true
-if [ "$status" -ne 0 ] || ! grep -q -E 'Test +#[0-9]+: fault_table \.+ +Passed' "$log"; then
-  echo "faults: the fault table did not pass (ctest status $status); log in $log"
-  exit 1
-fi
+source .ci/required-test.sh
+required_test faults "${VELPREP_FAULTS_BUILD:-build}" fault_table '^(FAIL|fault table|velprep)'
 echo "faults: the fault table passed"
