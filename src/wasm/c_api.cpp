@@ -50,8 +50,8 @@ EMSCRIPTEN_KEEPALIVE WebRun* velprep_run(const char* input, std::size_t size, co
 
 EMSCRIPTEN_KEEPALIVE int velprep_status(const WebRun* run) { return run->run.status; }
 
-// Part 0: the output bytes, 1: standard output, 2: standard error, 3: the map, 4: the
-// places as JSON. An unknown part is empty.
+// One part of the run's result, by number: 0 the output bytes, 1 standard output, 2
+// standard error, 3 the map, 4 the places as JSON. An unknown number gives an empty text.
 EMSCRIPTEN_KEEPALIVE const char* velprep_part(const WebRun* run, int part) {
   const std::string* text = PartOf(run, part);
   return text != nullptr ? text->data() : "";
