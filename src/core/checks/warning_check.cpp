@@ -253,6 +253,8 @@ void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
 
 void WarningCheck::Report(const Diagnostic& diagnostic) {
   next_.Report(diagnostic);
+  // A directive error has its own located line, made by the front end from its place.
+  if (diagnostic.kind == DiagnosticKind::kDirectiveError) return;
   const bool refusedReference =
       diagnostic.kind == DiagnosticKind::kLabelNotFound || diagnostic.kind == DiagnosticKind::kNoLabel;
   if (!shown_.diagnostics) {
