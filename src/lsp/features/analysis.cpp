@@ -62,9 +62,12 @@ class Collector : public Reporter {
     diagnostic.at.line = d.inputLine + shift_;
     // The place the core gives every diagnostic; the output size names no line.
     if (d.range.begin.Placed()) diagnostic.at = SpanOf(d.range);
+    diagnostic.kind = d.kind;
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
-        analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
+        diagnostic.label = std::string(d.label);
+        analysis_.references.push_back(
+            {std::string(d.label), diagnostic.at, std::nullopt, d.keyword, KeywordSpan(d.keyword, d.keywordAt), false});
         break;
       case DiagnosticKind::kDuplicateLabel: AddDuplicate(d, diagnostic); break;
       default: break;
@@ -87,7 +90,8 @@ class Collector : public Reporter {
     const auto found = definitionIndex_.find(UpperCase(r.label));
     analysis_.references.push_back(
         {std::string(r.label), SpanOf(r.LabelRange()),
-         found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
+         found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second), r.keyword,
+         KeywordSpan(r.keyword, r.KeywordAt()), false});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -96,12 +100,15 @@ class Collector : public Reporter {
     std::unordered_map<const VelBasicLine*, std::size_t> statementOf;
     for (const auto& line : document.lines) {
       statementOf.emplace(line.get(), analysis_.statements.size());
-      analysis_.statements.push_back({line->inputLineNumber + shift_, line->number,
+      // Where the statement begins on its line, as the core places its first character.
+      const SourceLocation first = document.places.On() ? document.places.Locate(*line, 0) : SourceLocation();
+      analysis_.statements.push_back({line->inputLineNumber + shift_, first.column == 0 ? 0 : first.column - 1,
+                                      line->number,
                                       std::to_string(line->number) + " " + std::string(line->text().view())});
       // A run of empty lines kept as they are gives a statement line for each of them.
       for (std::uint64_t n = 1; n < line->lineCount; ++n) {
         analysis_.statements.push_back(
-            {line->inputLineNumber + shift_ + n, line->number, std::to_string(line->number) + " "});
+            {line->inputLineNumber + shift_ + n, 0, line->number, std::to_string(line->number) + " "});
       }
     }
     std::size_t bound = 0, duplicate = 0;
@@ -129,6 +136,16 @@ class Collector : public Reporter {
     }
     duplicateOf_.push_back(d.firstDefinition);
     analysis_.definitions.push_back(std::move(definition));
+  }
+
+  // Where a keyword stands: GOTO, GOSUB or the marker, from its first character; the
+  // places that take a line number have none of their own.
+  SourceSpan KeywordSpan(ReferenceKeyword keyword, const SourceLocation& at) const {
+    if (!at.Placed() || at.column == 0 || keyword == ReferenceKeyword::kLineNumberPlace) return {};
+    const std::string_view word = keyword == ReferenceKeyword::kGoto    ? kGotoKeyword
+                                  : keyword == ReferenceKeyword::kGosub ? kGosubKeyword
+                                                                        : kMarkerKeyword;
+    return {at.line + shift_, at.column - 1, word.size()};
   }
 
   // A place of the core as a span: 0-based column and length on its first line (an
@@ -299,6 +316,7 @@ void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const Run
     collector.Finish(document);
     for (LabelReference& r : piece.references) {
       r.definition = analysis.DefinitionOf(r.text);
+      r.unread = true;
       analysis.references.push_back(std::move(r));
     }
     for (const LabelDefinition& d : piece.definitions)

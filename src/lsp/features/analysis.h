@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "features/run_options.h"
+#include "model/reporter.h"
 
 namespace velprep::lsp {
 
@@ -28,6 +29,8 @@ struct SourceSpan {
 
 struct AnalysisDiagnostic {
   bool warning = false;
+  DiagnosticKind kind = DiagnosticKind::kLabelNotFound;  // for a diagnostic, not a warning
+  std::string label;    // a label not found, as written (empty when none follows the keyword)
   std::string message;  // the text as the console shows it
   std::string code;     // a warning's name, as --warn=no-NAME takes it
   SourceSpan at;
@@ -50,10 +53,14 @@ struct LabelReference {
   std::string text;  // as written
   SourceSpan at;
   std::optional<std::size_t> definition;  // index into Analysis::definitions, none when not found
+  ReferenceKeyword keyword = ReferenceKeyword::kGoto;
+  SourceSpan keywordAt;  // where the keyword stands; line 0 when the core did not place it
+  bool unread = false;   // found by AddPlacesPastTheLimits: its statement is not in the output
 };
 
 struct Statement {
   std::uint64_t inputLine = 0;
+  std::size_t column = 0;  // where its first character stands on its input line, from 0
   std::int16_t number = 0;
   std::string output;  // the output line: the number, a blank and the text
 };
