@@ -3,11 +3,17 @@
 // conversations that take more than one request (edits, options from the client).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <tuple>
 
 #include "conversation.h"
 #include "feature_table.h"
+#include "protocol/file_uri.h"
 #include "protocol/text_document.h"
 
 namespace velprep::lsp::testing {
@@ -43,16 +49,18 @@ std::string ApplyEdits(std::string text, const Json& edits) {
   return document.text();
 }
 
-// A row's program without its marks, and the byte offset of its `|`.
+// A row's program without its marks, and the byte offset of its `|`, if it has one.
 struct Plain {
   std::string text;
   std::size_t at = 0;
+  bool marked = false;
 };
 Plain WithoutMarks(const std::string& annotated) {
   Plain plain;
   for (const char c : annotated) {
     if (c == '|') {
       plain.at = plain.text.size();
+      plain.marked = true;
     } else if (c != '[' && c != ']') {
       plain.text += c;
     }
@@ -90,37 +98,117 @@ std::string RangeText(const Json& r) {
          r["end"]["character"].dump();
 }
 
+// The files of a row: prog.bas, then the others, with their URIs. A row of one file
+// names it file:///prog.bas; the files of a row of several stand in a folder of their
+// own, those that are not open written there.
+class RowFiles {
+ public:
+  struct File {
+    std::string name;
+    std::string uri;
+    Plain plain;
+    bool open;
+  };
+
+  explicit RowFiles(const FeatureRow& row) {
+    if (!row.files.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "velprep-lsp-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
+      folder_ = pattern;
+    }
+    Add("prog.bas", row.program, true);
+    for (const FeatureFile& f : row.files) Add(f.name, f.program, f.open);
+  }
+  ~RowFiles() {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  RowFiles(const RowFiles&) = delete;
+  RowFiles& operator=(const RowFiles&) = delete;
+
+  std::vector<File> files;
+
+  const File* Named(const std::string& uri) const {
+    for (const File& f : files) {
+      if (f.uri == uri) return &f;
+    }
+    return nullptr;
+  }
+  // The file with the `|` (prog.bas when none has it).
+  const File& Asked() const {
+    for (const File& f : files) {
+      if (f.plain.marked) return f;
+    }
+    return files.front();
+  }
+  // The files' texts one after the other, each made by `of`, behind a line that names it
+  // (but the first).
+  template <typename Of>
+  std::string Joined(Of of) const {
+    std::string joined;
+    for (const File& f : files) {
+      if (&f != &files.front()) joined += "== " + f.name + " ==\n";
+      joined += of(f);
+    }
+    return joined;
+  }
+
+ private:
+  void Add(const std::string& name, const std::string& annotated, bool open) {
+    File file{name, "file:///" + name, WithoutMarks(annotated), open};
+    if (!folder_.empty()) {
+      const std::filesystem::path path = std::filesystem::path(folder_) / name;
+      file.uri = FileUriOfPath(path.string());
+      if (!open) std::ofstream(path, std::ios::binary) << file.plain.text;
+    }
+    files.push_back(std::move(file));
+  }
+
+  std::string folder_;
+};
+
 // Runs a row: the answer as the program with its ranges, and the text beside them.
 std::pair<std::string, std::string> Answer(const FeatureRow& row) {
-  const Plain plain = WithoutMarks(row.program);
+  const RowFiles files(row);
   Conversation c;
   c.Initialize({{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}, {{"options", row.options}});
-  c.Open(plain.text);
-  const TextDocument document(plain.text, 1, PositionEncoding::kUtf16);
-  const Position position = document.PositionAt(plain.at);
-  Json params = Conversation::At(position.line, position.character);
-  std::vector<Json> ranges;
+  for (const RowFiles::File& f : files.files) {
+    if (f.open) c.Open(f.plain.text, f.uri);
+  }
+  const RowFiles::File& asked = files.Asked();
+  const TextDocument document(asked.plain.text, 1, PositionEncoding::kUtf16);
+  const Position position = document.PositionAt(asked.plain.at);
+  Json params = Conversation::At(position.line, position.character, asked.uri);
+  std::map<std::string, std::vector<Json>> ranges;  // by URI
+  std::map<std::string, std::string> texts;         // by URI
   std::string text;
   const auto refused = [&](const Json& response) {
     text = "refused: " + response["error"]["message"].get<std::string>();
   };
+  const auto add = [&](const Json& location) {
+    EXPECT_NE(files.Named(location["uri"]), nullptr) << row.name << ": " << location.dump();
+    ranges[location["uri"]].push_back(location["range"]);
+  };
   switch (row.ask) {
     case Ask::kDiagnostics:
-      for (const Json& d : c.Diagnostics()) {
-        ranges.push_back(d["range"]);
-        const int severity = d["severity"];
-        text += severity == 1 ? "error: " : severity == 2 ? "warning[" + d.value("code", "") + "]: " : "note: ";
-        text += d["message"].get<std::string>();
-        text += '\n';
+      for (const auto& [uri, diagnostics] : c.AllDiagnostics()) {
+        for (const Json& d : diagnostics) {
+          add({{"uri", uri}, {"range", d["range"]}});
+          const int severity = d["severity"];
+          std::string& lines = texts[uri];
+          lines += severity == 1 ? "error: " : severity == 2 ? "warning[" + d.value("code", "") + "]: " : "note: ";
+          lines += d["message"].get<std::string>();
+          lines += '\n';
+        }
       }
+      text = files.Joined([&](const RowFiles::File& f) { return texts[f.uri]; });
       break;
     case Ask::kDefinition:
-      for (const Json& l : c.Result("textDocument/definition", params)) ranges.push_back(l["range"]);
+      for (const Json& l : c.Result("textDocument/definition", params)) add(l);
       break;
     case Ask::kReferences:
     case Ask::kReferencesAll: {
       params["context"] = {{"includeDeclaration", row.ask == Ask::kReferencesAll}};
-      for (const Json& l : c.Result("textDocument/references", params)) ranges.push_back(l["range"]);
+      for (const Json& l : c.Result("textDocument/references", params)) add(l);
       break;
     }
     case Ask::kPrepareRename: {
@@ -128,7 +216,7 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       if (response.contains("error")) {
         refused(response);
       } else if (!response["result"].is_null()) {
-        ranges.push_back(response["result"]["range"]);
+        ranges[asked.uri].push_back(response["result"]["range"]);
         text = response["result"]["placeholder"];
       }
       break;
@@ -139,40 +227,47 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       if (response.contains("error")) {
         refused(response);
       } else {
-        text = ApplyEdits(plain.text, response["result"]["changes"]["file:///prog.bas"]);
+        const Json& changes = response["result"]["changes"];
+        for (const auto& [uri, edits] : changes.items()) {
+          EXPECT_NE(files.Named(uri), nullptr) << row.name << ": " << uri;
+        }
+        text = files.Joined([&](const RowFiles::File& f) {
+          return changes.contains(f.uri) ? ApplyEdits(f.plain.text, changes[f.uri]) : f.plain.text;
+        });
       }
       break;
     }
     case Ask::kHover: {
       const Json hover = c.Result("textDocument/hover", params);
       if (!hover.is_null()) {
-        if (hover.contains("range")) ranges.push_back(hover["range"]);
+        if (hover.contains("range")) ranges[asked.uri].push_back(hover["range"]);
         text = hover["contents"]["value"];
       }
       break;
     }
     case Ask::kCompletion: {
+      std::vector<Json>& replaced = ranges[asked.uri];
       for (const Json& item : c.Result("textDocument/completion", params)) {
-        if (ranges.empty()) ranges.push_back(item["textEdit"]["range"]);
-        EXPECT_EQ(item["textEdit"]["range"], ranges.front()) << row.name;
+        if (replaced.empty()) replaced.push_back(item["textEdit"]["range"]);
+        EXPECT_EQ(item["textEdit"]["range"], replaced.front()) << row.name;
         if (!text.empty()) text += ' ';
         text += item["label"].get<std::string>();
       }
       break;
     }
     case Ask::kSymbols:
-      for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///prog.bas"}}}})) {
+      for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", asked.uri}}}})) {
         // The whole range holds the selection range.
         const auto at = [](const Json& p) { return std::pair(p["line"].get<int>(), p["character"].get<int>()); };
         EXPECT_LE(at(s["range"]["start"]), at(s["selectionRange"]["start"])) << row.name << ": " << s.dump();
         EXPECT_GE(at(s["range"]["end"]), at(s["selectionRange"]["end"])) << row.name << ": " << s.dump();
-        ranges.push_back(s["selectionRange"]);
+        ranges[asked.uri].push_back(s["selectionRange"]);
         text +=
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
       break;
   }
-  return {Bracketed(plain.text, ranges), text};
+  return {files.Joined([&](const RowFiles::File& f) { return Bracketed(f.plain.text, ranges[f.uri]); }), text};
 }
 
 const std::string kLong(160, 'y');
@@ -361,6 +456,10 @@ const FeatureRow kRows[] = {
      "warning[unreplaced]: label START after THEN is not replaced by a line number; write XX in front of it\n"},
     {"places on the first line stand behind a byte order mark", Ask::kDefinition,
      "\xEF\xBB\xBF[START]: IF A THEN START\n  GOTO ST|ART\n", ""},
+    {"two programs open, each with its own diagnostics", Ask::kDiagnostics, "A: GOTO A\nGOTO [B]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\n== other.bas ==\n"
+     "error: **Error**  Label Not Found!  Input File Line # 3\n", "", "NAMED",
+     {{"other.bas", "B: PRINT 1\nGOTO B\nGOSUB [A]\n"}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
@@ -373,6 +472,7 @@ TEST_P(FeatureTable, Answers) {
   const FeatureRow& row = GetParam();
   const auto [ranges, text] = Answer(row);
   std::string expected = row.program;
+  for (const FeatureFile& f : row.files) expected += "== " + f.name + " ==\n" + f.program;
   expected.erase(std::remove(expected.begin(), expected.end(), '|'), expected.end());
   EXPECT_EQ(ranges, expected) << row.name;
   EXPECT_EQ(text, row.text) << row.name;
