@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +14,15 @@
 namespace velprep::lsp {
 
 struct InlayHint {
-  std::size_t offset;  // where it stands in the text
+  std::size_t offset;  // where it stands in the text of its file
   std::string label;
   bool statementNumber;  // in front of a statement (else behind a reference)
 };
 
-// The hints whose places lie in `range` (its ends included), in text order. A reference
-// that names no statement, or that stands where the run did not read, gets none.
-std::vector<InlayHint> InlayHintsIn(const Analysis& analysis, std::string_view text, TextSpan range);
+// The hints of source `file` of the run over `text` whose places lie in `range` of that
+// file's text (its ends included), in text order. A reference that names no statement,
+// or that stands where the run did not read, gets none.
+std::vector<InlayHint> InlayHintsIn(const Analysis& analysis, std::string_view text, std::uint32_t file,
+                                    TextSpan range);
 
 }  // namespace velprep::lsp
