@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "model/reporter.h"
 
@@ -20,7 +22,16 @@ class ConsoleReporter : public Reporter {
   void Report(const Diagnostic& diagnostic) override;
   void Total(std::uint64_t errors) override;
 
+  // A directive error as reported, kept for standard error after the passes.
+  struct DirectiveError {
+    SourceLocation at;
+    std::string message;
+    bool readFault;
+  };
+  const std::vector<DirectiveError>& DirectiveErrors() const { return directiveErrors_; }
+
  private:
+  std::vector<DirectiveError> directiveErrors_;
   std::ostream& console_;
   bool progress_;
   // The line of the diagnostic reported last: a statement may raise a million of one

@@ -115,6 +115,7 @@ void VelBasicLine::SetError(DiagnosticKind kind, Reporter& reporter, SourcePlace
 void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePlaces* places) {
   errors.Add(diagnostic.kind, inputLineNumber);
   diagnostic.inputLine = inputLineNumber;
+  diagnostic.file = file;
   diagnostic.statement = this;
   if (places != nullptr) places->Place(*this, diagnostic);
   reporter.Report(diagnostic);
