@@ -15,7 +15,10 @@ void ConsoleReporter::PassFinished(Pass) { console_.flush(); }
 void ConsoleReporter::Report(const Diagnostic& diagnostic) {
   // A directive error is no statement diagnostic: it goes to standard error in the
   // located form, after the passes.
-  if (diagnostic.kind == DiagnosticKind::kDirectiveError) return;
+  if (diagnostic.kind == DiagnosticKind::kDirectiveError) {
+    directiveErrors_.push_back({diagnostic.range.begin, std::string(diagnostic.message), diagnostic.readFault});
+    return;
+  }
   // The text goes straight into the stream's buffer: a line may raise a million of them.
   if (last_.empty() || diagnostic.kind != lastKind_ || diagnostic.inputLine != lastLine_ ||
       diagnostic.file != lastFile_) {

@@ -27,7 +27,16 @@ class ConsoleReporter : public Reporter {
   void Report(const Diagnostic& diagnostic) override;
   void Total(std::uint64_t errors) override;
 
+  // A directive error as reported, kept for standard error after the passes.
+  struct DirectiveError {
+    SourceLocation at;
+    std::string message;
+    bool readFault;
+  };
+  const std::vector<DirectiveError>& DirectiveErrors() const { return directiveErrors_; }
+
  private:
+  std::vector<DirectiveError> directiveErrors_;
   std::ostream& console_;
   bool progress_;
   const std::vector<SourceFile>* sources_;

@@ -48,8 +48,30 @@ StreamRun::StreamRun(const RunSettings& settings, std::ostream& out, bool keepEv
   }
 }
 
-bool StreamRun::Passes(std::istream& input, std::ostream& output) {
+bool StreamRun::Passes(std::istream& input, std::ostream& output, SourceProvider* sources) {
+  DirectiveSettings& directives = document_.directives;
+  directives.on = settings_.extras.directives;
+  directives.defines = settings_.extras.defines;
+  directives.provider = sources;
+  document_.sources[0].path = settings_.inputPath;
   return RunPasses(document_, input, output, check_ ? static_cast<Reporter&>(*check_) : consoleReporter_);
+}
+
+std::vector<std::string> StreamRun::DirectiveErrorLines() const {
+  std::vector<std::string> lines;
+  for (const ConsoleReporter::DirectiveError& error : consoleReporter_.DirectiveErrors()) {
+    const SourceLocation& at = error.at;
+    const std::string& path = at.file < document_.sources.size() ? document_.sources[at.file].path : "";
+    lines.push_back(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                    ": error: " + error.message);
+  }
+  return lines;
+}
+
+std::string StreamRun::IncludedReadFault() const {
+  const std::vector<ConsoleReporter::DirectiveError>& errors = consoleReporter_.DirectiveErrors();
+  if (errors.empty() || !errors.back().readFault) return "";
+  return DirectiveErrorLines().back();
 }
 
 int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
@@ -57,6 +79,8 @@ int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
   const std::string& inputPath = settings_.inputPath;
   const bool colour =
       extras.colour == RunExtras::Colour::kAuto ? terminal : extras.colour == RunExtras::Colour::kAlways;
+  // Directive errors first: a file not read explains the diagnostics behind it.
+  for (const std::string& line : DirectiveErrorLines()) err << line + "\n";
   if (extras.stats) out_ << BudgetTable(BudgetOf(document_, written, check_->LabelsReferenced()));
 
   // Bytes of a scrambled file that the target will not see are an error of the run,
@@ -86,7 +110,7 @@ int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
     err << block;
     err.flush();
   }
-  const bool reported = document_.errorTotal > 0 || document_.consoleOnlyErrors > 0;
+  const bool reported = document_.errorTotal > 0 || document_.consoleOnlyErrors > 0 || document_.directiveErrors > 0;
   return reported || !losses_.empty() || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 

@@ -77,11 +77,12 @@ class Collector : public Reporter {
 
   void LabelBound(const LabelBinding& binding) override {
     const std::size_t index = analysis_.definitions.size();
-    analysis_.definitions.push_back({std::string(binding.label),
-                                     {binding.labelLine + shift_, binding.lineColumn, binding.label.size()},
-                                     0,
-                                     false,
-                                     std::nullopt});
+    analysis_.definitions.push_back(
+        {std::string(binding.label),
+         {binding.labelLine + shift_, binding.lineColumn, binding.label.size(), binding.range.begin.file},
+         0,
+         false,
+         std::nullopt});
     boundTo_.push_back(binding.statement);
     definitionIndex_.emplace(UpperCase(binding.label), index);
   }
@@ -102,13 +103,13 @@ class Collector : public Reporter {
       statementOf.emplace(line.get(), analysis_.statements.size());
       // Where the statement begins on its line, as the core places its first character.
       const SourceLocation first = document.places.On() ? document.places.Locate(*line, 0) : SourceLocation();
-      analysis_.statements.push_back({line->inputLineNumber + shift_, first.column == 0 ? 0 : first.column - 1,
-                                      line->number,
-                                      std::to_string(line->number) + " " + std::string(line->text().view())});
+      analysis_.statements.push_back(
+          {line->inputLineNumber + shift_, first.column == 0 ? 0 : first.column - 1, line->number,
+           std::to_string(line->number) + " " + std::string(line->text().view()), line->file});
       // A run of empty lines kept as they are gives a statement line for each of them.
       for (std::uint64_t n = 1; n < line->lineCount; ++n) {
         analysis_.statements.push_back(
-            {line->inputLineNumber + shift_ + n, 0, line->number, std::to_string(line->number) + " "});
+            {line->inputLineNumber + shift_ + n, 0, line->number, std::to_string(line->number) + " ", line->file});
       }
     }
     std::size_t bound = 0, duplicate = 0;
@@ -125,7 +126,7 @@ class Collector : public Reporter {
   void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
     const bool placed = d.lineColumn != Diagnostic::kUnknown;
     const SourceSpan at{(placed ? d.labelLine : d.inputLine) + shift_, placed ? d.lineColumn : 0,
-                        placed ? d.label.size() : 0};
+                        placed ? d.label.size() : 0, d.range.begin.file};
     diagnostic.at = at;
     if (at.line != d.inputLine + shift_) diagnostic.throughLine = d.inputLine + shift_;
     LabelDefinition definition{std::string(d.label), at, 0, true, std::nullopt};
@@ -145,15 +146,15 @@ class Collector : public Reporter {
     const std::string_view word = keyword == ReferenceKeyword::kGoto    ? kGotoKeyword
                                   : keyword == ReferenceKeyword::kGosub ? kGosubKeyword
                                                                         : kMarkerKeyword;
-    return {at.line + shift_, at.column - 1, word.size()};
+    return {at.line + shift_, at.column - 1, word.size(), at.file};
   }
 
   // A place of the core as a span: 0-based column and length on its first line (an
   // empty range is the place between two characters); one the core could not place
   // gives the whole line.
   SourceSpan SpanOf(const SourceRange& range) const {
-    if (range.begin.column == 0) return {range.begin.line + shift_, 0, 0};
-    return {range.begin.line + shift_, range.begin.column - 1, range.Length()};
+    if (range.begin.column == 0) return {range.begin.line + shift_, 0, 0, range.begin.file};
+    return {range.begin.line + shift_, range.begin.column - 1, range.Length(), range.begin.file};
   }
 
   Analysis& analysis_;
@@ -253,7 +254,14 @@ std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) con
       1, static_cast<std::uint64_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()));
 }
 
-const Statement* Analysis::StatementOn(std::uint64_t line) const {
+const Statement* Analysis::StatementOn(std::uint64_t line, std::uint32_t file) const {
+  // The statements of several files interleave; those of the document alone stand in the
+  // order of its lines.
+  if (!included.empty()) {
+    const auto found = std::find_if(statements.begin(), statements.end(),
+                                    [&](const Statement& s) { return s.file == file && s.inputLine == line; });
+    return found != statements.end() ? &*found : nullptr;
+  }
   const auto it = std::lower_bound(statements.begin(), statements.end(), line,
                                    [](const Statement& s, std::uint64_t l) { return s.inputLine < l; });
   return it != statements.end() && it->inputLine == line ? &*it : nullptr;
