@@ -21,6 +21,7 @@ enum class Ask {
   kHover,          // the range; the text: the hover's value
   kCompletion,     // the range replaced; the text: the labels offered, blank-separated
   kSymbols,        // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
+  kLinks,          // the document links' ranges; the text: the file each leads to, one a line
   kInlayHints,     // no ranges; the text: the program with each hint put in at its place as {LABEL}
 };
 

@@ -288,6 +288,13 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
       break;
+    case Ask::kLinks:
+      for (const Json& link : c.Result("textDocument/documentLink", {{"textDocument", {{"uri", asked.uri}}}})) {
+        ranges[asked.uri].push_back(link["range"]);
+        const RowFiles::File* target = files.Named(link["target"]);
+        text += (target != nullptr ? target->name : link["target"].get<std::string>()) + "\n";
+      }
+      break;
     case Ask::kInlayHints: {
       const Position end = document.PositionAt(asked.plain.text.size());
       const Json range = {{"start", {{"line", 0}, {"character", 0}}},
@@ -490,6 +497,50 @@ const FeatureRow kRows[] = {
      "error: **Error**  Label Not Found!  Input File Line # 2\n== other.bas ==\n"
      "error: **Error**  Label Not Found!  Input File Line # 3\n", "", "NAMED",
      {{"other.bas", "B: PRINT 1\nGOTO B\nGOSUB [A]\n"}}},
+    // Programs of several files (#include): each place in the file it stands in.
+    {"a label not found in an included file is shown in that file", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
+     "--directives", "NAMED", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n", false}}},
+    {"the same in an included file that is open", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
+     "--directives", "NAMED", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n"}}},
+    {"an included file's labels serve the including file and the other way round", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\nDONE: GOTO [NOWHERE]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 3\n== lib.bas ==\n", "--directives", "NAMED",
+     {{"lib.bas", "CHIME: GOTO DONE\n", false}}},
+    {"an include not found is an error on its line", Ask::kDiagnostics, "A: GOTO A\n[#include \"gone.bas\"]\n",
+     "error: \"gone.bas\" not found; looked in /\n", "--directives"},
+    {"a directive error in an included file", Ask::kDiagnostics, "#include \"lib.bas\"\nA: GOTO A\n",
+     "== lib.bas ==\nerror: #endif without #ifdef\n", "--directives", "NAMED",
+     {{"lib.bas", "PRINT 1\n[#endif]\n", false}}},
+    {"definition in an included file", Ask::kDefinition, "#include \"lib.bas\"\nGOSUB CH|IME\n", "", "--directives",
+     "NAMED", {{"lib.bas", "[CHIME]: RETURN\n", false}}},
+    {"definition from an included file that is open", Ask::kDefinition,
+     "#include \"lib.bas\"\nGOSUB CHIME\n[DONE]: END\n", "", "--directives", "NAMED",
+     {{"lib.bas", "CHIME: GOTO DO|NE\n"}}},
+    {"references in every file", Ask::kReferencesAll, "#include \"lib.bas\"\nGOSUB [CH|IME]\n", "", "--directives",
+     "NAMED", {{"lib.bas", "[CHIME]: PRINT 1\nGOTO [CHIME]\n", false}}},
+    {"references from an open included file", Ask::kReferences, "#include \"lib.bas\"\nGOSUB [CHIME]\nEND\n", "",
+     "--directives", "NAMED", {{"lib.bas", "C|HIME: RETURN\n"}}},
+    {"rename edits every file that holds the label", Ask::kRename, "#include \"lib.bas\"\nGOSUB C|HIME\n",
+     "#include \"lib.bas\"\nGOSUB NAMED\n== lib.bas ==\nNAMED: GOTO NAMED\n", "--directives", "NAMED",
+     {{"lib.bas", "CHIME: GOTO CHIME\n", false}}},
+    {"a rename onto a label of an included file is refused", Ask::kRename, "#include \"lib.bas\"\n|A: GOSUB CHIME\n",
+     "refused: a label CHIME exists already (input line 1); letter case does not tell labels apart, so A is not "
+     "renamed",
+     "--directives", "CHIME", {{"lib.bas", "CHIME: GOTO A\n", false}}},
+    {"completion offers the labels of included files", Ask::kCompletion, "#include \"lib.bas\"\nSTART: GOSUB [|]\n",
+     "CHIME START", "--directives", "NAMED", {{"lib.bas", "CHIME: GOTO START\n", false}}},
+    {"completion offers defined names where a label is read", Ask::kCompletion,
+     "#define TARGET START\nSTART: GOTO [|]\n", "START SPEED TARGET", "--define=SPEED=9"},
+    {"completion of a defined name begun", Ask::kCompletion, "#define SPEED 9\nPRINT [S|]\n", "SPEED",
+     "--directives"},
+    {"document links on the include lines that were followed", Ask::kLinks,
+     "#include \"[lib.bas]\"\n  #INCLUDE   \"[sub/more.bas]\"\n#include \"gone.bas\"\nGOSUB CHIME\n",
+     "lib.bas\nsub/more.bas\n", "--directives", "NAMED",
+     {{"lib.bas", "CHIME: RETURN\n", false}, {"sub/more.bas", "PRINT 2\n"}}},
+    {"document links in an included file", Ask::kLinks, "#include \"lib.bas\"\n", "more.bas\n", "--directives",
+     "NAMED", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
@@ -647,6 +698,69 @@ TEST(Features, InlayHintsOfARangeAndOffBySetting) {
   off.Initialize(Json::object(), {{"inlayHints", false}});
   off.Open(kProgram);
   EXPECT_EQ(off.Result("textDocument/inlayHint", RangeParams(0, 0, 7, 0)), Json::array());
+}
+
+// A program of several files as it is edited: the diagnostics of each file go to its URI,
+// follow a change of an included file that is open, and are cleared when a file no
+// longer has any, or is no longer read.
+TEST(Features, IncludedFilesAsTheyChange) {
+  std::string folder = (std::filesystem::temp_directory_path() / "velprep-lsp-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string prog = FileUriOfPath(folder + "/prog.bas");
+  const std::string lib = FileUriOfPath(folder + "/lib.bas");
+  const std::string disk = FileUriOfPath(folder + "/disk.bas");
+  std::ofstream(folder + "/disk.bas") << "SPARE: GOTO NOWHERE\n";
+  const auto change = [](Conversation& c, const std::string& uri, int version, const std::string& text) {
+    c.Notify("textDocument/didChange",
+             {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", {{{"text", text}}}}});
+  };
+  const auto messages = [](const Json& diagnostics) {
+    std::vector<std::string> lines;
+    for (const Json& d : diagnostics) lines.push_back(d["message"]);
+    return lines;
+  };
+  const std::vector<std::string> none;
+  const std::vector<std::string> firstLine = {"**Error**  Label Not Found!  Input File Line # 1"};
+  Conversation c;
+  c.Initialize({}, {{"options", "--directives"}});
+  c.Open("#include \"lib.bas\"\n#include \"disk.bas\"\nGOSUB CHIME:GOTO SPARE\n", prog);
+  c.Open("CHIME: GOTO NOWHERE\n", lib);
+  std::map<std::string, Json> shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown[prog]), none);
+  EXPECT_EQ(messages(shown[lib]), firstLine);
+  EXPECT_EQ(messages(shown[disk]), firstLine);
+  EXPECT_EQ(shown[lib][0]["range"], RangeJson(0, 12, 19));
+  // The included file mended: its diagnostics go, and the including program is run again.
+  change(c, lib, 2, "CHIME: RETURN\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), none);
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  EXPECT_EQ(messages(shown.at(disk)), firstLine);
+  // A label the including file needs goes from the included one: the including file shows it.
+  change(c, lib, 3, "RING: GOTO RING\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(prog)), std::vector<std::string>{"**Error**  Label Not Found!  Input File Line # 3"});
+  EXPECT_EQ(shown.at(prog)[0]["range"], RangeJson(2, 6, 11));
+  EXPECT_EQ(shown.at(lib), Json::array());
+  // The includes dropped: the file on the disk is cleared, the open one is a program of
+  // its own.
+  change(c, prog, 2, "GOSUB RING\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(shown.at(disk), Json::array());
+  EXPECT_EQ(messages(shown.at(prog)), firstLine);
+  EXPECT_EQ(shown.at(lib), Json::array());
+  // Included again, then closed: its diagnostics stay while the program reads it.
+  change(c, prog, 3, "#include \"lib.bas\"\nGOSUB RING\n");
+  change(c, lib, 4, "RING: GOTO NOWHERE\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), firstLine);
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  std::ofstream(folder + "/lib.bas") << "RING: RETURN\n";
+  c.Notify("textDocument/didClose", {{"textDocument", {{"uri", lib}}}});
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), none);  // the file as saved on the disk
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {

@@ -58,6 +58,7 @@ class WarningCheck : public Reporter {
   }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
+  void IncludeNamed(const IncludeLine& line) override { next_.IncludeNamed(line); }
 
   // One finding as ForEachLocated hands it over; the text is valid during the call only.
   struct Located {

@@ -70,14 +70,12 @@ struct Diagnostic {
 
   DiagnosticKind kind;
   // The source `inputLine` counts in (an index into the document's `sources`; 0 is the
-  // input).
+  // input). The console and the output file name an included one behind the text
+  // (FileSuffix).
   std::uint32_t file = 0;
   // The input line the message names (1-based); 0 for kOutputTooLarge. For a duplicate
   // label it is the line of the statement the label was to be bound to.
   std::uint64_t inputLine = 0;
-  // The file `inputLine` is counted in: an index into the run's sources (0: the input).
-  // The console and the output file name an included one behind the text (FileSuffix).
-  std::uint32_t file = 0;
   // The label concerned: the one not found, or (see below) the one defined again.
   std::string_view label;
   // kLabelNotFound: where the label stands in the statement text; kNoLabel: where the
@@ -161,6 +159,15 @@ struct LabelBinding {
   SourceRange range;  // the label in the input
 };
 
+// An #include line that names a file, as the read pass reads it: where the name stands
+// between its double quotes, and the source it read (an index into the document's
+// `sources`), or kNotRead when the line could not be followed.
+struct IncludeLine {
+  static constexpr std::uint32_t kNotRead = static_cast<std::uint32_t>(-1);
+  SourceRange name;
+  std::uint32_t source = kNotRead;
+};
+
 class Reporter {
  public:
   virtual ~Reporter() = default;
@@ -185,6 +192,8 @@ class Reporter {
   virtual bool WantsEveryPlace() const { return true; }
   virtual void LabelBound(const LabelBinding&) {}
   virtual void ReferenceReplaced(const Replacement&) {}
+  // Each #include line that names a file, with events (an editor links the name).
+  virtual void IncludeNamed(const IncludeLine&) {}
 };
 
 }  // namespace velprep
