@@ -38,18 +38,31 @@ TEST(WarningOutput, ProgramSavedWithAByteOrderMark) {
 // a warning that is off by default and an error. The console and the output file are the
 // same for all; only --warn=error changes the status.
 // A statement that stands in an included file: its console and output-file diagnostics end
-// with " in PATH", and its located lines name that file. Here the read pass's table of
-// sources and the statements' files are filled in by hand.
+// with " in PATH", and its located lines name that file and its line there.
+class OneLibrary : public SourceProvider {
+ public:
+  IncludedSource Read(std::string_view name, std::string_view) override {
+    IncludedSource found;
+    if (name != "lib/snd.bas") return found;
+    found.outcome = IncludedSource::Outcome::kRead;
+    found.path = "lib/snd.bas";
+    found.bytes = "REM sounds\nREM\nTONE: PRINT X\n  GOTO NOWHERE\n";
+    return found;
+  }
+};
+
 TEST(WarningOutput, AStatementOfAnIncludedFileIsNamedByItsFile) {
   VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+  OneLibrary library;
+  document.sources[0].path = "prog.bas";
+  document.directives.on = true;
+  document.directives.provider = &library;
   std::ostringstream console;
   ConsoleReporter consoleReporter(console, true, &document.sources);
   WarningCheck check(consoleReporter, document);
-  std::istringstream in("START: GOSUB TONE\nGOTO START\nTONE: PRINT X\n  GOTO NOWHERE\n");
+  std::istringstream in("START: GOSUB TONE\nGOTO START\n#include \"lib/snd.bas\"\n");
   document.ReadSource(in, check);
-  document.sources = {{"prog.bas", 0, 0}, {"lib/snd.bas", 0, 0}};
-  document.lines[2]->file = 1;
-  document.lines[3]->file = 1;
+  ASSERT_EQ(2u, document.sources.size());
   std::ostringstream out;
   document.WriteOutput(out, check);
   EXPECT_EQ("**Error**  Label Not Found!  Input File Line # 4 in lib/snd.bas\nTotal Errors:  1\n", console.str());
