@@ -36,7 +36,7 @@ StreamRun::StreamRun(const RunSettings& settings, std::ostream& out, bool keepEv
     : settings_(settings),
       out_(out),
       document_(settings.options, settings.startNumber, settings.step),
-      consoleReporter_(out, !settings.extras.quiet) {
+      consoleReporter_(out, !settings.extras.quiet, &document_.sources) {
   const RunExtras& extras = settings.extras;
   // The check only looks on while the passes report: what reaches the console stays.
   // Warnings are on by default; it looks on unless every one is off and nothing else
@@ -87,7 +87,10 @@ int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
   // though the console and the file stay as they are.
   if (settings_.options & OptScramble) {
     losses_ = FindScrambleLosses(document_, written);
-    for (const ScrambleLoss& loss : losses_) err << ScrambleLossLine(inputPath, loss, colour) + "\n";
+    for (const ScrambleLoss& loss : losses_) {
+      const std::string_view path = loss.file == 0 ? std::string_view(inputPath) : document_.sources[loss.file].path;
+      err << ScrambleLossLine(path, loss, colour) + "\n";
+    }
   }
 
   // The warnings that are on and, with --warn, every diagnostic, in the editors' form.

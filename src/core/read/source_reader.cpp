@@ -131,7 +131,9 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     // a label defined before is reported, and its first definition stays in force.
     if (!record->text().empty() && labels.StagedCount() > 0 && !events) {
       for (std::size_t n = labels.BindStaged(record.get()); n > 0; --n) {
-        reporter.Report(Diagnostic(DiagnosticKind::kDuplicateLabel, inputLineNumber));
+        Diagnostic duplicate(DiagnosticKind::kDuplicateLabel, inputLineNumber);
+        duplicate.file = record->file;
+        reporter.Report(duplicate);
         ++consoleOnlyErrors;
       }
     } else if (!record->text().empty() && labels.StagedCount() > 0) {
@@ -144,6 +146,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
           return;
         }
         Diagnostic duplicate(DiagnosticKind::kDuplicateLabel, inputLineNumber);
+        duplicate.file = statement->file;
         duplicate.label = text;
         duplicate.labelLine = place.line;
         duplicate.lineColumn = place.column;
