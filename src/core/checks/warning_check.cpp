@@ -415,7 +415,7 @@ const std::string& WarningCheck::NearestLabels(std::string_view missing) {
 }
 
 std::string_view WarningCheck::InputLine(std::uint32_t file, std::uint64_t line) const {
-  return file == 0 ? document_.places.Line(line) : std::string_view();
+  return document_.places.Line(line, file);
 }
 
 std::size_t WarningCheck::SourceCount() const { return document_.sources.size(); }
