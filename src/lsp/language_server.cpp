@@ -10,6 +10,7 @@
 #include "features/diagnostics.h"
 #include "features/hover.h"
 #include "features/inlay_hints.h"
+#include "features/semantic_tokens.h"
 #include "protocol/file_uri.h"
 #include "version.h"
 
@@ -17,6 +18,14 @@ namespace velprep::lsp {
 namespace {
 
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
+
+Json SemanticTokensCapability() {
+  Json types = Json::array();
+  for (const std::string_view name : kTokenTypeNames) types.push_back(name);
+  Json modifiers = Json::array();
+  for (const std::string_view name : kTokenModifierNames) modifiers.push_back(name);
+  return {{"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}}, {"full", {{"delta", true}}}};
+}
 
 }  // namespace
 
@@ -55,6 +64,9 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
        "/completionProvider",
        {{"triggerCharacters", Json::array({" "})}}},
       {"textDocument/inlayHint", request(&LanguageServer::InlayHints), nullptr, "/inlayHintProvider", true},
+      {"textDocument/semanticTokens/full", request(&LanguageServer::SemanticTokens), nullptr, "/semanticTokensProvider",
+       SemanticTokensCapability()},
+      {"textDocument/semanticTokens/full/delta", request(&LanguageServer::SemanticTokensDelta), nullptr, "", nullptr},
   };
 }
 
@@ -606,6 +618,66 @@ Json LanguageServer::InlayHints(const Json& params) {
     hints.push_back(std::move(item));
   }
   return hints;
+}
+
+std::vector<std::uint32_t> LanguageServer::SemanticData(const ProgramPlace& place) {
+  const Analysis& analysis = NavigationOf(*place.program);
+  const std::string& text = place.program->text.text();
+  const TextDocument& document = TextOf(*place.program, place.file);
+  std::vector<std::uint32_t> data;
+  Position last;
+  for (const ColouredSpan& span : ColouredSpans(analysis, text, place.file)) {
+    const TextSpan bytes = SpanOf(analysis, text, span.at);
+    const Range range = document.RangeOf(bytes.begin, bytes.end);
+    // A token may not run over a line end of the client's (a lone carriage return inside
+    // a string); such a one is left uncoloured.
+    if (range.start.line != range.end.line || range.end.character <= range.start.character) continue;
+    const std::uint64_t lineDelta = range.start.line - last.line;
+    const std::uint64_t start = lineDelta == 0 ? range.start.character - last.character : range.start.character;
+    for (const std::uint64_t n : {lineDelta, start, range.end.character - range.start.character,
+                                  static_cast<std::uint64_t>(span.type), std::uint64_t{span.declaration ? 1u : 0u}}) {
+      data.push_back(static_cast<std::uint32_t>(n));
+    }
+    last = range.start;
+  }
+  return data;
+}
+
+Json LanguageServer::SemanticTokens(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  document.tokens = SemanticData(place);
+  document.tokensId = std::to_string(nextTokensId_++);
+  return {{"resultId", document.tokensId}, {"data", document.tokens}};
+}
+
+Json LanguageServer::SemanticTokensDelta(const Json& params) {
+  const std::string& previous = StringMember(params, "previousResultId");
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  if (document.tokensId.empty() || previous != document.tokensId) {
+    Fail(kInvalidParams, "velprep-lsp: no semantic tokens of that result id; ask for the full tokens");
+  }
+  std::vector<std::uint32_t> tokens = SemanticData(place);
+  const std::vector<std::uint32_t>& old = document.tokens;
+  // One edit: what lies between the numbers the two have in common at the front and back.
+  std::size_t front = 0;
+  while (front < old.size() && front < tokens.size() && old[front] == tokens[front]) ++front;
+  std::size_t back = 0;
+  while (back < old.size() - front && back < tokens.size() - front &&
+         old[old.size() - 1 - back] == tokens[tokens.size() - 1 - back]) {
+    ++back;
+  }
+  Json edits = Json::array();
+  if (front != old.size() || front != tokens.size()) {
+    edits.push_back({{"start", front},
+                     {"deleteCount", old.size() - front - back},
+                     {"data", std::vector<std::uint32_t>(tokens.begin() + static_cast<std::ptrdiff_t>(front),
+                                                         tokens.end() - static_cast<std::ptrdiff_t>(back))}});
+  }
+  document.tokens = std::move(tokens);
+  document.tokensId = std::to_string(nextTokensId_++);
+  return {{"resultId", document.tokensId}, {"edits", std::move(edits)}};
 }
 
 }  // namespace velprep::lsp

@@ -59,6 +59,9 @@ class LanguageServer {
     std::set<std::string> readPaths;  // the same files by their paths as found
     // The texts of included files that are not open, for their positions; made on demand.
     std::vector<std::unique_ptr<TextDocument>> includedTexts;
+    // The semantic tokens last sent for it, which a delta is made against, and their id.
+    std::string tokensId;
+    std::vector<std::uint32_t> tokens;
   };
 
   // Where a document's places are: the open document whose run reads it (the document
@@ -112,6 +115,10 @@ class LanguageServer {
   Json Hover(const Json& params);
   Json Completion(const Json& params);
   Json InlayHints(const Json& params);
+  Json SemanticTokens(const Json& params);
+  Json SemanticTokensDelta(const Json& params);
+  // The tokens of a document as the protocol's numbers, five per token.
+  std::vector<std::uint32_t> SemanticData(const ProgramPlace& place);
 
   // The edge between the features' places and the client's positions.
   std::size_t OffsetOfPosition(OpenDocument& document, const Json& params);
@@ -132,6 +139,7 @@ class LanguageServer {
   bool inlayHints_ = true;         // the "inlayHints" setting
   bool inlayHintRefresh_ = false;  // the client asks for the hints again when told
   RunOptions options_ = DefaultRunOptions();
+  std::uint64_t nextTokensId_ = 1;
   std::map<std::string, std::unique_ptr<OpenDocument>> documents_;
   std::set<std::string> unpublished_;
   // The program whose diagnostics each URI shows, and the URIs each program's

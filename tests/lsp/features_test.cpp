@@ -295,6 +295,23 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
         text += (target != nullptr ? target->name : link["target"].get<std::string>()) + "\n";
       }
       break;
+    case Ask::kSemanticTokens: {
+      static const char* const kTypes[] = {"label", "keyword", "comment", "string", "number", "macro"};
+      const Json data = c.Result("textDocument/semanticTokens/full", {{"textDocument", {{"uri", asked.uri}}}})["data"];
+      std::uint64_t line = 0, start = 0;
+      for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+        const std::uint64_t lineDelta = data[i];
+        start = lineDelta == 0 ? start + data[i + 1].get<std::uint64_t>() : data[i + 1].get<std::uint64_t>();
+        line += lineDelta;
+        ranges[asked.uri].push_back(
+            {{"start", {{"line", line}, {"character", start}}},
+             {"end", {{"line", line}, {"character", start + data[i + 2].get<std::uint64_t>()}}}});
+        if (!text.empty()) text += ' ';
+        text += kTypes[data[i + 3].get<std::size_t>()];
+        if (data[i + 4] == 1) text += '*';
+      }
+      break;
+    }
     case Ask::kInlayHints: {
       const Position end = document.PositionAt(asked.plain.text.size());
       const Json range = {{"start", {{"line", 0}, {"character", 0}}},
@@ -561,6 +578,20 @@ const FeatureRow kRows[] = {
     {"inlay hints stop where the run stopped", Ask::kInlayHints,
      "L: PRINT 1\nGOTO L\nPRINT 3\nGOTO L\n",
      "L: {29990 }PRINT 1\n{30000 }GOTO L{ \u2192 29990}\nPRINT 3\nGOTO L\n", "-N29990"},
+
+    // Semantic tokens: what the run makes a label, and the reader's parts around it.
+    {"semantic tokens", Ask::kSemanticTokens,
+     "[START]: [PRINT] [\"HI\"]:[REM] is [REM hi: GOTO X]\n  [GOSUB] [SHOW]\n[SHOW]: [IF] X [THEN] [XX] [START] [ELSE] [PRINT] [LEFT$](A$,[2.5])\n",
+     "label* keyword string keyword comment keyword label label* keyword keyword macro label keyword keyword keyword number"},
+    {"semantic tokens: a word is a label only where the program makes it one", Ask::kSemanticTokens,
+     "[LOOP]: [PRINT] LOOP\n[GOTO] [LOOP]:[GOTO] [NOPE]\n[100] [IF] A [THEN] [100]\n",
+     "label* keyword keyword label keyword label label* keyword keyword number"},
+    {"semantic tokens of a reference in a string cut the string", Ask::kSemanticTokens,
+     "[L]: [PRINT] [\"GOTO ][L][\"] + [\"][XX][ ][L][\"]\n",
+     "label* keyword string label string string macro string label string"},
+    {"semantic tokens past the limits and across a lone CR", Ask::kSemanticTokens,
+     "[L]: [PRINT] [1]\n[PRINT] [2]\n[PRINT] [3]\n[M]: [GOTO] [L]:\r[GOSUB] [M]\n",
+     "label* keyword number keyword number keyword number label* keyword label keyword label", "-N29990"},
 };
 // clang-format on
 
@@ -761,6 +792,47 @@ TEST(Features, IncludedFilesAsTheyChange) {
   EXPECT_EQ(messages(shown.at(lib)), none);  // the file as saved on the disk
   EXPECT_EQ(messages(shown.at(prog)), none);
   std::filesystem::remove_all(folder);
+}
+
+TEST(Features, SemanticTokenDeltasAgainstTheLastResult) {
+  Conversation c;
+  const Json provider = c.Initialize()["capabilities"]["semanticTokensProvider"];
+  EXPECT_EQ(provider["legend"]["tokenTypes"],
+            Json::array({"label", "keyword", "comment", "string", "number", "macro"}));
+  EXPECT_EQ(provider["legend"]["tokenModifiers"], Json::array({"declaration"}));
+  EXPECT_EQ(provider["full"]["delta"], true);
+  c.Open(kProgram);
+  const Json document = {{"textDocument", {{"uri", "file:///prog.bas"}}}};
+  const Json first = c.Result("textDocument/semanticTokens/full", document);
+  // SHOW is misspelt on line 2: the reference and the definition stay labels; the edit of
+  // the numbers is the one token that changed.
+  c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///prog.bas"}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", RangeJson(1, 8, 12)}, {"text", "SHOWN"}}}}});
+  Json delta = document;
+  delta["previousResultId"] = first["resultId"];
+  const Json answer = c.Result("textDocument/semanticTokens/full/delta", delta);
+  ASSERT_EQ(answer["edits"].size(), 1u) << answer.dump();
+  EXPECT_NE(answer["resultId"], first["resultId"]);
+  std::vector<std::uint32_t> data = first["data"];
+  const Json& edit = answer["edits"][0];
+  const std::vector<std::uint32_t> inserted = edit["data"];
+  data.erase(data.begin() + edit["start"].get<std::ptrdiff_t>(),
+             data.begin() + edit["start"].get<std::ptrdiff_t>() + edit["deleteCount"].get<std::ptrdiff_t>());
+  data.insert(data.begin() + edit["start"].get<std::ptrdiff_t>(), inserted.begin(), inserted.end());
+  const Json full = c.Result("textDocument/semanticTokens/full", document);
+  EXPECT_EQ(Json(data), full["data"]);
+  // Nothing changed since: no edit.
+  delta["previousResultId"] = full["resultId"];
+  const Json same = c.Result("textDocument/semanticTokens/full/delta", delta);
+  EXPECT_EQ(same["edits"], Json::array());
+  // A result id that is not the last one, none at all, or a document not open: refused.
+  delta["previousResultId"] = first["resultId"];
+  EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", delta)["error"]["code"], kInvalidParams);
+  EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", document)["error"]["code"], kInvalidParams);
+  delta["textDocument"]["uri"] = "file:///other.bas";
+  EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", delta)["error"]["code"], kInvalidParams);
+  // The server goes on.
+  EXPECT_EQ(c.Result("textDocument/semanticTokens/full", document)["data"], full["data"]);
 }
 
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {

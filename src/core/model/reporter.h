@@ -69,13 +69,12 @@ struct Diagnostic {
   explicit Diagnostic(DiagnosticKind kind, std::uint64_t inputLine = 0) : kind(kind), inputLine(inputLine) {}
 
   DiagnosticKind kind;
-  // The source `inputLine` counts in (an index into the document's `sources`; 0 is the
-  // input). The console and the output file name an included one behind the text
-  // (FileSuffix).
-  std::uint32_t file = 0;
   // The input line the message names (1-based); 0 for kOutputTooLarge. For a duplicate
   // label it is the line of the statement the label was to be bound to.
   std::uint64_t inputLine = 0;
+  // The file `inputLine` is counted in: an index into the run's sources (0: the input).
+  // The console and the output file name an included one behind the text (FileSuffix).
+  std::uint32_t file = 0;
   // The label concerned: the one not found, or (see below) the one defined again.
   std::string_view label;
   // kLabelNotFound: where the label stands in the statement text; kNoLabel: where the
