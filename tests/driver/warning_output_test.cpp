@@ -4,6 +4,7 @@
 // source line and caret under each located line, and the colours.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,30 @@ TEST(WarningOutput, ProgramSavedWithAByteOrderMark) {
       "    1 | START:  IF A THEN START\n"
       "      |                   ^~~~~\n",
       run.errors);
+}
+
+// A label not found in a statement of an included file: the console's and the output
+// file's diagnostic end with " in PATH", the located line and its caret name the included
+// file and its own line, and velprep-where leads the statement's number to that line.
+TEST(WarningOutput, ALabelNotFoundInAnIncludedFileIsNamedByItsFileAndLine) {
+  TempDir dir;
+  WriteFileBytes(dir.File("prog.bas"), "START: GOSUB TONE\n#include \"lib/snd.bas\"\nGOTO START\n");
+  std::filesystem::create_directory(dir.File("lib"));
+  WriteFileBytes(dir.File("lib/snd.bas"), "REM sounds\r\nTONE: PRINT X\r\n  GOTO NOWHERE\r\n  RETURN\r\n");
+  const std::string diagnostic = "**Error**  Label Not Found!  Input File Line # 3 in lib/snd.bas\n";
+  const BinaryRun run = RunVelprepBinary({"prog.bas", "out.bas", "--directives", "--warn", "--map=p.map"}, dir.path());
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ("Reading File...\nWriting Output File...\n" + diagnostic + "Total Errors:  1\n", run.console);
+  EXPECT_EQ("100 GOSUB 110\r\n110 PRINT X\r\n120 GOTO NOWHERE\r\n" + diagnostic + "130 RETURN\r\n140 GOTO 100\r\n",
+            ReadFileBytes(dir.File("out.bas")));
+  EXPECT_EQ(
+      "lib/snd.bas:3:8: error: Label Not Found: NOWHERE\n"
+      "    3 |   GOTO NOWHERE\n"
+      "      |        ^~~~~~~\n",
+      run.errors);
+  const BinaryRun where = RunBinary(VELPREP_WHERE_BINARY, {"p.map", "120"}, dir.path());
+  EXPECT_EQ(0, where.exitStatus) << where.errors;
+  EXPECT_EQ("lib/snd.bas:3:   GOTO NOWHERE\n", where.console);
 }
 
 // Which lines each set of warning switches writes, on one program with a default warning,

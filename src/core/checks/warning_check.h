@@ -54,7 +54,8 @@ class WarningCheck : public Reporter {
   bool WantsEvents() const override { return true; }
   // The labels' places are shown only with the label warnings or the located diagnostics.
   bool WantsEveryPlace() const override {
-    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword);
+    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword) ||
+           IsOn(WarningKind::kDefineIsLabel) || IsOn(WarningKind::kUnusedDefine);
   }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
@@ -121,6 +122,8 @@ class WarningCheck : public Reporter {
   void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint32_t file, std::uint64_t inputLine,
            std::size_t column, std::size_t length, std::string text);
   void FindUnreplacedTargets();
+  // The warnings about the names of #define, once the read pass has defined them all.
+  void CheckDefinedNames();
   // The warnings of a reference that was refused (a label not found, or none after the
   // keyword): a keyword or marker inside a string, a name or a remark.
   void CheckRefusedReference(const Diagnostic& diagnostic);
