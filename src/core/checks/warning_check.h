@@ -56,6 +56,10 @@ class WarningCheck : public Reporter {
   }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
+  // Every replacement of a statement whose input line may give a warning, and those that
+  // the next reporter wants.
+  bool WantsReplacementsIn(const VelBasicLine& statement) const override;
+  void LabelReferenced(std::string_view label) override;
 
   // One finding as ForEachLocated hands it over; the text is valid during the call only.
   struct Located {
@@ -109,6 +113,7 @@ class WarningCheck : public Reporter {
   void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column,
            std::size_t length, std::string text);
   void FindUnreplacedTargets();
+  void Referenced(std::string_view label);
   // The warnings of a reference that was refused (a label not found, or none after the
   // keyword): a keyword or marker inside a string, a name or a remark.
   void CheckRefusedReference(const Diagnostic& diagnostic);

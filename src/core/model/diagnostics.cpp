@@ -107,7 +107,9 @@ void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePla
   errors.Add(diagnostic.kind, inputLineNumber);
   diagnostic.inputLine = inputLineNumber;
   diagnostic.statement = this;
-  if (places != nullptr) places->Place(*this, diagnostic);
+  // Placing costs a walk along the input line; a run of a million diagnostics is placed
+  // only for a reporter that shows where each one stands.
+  if (places != nullptr && reporter.WantsEveryPlace()) places->Place(*this, diagnostic);
   reporter.Report(diagnostic);
 }
 
