@@ -2,17 +2,29 @@
 // asks the features, and makes the client's positions of their byte offsets.
 #include "language_server.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "features/completion.h"
 #include "features/diagnostics.h"
 #include "features/hover.h"
+#include "features/inlay_hints.h"
+#include "features/semantic_tokens.h"
+#include "protocol/file_uri.h"
 #include "version.h"
 
 namespace velprep::lsp {
 namespace {
 
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
+
+Json SemanticTokensCapability() {
+  Json types = Json::array();
+  for (const std::string_view name : kTokenTypeNames) types.push_back(name);
+  Json modifiers = Json::array();
+  for (const std::string_view name : kTokenModifierNames) modifiers.push_back(name);
+  return {{"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}}, {"full", {{"delta", true}}}};
+}
 
 }  // namespace
 
@@ -45,6 +57,10 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
        nullptr,
        "/completionProvider",
        {{"triggerCharacters", Json::array({" "})}}},
+      {"textDocument/inlayHint", request(&LanguageServer::InlayHints), nullptr, "/inlayHintProvider", true},
+      {"textDocument/semanticTokens/full", request(&LanguageServer::SemanticTokens), nullptr, "/semanticTokensProvider",
+       SemanticTokensCapability()},
+      {"textDocument/semanticTokens/full/delta", request(&LanguageServer::SemanticTokensDelta), nullptr, "", nullptr},
   };
 }
 
@@ -66,6 +82,8 @@ Json LanguageServer::Initialize(const Json& params) {
   markdownHover_ = OffersValue(client, {"textDocument", "hover", "contentFormat"}, "markdown");
   const Json* configuration = Find(client, {"workspace", "configuration"});
   pullConfiguration_ = configuration != nullptr && configuration->is_boolean() && configuration->get<bool>();
+  const Json* refresh = Find(client, {"workspace", "inlayHint", "refreshSupport"});
+  inlayHintRefresh_ = refresh != nullptr && refresh->is_boolean() && refresh->get<bool>();
   if (const Json* options = Find(params, {"initializationOptions"})) ApplyOptions(*options);
   return {
       {"capabilities", {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"}}},
@@ -102,6 +120,15 @@ void LanguageServer::DidChangeConfiguration(const Json& params) {
 }
 
 void LanguageServer::ApplyOptions(const Json& section) {
+  if (const Json* hints = Find(section, {"inlayHints"})) {
+    if (!hints->is_boolean()) {
+      endpoint_.ShowMessage(2, "velprep-lsp: the setting inlayHints is " + TypeName(*hints) +
+                                   ", not true or false; the inlay hints stay as they were");
+    } else if (hints->get<bool>() != inlayHints_) {
+      inlayHints_ = hints->get<bool>();
+      RefreshInlayHints();
+    }
+  }
   const Json* given = Find(section, {"options"});
   if (given == nullptr) return;
   // The strings, each as on the command line, or one string typed as there. Anything
@@ -138,6 +165,13 @@ void LanguageServer::ApplyOptions(const Json& section) {
     document->analysis.reset();
     unpublished_.insert(uri);
   }
+  // The numbers change with the options.
+  RefreshInlayHints();
+}
+
+void LanguageServer::RefreshInlayHints() {
+  if (!inlayHintRefresh_ || !endpoint_.Running()) return;
+  endpoint_.Request("workspace/inlayHint/refresh", nullptr, [](const Json*, const Json*) {});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -148,9 +182,11 @@ void LanguageServer::DidOpen(const Json& params) {
   const std::string& uri = StringMember(item, "uri");
   const Json& version = Member(
       item, "version", [](const Json& j) { return j.is_number_integer(); }, "an integer");
-  documents_[uri] =
-      std::make_unique<OpenDocument>(TextDocument(StringMember(item, "text"), version.get<std::int64_t>(), encoding_));
+  documents_[uri] = std::make_unique<OpenDocument>(
+      TextDocument(StringMember(item, "text"), version.get<std::int64_t>(), encoding_), PathOfFileUri(uri));
   unpublished_.insert(uri);
+  // A run that read the file from the disk reads the client's text now.
+  DropRunsThatRead(uri);
 }
 
 void LanguageServer::DidChange(const Json& params) {
@@ -185,15 +221,73 @@ void LanguageServer::DidChange(const Json& params) {
     document.text.SetVersion(version->get<std::int64_t>());
   }
   document.analysis.reset();
-  unpublished_.insert(StringMember(ObjectMember(params, "textDocument"), "uri"));
+  const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
+  unpublished_.insert(uri);
+  DropRunsThatRead(uri);
 }
 
 void LanguageServer::DidClose(const Json& params) {
-  const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
-  if (documents_.erase(uri) == 0) Fail(kInvalidParams, "document is not open: " + uri);
+  const std::string uri = StringMember(ObjectMember(params, "textDocument"), "uri");
+  const auto it = documents_.find(uri);
+  if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
+  // The files it read may be shown by another program now, or by none.
+  for (const std::string& read : it->second->reads) unpublished_.insert(read);
+  for (const std::string& shown : shownFrom_[uri]) unpublished_.insert(shown);
+  documents_.erase(it);
   unpublished_.erase(uri);
-  // The client clears what it shows for a closed document when told so.
-  endpoint_.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+  // The runs that read its text read the disk now.
+  DropRunsThatRead(uri);
+  // The client clears what it shows for a closed document when told so, unless another
+  // program reads the file.
+  if (ProgramOf(uri).empty()) {
+    PublishNone(uri);
+    unpublished_.erase(uri);
+  }
+}
+
+void LanguageServer::DropRunsThatRead(const std::string& uri) {
+  for (auto& [other, document] : documents_) {
+    if (other != uri && document->reads.count(uri) != 0) {
+      document->analysis.reset();
+      unpublished_.insert(other);
+    }
+  }
+}
+
+std::string LanguageServer::ProgramOf(const std::string& uri) const {
+  // Up the documents that read it, the first of them in order each time, as far as one
+  // that no other open document reads (or back to one already passed, in a cycle).
+  std::set<std::string> passed;
+  std::string at = uri;
+  while (passed.insert(at).second) {
+    std::string reader;
+    for (const auto& [other, document] : documents_) {
+      if (other != at && document->reads.count(at) != 0) {
+        reader = other;
+        break;
+      }
+    }
+    if (reader.empty()) break;
+    at = reader;
+  }
+  return documents_.count(at) != 0 ? at : std::string();
+}
+
+LanguageServer::ProgramPlace LanguageServer::PlaceOf(const std::string& uri) {
+  const std::string program = ProgramOf(uri);
+  if (!program.empty() && program != uri) {
+    OpenDocument& document = *documents_.at(program);
+    AnalysisOf(document);
+    const auto& uris = document.includedUris;
+    const auto found = std::find(uris.begin(), uris.end(), uri);
+    if (found != uris.end()) {
+      return {program, &document, static_cast<std::uint32_t>(found - uris.begin() + 1)};
+    }
+  }
+  // No open document includes it (any more): it is a program of its own.
+  const auto it = documents_.find(uri);
+  if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
+  return {uri, it->second.get(), 0};
 }
 
 LanguageServer::OpenDocument& LanguageServer::DocumentOf(const Json& params) {
@@ -204,49 +298,147 @@ LanguageServer::OpenDocument& LanguageServer::DocumentOf(const Json& params) {
 }
 
 const Analysis& LanguageServer::AnalysisOf(OpenDocument& document) {
-  if (!document.analysis) document.analysis = Analyze(document.text.text(), options_);
+  if (document.analysis) return *document.analysis;
+  document.analysis = Analyze(document.text.text(), options_);
+  document.includedUris.clear();
+  document.includedTexts.clear();
+  document.reads.clear();
+  for (const IncludedFile& file : document.analysis->included) {
+    // An open document is named by the client's URI for it.
+    std::string uri = FileUriOfPath(file.path);
+    for (const auto& [other, open] : documents_) {
+      if (open->path && *open->path == file.path) {
+        uri = other;
+        break;
+      }
+    }
+    document.reads.insert(uri);
+    document.includedUris.push_back(std::move(uri));
+  }
+  document.includedTexts.resize(document.includedUris.size());
   return *document.analysis;
 }
 
 void LanguageServer::RunPendingWork() {
-  const std::set<std::string> uris = std::move(unpublished_);
+  std::vector<std::string> work(unpublished_.begin(), unpublished_.end());
   unpublished_.clear();
-  for (const std::string& uri : uris) {
-    const auto it = documents_.find(uri);
-    if (it != documents_.end()) Publish(uri, *it->second);
+  // The program of each URI asked for is run again where it changed; the files it reads,
+  // and read before, may have another program now, so they are asked for too.
+  std::set<std::string> asked, programs;
+  while (!work.empty()) {
+    const std::string uri = std::move(work.back());
+    work.pop_back();
+    if (!asked.insert(uri).second) continue;
+    const std::string program = ProgramOf(uri);
+    if (program.empty() || !programs.insert(program).second) continue;
+    OpenDocument& document = *documents_.at(program);
+    AnalysisOf(document);
+    work.insert(work.end(), document.reads.begin(), document.reads.end());
+    const auto shown = shownFrom_.find(program);
+    if (shown != shownFrom_.end()) work.insert(work.end(), shown->second.begin(), shown->second.end());
+  }
+  // Each program publishes its document and the files it shows; a URI it showed before
+  // and shows no more is cleared, unless another program shows it now.
+  std::map<std::string, std::set<std::string>> before;
+  for (const std::string& uri : asked) {
+    const auto shown = shownFrom_.find(uri);
+    if (shown != shownFrom_.end()) before[uri] = std::move(shown->second);
+    shownFrom_.erase(uri);
+  }
+  for (const std::string& program : programs) {
+    OpenDocument& document = *documents_.at(program);
+    std::set<std::string>& shows = shownFrom_[program];
+    for (std::uint32_t file = 0; file <= document.includedUris.size(); ++file) {
+      const std::string& uri = file == 0 ? program : document.includedUris[file - 1];
+      if (ProgramOf(uri) != program) continue;
+      shows.insert(uri);
+      shownBy_[uri] = program;
+    }
+    Publish(program, document, shows);
+  }
+  for (const auto& [program, uris] : before) {
+    const auto now = shownFrom_.find(program);
+    for (const std::string& uri : uris) {
+      if (now != shownFrom_.end() && now->second.count(uri) != 0) continue;
+      const auto by = shownBy_.find(uri);
+      if (by == shownBy_.end() || by->second != program) continue;
+      shownBy_.erase(by);
+      PublishNone(uri);
+    }
   }
 }
 
-void LanguageServer::Publish(const std::string& uri, OpenDocument& document) {
-  Json diagnostics = Json::array();
-  for (const ShownDiagnostic& d : DiagnosticsToShow(AnalysisOf(document), document.text.text())) {
+void LanguageServer::Publish(const std::string& programUri, OpenDocument& program, const std::set<std::string>& uris) {
+  const ProgramPlace place{programUri, &program, 0};
+  std::map<std::string, Json> byUri;
+  for (const std::string& uri : uris) byUri[uri] = Json::array();
+  for (const ShownDiagnostic& d : DiagnosticsToShow(AnalysisOf(program), program.text.text())) {
+    const auto to = byUri.find(UriOf(place, d.file));
+    if (to == byUri.end()) continue;
     Json diagnostic = {
-        {"range", RangeOf(document, d.span)},
+        {"range", RangeOf(program, d.file, d.span)},
         {"severity", static_cast<int>(d.severity)},
         {"source", "velprep"},
         {"message", d.message},
     };
     if (!d.code.empty()) diagnostic["code"] = d.code;
     if (d.related) {
-      diagnostic["relatedInformation"] = Json::array(
-          {{{"location", {{"uri", uri}, {"range", RangeOf(document, *d.related)}}}, {"message", d.relatedMessage}}});
+      const Json location = {{"uri", UriOf(place, d.relatedFile)},
+                             {"range", RangeOf(program, d.relatedFile, *d.related)}};
+      diagnostic["relatedInformation"] = Json::array({{{"location", location}, {"message", d.relatedMessage}}});
     }
-    diagnostics.push_back(std::move(diagnostic));
+    to->second.push_back(std::move(diagnostic));
   }
-  endpoint_.Notify("textDocument/publishDiagnostics",
-                   {{"uri", uri}, {"version", document.text.version()}, {"diagnostics", std::move(diagnostics)}});
+  for (auto& [uri, diagnostics] : byUri) {
+    Json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+    if (const auto open = documents_.find(uri); open != documents_.end()) {
+      params["version"] = open->second->text.version();
+    }
+    endpoint_.Notify("textDocument/publishDiagnostics", std::move(params));
+  }
+}
+
+void LanguageServer::PublishNone(const std::string& uri) {
+  endpoint_.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
 }
 
 // ---------------------------------------------------------------------------------------
 // Places.
 
-Json LanguageServer::RangeOf(OpenDocument& document, TextSpan span) {
-  const Range range = document.text.RangeOf(span.begin, span.end);
+const std::string& LanguageServer::UriOf(const ProgramPlace& place, std::uint32_t file) const {
+  return file == 0 ? place.uri : place.program->includedUris[file - 1];
+}
+
+const TextDocument& LanguageServer::TextOf(OpenDocument& program, std::uint32_t file) {
+  if (file == 0) return program.text;
+  if (const auto open = documents_.find(program.includedUris[file - 1]); open != documents_.end()) {
+    return open->second->text;
+  }
+  std::unique_ptr<TextDocument>& text = program.includedTexts[file - 1];
+  if (!text) text = std::make_unique<TextDocument>(*AnalysisOf(program).included[file - 1].text, 0, encoding_);
+  return *text;
+}
+
+Json LanguageServer::RangeOf(OpenDocument& program, std::uint32_t file, TextSpan span) {
+  const Range range = TextOf(program, file).RangeOf(span.begin, span.end);
   return {{"start", ToJson(range.start)}, {"end", ToJson(range.end)}};
 }
 
-Json LanguageServer::RangeOf(OpenDocument& document, const SourceSpan& place) {
-  return RangeOf(document, SpanOf(AnalysisOf(document), document.text.text(), place));
+Json LanguageServer::RangeOf(OpenDocument& program, const SourceSpan& place) {
+  return RangeOf(program, place.file, SpanOf(AnalysisOf(program), program.text.text(), place));
+}
+
+Json LanguageServer::LocationOf(const ProgramPlace& place, const SourceSpan& at) {
+  return {{"uri", UriOf(place, at.file)}, {"range", RangeOf(*place.program, at)}};
+}
+
+TextSpan LanguageServer::SpanOfRange(OpenDocument& document, const Json& params) {
+  const Json& range = ObjectMember(params, "range");
+  const auto offset = [&](const char* end) {
+    const Json& position = ObjectMember(range, end);
+    return document.text.OffsetAt({UnsignedMember(position, "line"), UnsignedMember(position, "character")});
+  };
+  return {offset("start"), offset("end")};
 }
 
 std::size_t LanguageServer::OffsetOfPosition(OpenDocument& document, const Json& params) {
@@ -260,95 +452,107 @@ const Analysis& LanguageServer::NavigationOf(OpenDocument& document) {
   return *document.analysis;
 }
 
-std::optional<LabelAt> LanguageServer::LabelAtPosition(OpenDocument& document, const Json& params) {
-  const std::size_t offset = OffsetOfPosition(document, params);
-  return FindLabelAt(NavigationOf(document), document.text.text(), offset);
+std::optional<LabelAt> LanguageServer::LabelAtPosition(const ProgramPlace& place, const Json& params) {
+  const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
+  return FindLabelAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
 }
 
 // ---------------------------------------------------------------------------------------
 // Requests on a document.
 
+LanguageServer::ProgramPlace LanguageServer::PlaceOfRequest(const Json& params) {
+  DocumentOf(params);
+  return PlaceOf(params["textDocument"]["uri"].get_ref<const std::string&>());
+}
+
 Json LanguageServer::Definition(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label || !label->definition) return nullptr;
-  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
-  const SourceSpan& at = AnalysisOf(document).definitions[*label->definition].at;
-  return Json::array({{{"uri", uri}, {"range", RangeOf(document, at)}}});
+  return Json::array({LocationOf(place, AnalysisOf(*place.program).definitions[*label->definition].at)});
 }
 
 Json LanguageServer::References(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label) return nullptr;
   const Json* declaration = Find(params, {"context", "includeDeclaration"});
   const bool withDefinitions = declaration != nullptr && declaration->is_boolean() && declaration->get<bool>();
-  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
   Json locations = Json::array();
-  for (const SourceSpan& site : SitesOf(NavigationOf(document), *label, withDefinitions)) {
-    locations.push_back({{"uri", uri}, {"range", RangeOf(document, site)}});
+  for (const SourceSpan& site : SitesOf(NavigationOf(*place.program), *label, withDefinitions)) {
+    locations.push_back(LocationOf(place, site));
   }
   return locations;
 }
 
 Json LanguageServer::PrepareRename(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label) return nullptr;
   if (const std::optional<std::string> refusal = RenameRefusal(*label)) Fail(kRequestFailed, *refusal);
-  return {{"range", RangeOf(document, label->at)}, {"placeholder", label->text}};
+  return {{"range", RangeOf(*place.program, label->at)}, {"placeholder", label->text}};
 }
 
 Json LanguageServer::Rename(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
+  const ProgramPlace place = PlaceOfRequest(params);
   const std::string& newName = StringMember(params, "newName");
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label) Fail(kRequestFailed, "there is no label here to rename");
   if (const std::optional<std::string> refusal = RenameRefusal(*label)) Fail(kRequestFailed, *refusal);
-  const Analysis& analysis = NavigationOf(document);
+  const Analysis& analysis = NavigationOf(*place.program);
   if (const std::optional<std::string> refusal = NewNameRefusal(analysis, *label, newName)) {
     Fail(kRequestFailed, *refusal);
   }
-  Json edits = Json::array();
+  // Every file that holds the label gets its edits.
+  Json changes = Json::object();
   for (const SourceSpan& site : SitesOf(analysis, *label, true)) {
-    edits.push_back({{"range", RangeOf(document, site)}, {"newText", newName}});
+    Json& edits = changes[UriOf(place, site.file)];
+    if (edits.is_null()) edits = Json::array();
+    const Json edit = {{"range", RangeOf(*place.program, site)}, {"newText", newName}};
+    // A file read twice holds each of its places twice.
+    if (std::find(edits.begin(), edits.end(), edit) == edits.end()) edits.push_back(edit);
   }
-  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
-  return {{"changes", {{uri, std::move(edits)}}}};
+  if (changes.empty()) changes[place.uri] = Json::array();
+  return {{"changes", std::move(changes)}};
 }
 
 Json LanguageServer::DocumentSymbols(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& program = *place.program;
   Json symbols = Json::array();
-  for (const LabelSymbol& symbol : LabelSymbols(AnalysisOf(document), document.text.text())) {
+  for (const LabelSymbol& symbol : LabelSymbols(AnalysisOf(program), program.text.text(), place.file)) {
     symbols.push_back({{"name", symbol.name},
                        {"detail", "line " + std::to_string(symbol.number)},
                        {"kind", 12},
-                       {"range", RangeOf(document, symbol.whole)},
-                       {"selectionRange", RangeOf(document, symbol.name_span)}});
+                       {"range", RangeOf(program, place.file, symbol.whole)},
+                       {"selectionRange", RangeOf(program, place.file, symbol.name_span)}});
   }
   return symbols;
 }
 
 Json LanguageServer::Hover(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::size_t offset = OffsetOfPosition(document, params);
-  const std::optional<HoverText> hover = HoverAt(NavigationOf(document), document.text.text(), offset);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
+  const std::optional<HoverText> hover =
+      HoverAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
   if (!hover) return nullptr;
   std::string text = hover->title;
   if (!hover->code.empty()) text += "\n\n" + (markdownHover_ ? "```\n" + hover->code + "\n```" : hover->code);
   Json answer = {{"contents", {{"kind", markdownHover_ ? "markdown" : "plaintext"}, {"value", text}}}};
-  if (hover->label) answer["range"] = RangeOf(document, *hover->label);
+  if (hover->label) answer["range"] = RangeOf(*place.program, *hover->label);
   return answer;
 }
 
 Json LanguageServer::Completion(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
   OpenDocument& document = DocumentOf(params);
   const std::size_t offset = OffsetOfPosition(document, params);
-  const Completions completions = CompleteAt(AnalysisOf(document), document.text.text(), offset);
+  // The labels of the whole program, offered in the text of the document asked about.
+  const Completions completions = CompleteAt(AnalysisOf(*place.program), document.text.text(), offset);
   Json items = Json::array();
   if (completions.items.empty()) return items;
-  const Json replaced = RangeOf(document, completions.replaced);
+  const Range range = document.text.RangeOf(completions.replaced.begin, completions.replaced.end);
+  const Json replaced = {{"start", ToJson(range.start)}, {"end", ToJson(range.end)}};
   for (const LabelCompletion& item : completions.items) {
     items.push_back({{"label", item.label},
                      {"kind", 18},
@@ -356,6 +560,81 @@ Json LanguageServer::Completion(const Json& params) {
                      {"textEdit", {{"range", replaced}, {"newText", item.label}}}});
   }
   return items;
+}
+
+Json LanguageServer::InlayHints(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  const TextSpan range = SpanOfRange(DocumentOf(params), params);
+  Json hints = Json::array();
+  if (!inlayHints_) return hints;
+  const TextDocument& text = TextOf(*place.program, place.file);
+  for (const InlayHint& hint :
+       InlayHintsIn(AnalysisOf(*place.program), place.program->text.text(), place.file, range)) {
+    Json item = {{"position", ToJson(text.PositionAt(hint.offset))}, {"label", hint.label}};
+    item[hint.statementNumber ? "paddingRight" : "paddingLeft"] = true;
+    hints.push_back(std::move(item));
+  }
+  return hints;
+}
+
+std::vector<std::uint32_t> LanguageServer::SemanticData(const ProgramPlace& place) {
+  const Analysis& analysis = NavigationOf(*place.program);
+  const std::string& text = place.program->text.text();
+  const TextDocument& document = TextOf(*place.program, place.file);
+  std::vector<std::uint32_t> data;
+  Position last;
+  for (const ColouredSpan& span : ColouredSpans(analysis, text, place.file)) {
+    const TextSpan bytes = SpanOf(analysis, text, span.at);
+    const Range range = document.RangeOf(bytes.begin, bytes.end);
+    // A token may not run over a line end of the client's (a lone carriage return inside
+    // a string); such a one is left uncoloured.
+    if (range.start.line != range.end.line || range.end.character <= range.start.character) continue;
+    const std::uint64_t lineDelta = range.start.line - last.line;
+    const std::uint64_t start = lineDelta == 0 ? range.start.character - last.character : range.start.character;
+    for (const std::uint64_t n : {lineDelta, start, range.end.character - range.start.character,
+                                  static_cast<std::uint64_t>(span.type), std::uint64_t{span.declaration ? 1u : 0u}}) {
+      data.push_back(static_cast<std::uint32_t>(n));
+    }
+    last = range.start;
+  }
+  return data;
+}
+
+Json LanguageServer::SemanticTokens(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  document.tokens = SemanticData(place);
+  document.tokensId = std::to_string(nextTokensId_++);
+  return {{"resultId", document.tokensId}, {"data", document.tokens}};
+}
+
+Json LanguageServer::SemanticTokensDelta(const Json& params) {
+  const std::string& previous = StringMember(params, "previousResultId");
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  if (document.tokensId.empty() || previous != document.tokensId) {
+    Fail(kInvalidParams, "velprep-lsp: no semantic tokens of that result id; ask for the full tokens");
+  }
+  std::vector<std::uint32_t> tokens = SemanticData(place);
+  const std::vector<std::uint32_t>& old = document.tokens;
+  // One edit: what lies between the numbers the two have in common at the front and back.
+  std::size_t front = 0;
+  while (front < old.size() && front < tokens.size() && old[front] == tokens[front]) ++front;
+  std::size_t back = 0;
+  while (back < old.size() - front && back < tokens.size() - front &&
+         old[old.size() - 1 - back] == tokens[tokens.size() - 1 - back]) {
+    ++back;
+  }
+  Json edits = Json::array();
+  if (front != old.size() || front != tokens.size()) {
+    edits.push_back({{"start", front},
+                     {"deleteCount", old.size() - front - back},
+                     {"data", std::vector<std::uint32_t>(tokens.begin() + static_cast<std::ptrdiff_t>(front),
+                                                         tokens.end() - static_cast<std::ptrdiff_t>(back))}});
+  }
+  document.tokens = std::move(tokens);
+  document.tokensId = std::to_string(nextTokensId_++);
+  return {{"resultId", document.tokensId}, {"edits", std::move(edits)}};
 }
 
 }  // namespace velprep::lsp

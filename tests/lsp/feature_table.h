@@ -10,15 +10,17 @@
 namespace velprep::lsp::testing {
 
 enum class Ask {
-  kDiagnostics,    // every diagnostic's range; the text: "error: MESSAGE" lines
-  kDefinition,     // the definition's range; no text
-  kReferences,     // the references' ranges, without the definition
-  kReferencesAll,  // the same with the definition
-  kPrepareRename,  // the range; the text: the placeholder, or "refused: MESSAGE"
-  kRename,         // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
-  kHover,          // the range; the text: the hover's value
-  kCompletion,     // the range replaced; the text: the labels offered, blank-separated
-  kSymbols,        // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
+  kDiagnostics,     // every diagnostic's range; the text: "error: MESSAGE" lines
+  kDefinition,      // the definition's range; no text
+  kReferences,      // the references' ranges, without the definition
+  kReferencesAll,   // the same with the definition
+  kPrepareRename,   // the range; the text: the placeholder, or "refused: MESSAGE"
+  kRename,          // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
+  kHover,           // the range; the text: the hover's value
+  kCompletion,      // the range replaced; the text: the labels offered, blank-separated
+  kSymbols,         // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
+  kInlayHints,      // no ranges; the text: the program with each hint put in at its place as {LABEL}
+  kSemanticTokens,  // each token's range; the text: the tokens' types, blank-separated (a definition with *)
 };
 
 struct FeatureRow {

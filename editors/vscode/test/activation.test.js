@@ -98,10 +98,17 @@ test('activation starts one client for the contributed language with the run opt
   assert.deepEqual(client.serverOptions, { command: '/opt/velprep/bin/velprep-lsp', args: [], transport: 'stdio' });
   const languages = contributed.languages.map((l) => l.id);
   for (const selector of client.clientOptions.documentSelector) assert.ok(languages.includes(selector.language));
-  assert.deepEqual(client.clientOptions.initializationOptions, { options: ['-N1000'] });
+  assert.deepEqual(client.clientOptions.initializationOptions, { options: ['-N1000'], inlayHints: true });
   assert.ok(Object.keys(defaults).every((k) => k.startsWith(`${client.clientOptions.synchronize.configurationSection}.`)));
   await extension.deactivate();
   assert.ok(!client.running);
+});
+
+test('the inlay hints setting goes to the server with the options', async () => {
+  const { extension, seen } = loadExtension({ 'velprep.inlayHints': false });
+  await extension.activate({ subscriptions: [] });
+  assert.deepEqual(seen.clients[0].clientOptions.initializationOptions, { options: [], inlayHints: false });
+  await extension.deactivate();
 });
 
 test('the registered commands and task type are the contributed ones, and the task uses contributed matchers', async () => {
@@ -113,12 +120,11 @@ test('the registered commands and task type are the contributed ones, and the ta
   const [task] = seen.taskProviders.velprep.provideTasks();
   const matchers = contributed.problemMatchers.map((m) => `$${m.name}`);
   assert.ok(task.problemMatchers.length > 0 && task.problemMatchers.every((m) => matchers.includes(m)), task.problemMatchers);
-  assert.equal(task.execution.process, 'bash');
-  const args = task.execution.args;
-  assert.deepEqual(args.slice(5), ['/opt/velprep/bin/velprep', '${file}', '${fileDirname}/${fileBasenameNoExtension}.out', '-R', '--warn']);
+  assert.equal(task.execution.process, '/opt/velprep/bin/velprep');
+  assert.deepEqual(task.execution.args, ['${file}', '${fileDirname}/${fileBasenameNoExtension}.out', '--warn', '-R']);
 
   const named = seen.taskProviders.velprep.resolveTask({ definition: { type: 'velprep', file: 'game.bas' }, scope: 'folder' });
-  assert.deepEqual([named.scope, named.execution.args.slice(6, 8)], ['folder', ['game.bas', 'game.out']]);
+  assert.deepEqual([named.scope, named.execution.process, named.execution.args.slice(0, 2)], ['folder', '/opt/velprep/bin/velprep', ['game.bas', 'game.out']]);
   assert.equal(seen.taskProviders.velprep.resolveTask({ definition: { type: 'shell' } }), undefined);
 });
 

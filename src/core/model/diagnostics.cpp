@@ -29,6 +29,7 @@ constexpr std::string_view HeadOf(DiagnosticKind kind) {
       return "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # ";
     case DiagnosticKind::kDuplicateLabel: return "**Error**  Duplicate Label Found!  Input File Line # ";
     case DiagnosticKind::kOutputTooLarge: return "**Error** Maximum Output File Size Reached(30000 Bytes)!";
+    case DiagnosticKind::kDirectiveError: return {};
   }
   return {};
 }
@@ -47,9 +48,17 @@ std::size_t FormatDiagnostic(DiagnosticKind kind, std::uint64_t inputLineNumber,
 
 }  // namespace
 
-std::size_t Diagnostic::WriteText(char* buffer) const { return FormatDiagnostic(kind, inputLine, buffer); }
+std::size_t Diagnostic::WriteText(char* buffer) const {
+  if (kind == DiagnosticKind::kDirectiveError) {
+    const std::size_t length = std::min(message.size(), kLongestText - 1);
+    std::memcpy(buffer, message.data(), length);
+    return length;
+  }
+  return FormatDiagnostic(kind, inputLine, buffer);
+}
 
 std::string Diagnostic::Text() const {
+  if (kind == DiagnosticKind::kDirectiveError) return std::string(message);
   char buffer[kLongestText];
   return std::string(buffer, WriteText(buffer));
 }
@@ -72,28 +81,32 @@ std::string DiagnosticList::operator[](std::size_t i) const {
   return std::string(buffer, FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer));
 }
 
-void DiagnosticList::WriteTo(std::ostream& out) const {
+void DiagnosticList::WriteTo(std::ostream& out, std::string_view fileSuffix) const {
   // The texts are gathered in blocks, and a text is made again only when its type or
   // input line changes: a line may carry a million diagnostics, mostly one text repeated.
   char block[8192];
   std::size_t filled = 0;
-  char text[Diagnostic::kLongestText];
-  std::size_t length = 0;
+  std::string text;
+  char made[Diagnostic::kLongestText];
   for (std::size_t r = 0; r < runs_.size(); ++r) {
     const std::size_t last = r + 1 < runs_.size() ? runs_[r + 1].first : types_.size();
     int madeFor = -1;  // the type whose text `text` holds, on this run's input line
     for (std::size_t i = runs_[r].first; i < last; ++i) {
       if (types_[i] != madeFor) {
         madeFor = types_[i];
-        length = FormatDiagnostic(KindOf(types_[i]), runs_[r].inputLineNumber, text);
-        text[length++] = '\n';
+        text.assign(made, FormatDiagnostic(KindOf(types_[i]), runs_[r].inputLineNumber, made));
+        text.append(fileSuffix).push_back('\n');
       }
-      if (filled + length > sizeof block) {
+      if (filled + text.size() > sizeof block) {
         out.write(block, static_cast<std::streamsize>(filled));
         filled = 0;
       }
-      std::memcpy(block + filled, text, length);
-      filled += length;
+      if (text.size() > sizeof block) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        continue;
+      }
+      std::memcpy(block + filled, text.data(), text.size());
+      filled += text.size();
     }
   }
   if (filled > 0) out.write(block, static_cast<std::streamsize>(filled));
@@ -106,6 +119,7 @@ void VelBasicLine::SetError(DiagnosticKind kind, Reporter& reporter, SourcePlace
 void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePlaces* places) {
   errors.Add(diagnostic.kind, inputLineNumber);
   diagnostic.inputLine = inputLineNumber;
+  diagnostic.file = file;
   diagnostic.statement = this;
   // Placing costs a walk along the input line; a run of a million diagnostics is placed
   // only for a reporter that shows where each one stands.

@@ -1,7 +1,8 @@
 -- Neovim's own LSP client against the real velprep-lsp, run headless:
 --   VELPREP_LSP=/path/to/velprep-lsp nvim --headless --clean -c "luafile lsp_test.lua"
 -- Opens a program with a missing label, waits for the diagnostic, goes to a label's
--- definition, hovers a reference, renames a label and checks the edited buffer. Prints
+-- definition, hovers a reference, asks for the inlay hints (which Neovim 0.7 cannot show),
+-- renames a label and checks the edited buffer, and turns the hints off. Prints
 -- "velprep-lsp neovim test: passed" and exits 0 when every check holds; exits 1 at the
 -- first that does not, saying which.
 
@@ -32,7 +33,7 @@ if server == nil or vim.fn.executable(server) ~= 1 then
   vim.cmd("cquit 2")
 end
 
--- Statements: START 100, GOSUB 110, GOTO 120, SHOW 130, RETURN 140.
+-- Statements: START 100, GOSUB 110, GOTO 120, SHOW 130, RETURN 140, IF 150.
 local program = {
   "START: PRINT \"HI\"",
   "  GOSUB SHOW",
@@ -40,6 +41,7 @@ local program = {
   "SHOW:",
   "  PRINT X",
   "  RETURN",
+  "  IF X THEN START",
 }
 local path = vim.fn.tempname() .. ".bas"
 vim.fn.writefile(program, path)
@@ -58,14 +60,16 @@ local client = vim.lsp.get_client_by_id(client_id)
 check("the server initializes", vim.wait(10000, function() return client.initialized end, 20))
 
 -- The missing label, on the third line (0-based 2), with velprep's own message; START,
--- which nothing refers to, as a warning.
+-- which nothing refers to, and START after THEN, which is not replaced, as warnings.
 local diagnostics
 vim.wait(10000, function()
   return #vim.diagnostic.get(buffer) > 0
 end, 20)
 diagnostics = vim.diagnostic.get(buffer, { severity = vim.diagnostic.severity.ERROR })
 local warnings = vim.diagnostic.get(buffer, { severity = vim.diagnostic.severity.WARN })
-check("the unused label START is a warning on the first line", #warnings == 1 and warnings[1].lnum == 0, warnings)
+table.sort(warnings, function(a, b) return a.lnum < b.lnum end)
+check("the unused label START and the target after THEN are warnings on their lines",
+  #warnings == 2 and warnings[1].lnum == 0 and warnings[2].lnum == 6 and warnings[2].col == 12, warnings)
 check("one diagnostic arrives", #diagnostics == 1, diagnostics)
 if #diagnostics > 0 then
   check("it is on the line of GOTO NOWHERE", diagnostics[1].lnum == 2, diagnostics[1])
@@ -99,6 +103,27 @@ local hover = request("textDocument/hover", at(1, 9))
 local text = hover and hover.contents and (hover.contents.value or hover.contents) or ""
 check("hover shows the line number", type(text) == "string" and text:find("line 130", 1, true) ~= nil, hover)
 
+-- The inlay hints, which Neovim 0.7 cannot show: asked for through the client, each as
+-- "LINE:COLUMN LABEL".
+local function inlay_hints()
+  local last = vim.api.nvim_buf_line_count(buffer)
+  local range = { start = { line = 0, character = 0 }, ["end"] = { line = last, character = 0 } }
+  local answers = vim.lsp.buf_request_sync(buffer, "textDocument/inlayHint",
+    { textDocument = { uri = vim.uri_from_bufnr(buffer) }, range = range }, 10000)
+  local answer = answers and answers[client_id]
+  if answer == nil or answer.err ~= nil or answer.result == nil then return nil, answer end
+  local hints = {}
+  for _, hint in ipairs(answer.result) do
+    table.insert(hints, hint.position.line .. ":" .. hint.position.character .. " " .. hint.label)
+  end
+  return hints
+end
+
+local hints, failure = inlay_hints()
+check("the inlay hints show each statement's number and the number of the GOSUB's target",
+  vim.deep_equal(hints, { "0:7 100", "1:2 110", "1:12 → 130", "2:2 120", "4:2 130", "5:2 140", "6:2 150" }),
+  hints or failure)
+
 -- Rename SHOW from its definition, and apply the edit to the buffer.
 local edit = request("textDocument/rename", vim.tbl_extend("force", at(3, 1), { newName = "Display" }))
 check("rename answers an edit", edit ~= nil and edit.changes ~= nil, edit)
@@ -116,6 +141,12 @@ check("a rename onto an existing label is refused", clash ~= nil and tostring(cl
 hover = request("textDocument/hover", at(1, 10))
 text = hover and hover.contents and (hover.contents.value or hover.contents) or ""
 check("the server has the renamed text", type(text) == "string" and text:find("Display: line 130", 1, true) ~= nil, hover)
+
+-- The inlay hints turned off in the settings that the client answers the server with.
+client.config.settings = { velprep = { options = { "-N100", "-I10" }, inlayHints = false } }
+client.notify("workspace/didChangeConfiguration", { settings = client.config.settings })
+hints, failure = inlay_hints()
+check("the setting inlayHints false turns the hints off", hints ~= nil and #hints == 0, hints or failure)
 
 client.stop()
 vim.wait(5000, function() return client.is_stopped() end, 20)
