@@ -127,6 +127,7 @@ void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnosti
 void WarningCheck::PassFinished(Pass pass) {
   if (pass == Pass::kRead) {
     if (IsOn(WarningKind::kUnreplaced) || IsOn(WarningKind::kGoTo)) FindUnreplacedTargets();
+    if (IsOn(WarningKind::kDefineIsLabel) || IsOn(WarningKind::kUnusedDefine)) CheckDefinedNames();
   } else {
     // Written line numbers are labels too, but a numbered program names only some of
     // its lines; only names are reported.
@@ -137,6 +138,29 @@ void WarningCheck::PassFinished(Pass pass) {
     }
   }
   next_.PassFinished(pass);
+}
+
+void WarningCheck::CheckDefinedNames() {
+  // A name defined on the command line has no place of its own to point at: it may be
+  // meant for another program of the build, and is left out.
+  for (const DefinedName& defined : document_.definedNames) {
+    if (!defined.at.Placed()) continue;
+    // The name stands behind the directive's word and its blanks.
+    const std::string_view line = document_.places.Line(defined.at.line, defined.at.file);
+    std::size_t column = defined.at.column;
+    if (line.size() >= column) {
+      const std::size_t found = line.find(defined.name, column);
+      if (found != std::string_view::npos) column = found + 1;
+    }
+    if (IsOn(WarningKind::kDefineIsLabel) && document_.labels.FindLine(defined.name) != nullptr) {
+      AddWarning(WarningKind::kDefineIsLabel, defined.at.file, defined.at.line, column, defined.name.size(),
+                 "#define " + defined.name + " is also a label; a reference to the label is replaced by its text");
+    }
+    if (IsOn(WarningKind::kUnusedDefine) && !defined.used) {
+      AddWarning(WarningKind::kUnusedDefine, defined.at.file, defined.at.line, column, defined.name.size(),
+                 "#define " + defined.name + " is never used");
+    }
+  }
 }
 
 void WarningCheck::FindUnreplacedTargets() {

@@ -54,7 +54,8 @@ class WarningCheck : public Reporter {
   bool WantsEvents() const override { return true; }
   // The labels' places are shown only with the label warnings or the located diagnostics.
   bool WantsEveryPlace() const override {
-    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword);
+    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword) ||
+           IsOn(WarningKind::kDefineIsLabel) || IsOn(WarningKind::kUnusedDefine);
   }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
@@ -126,6 +127,8 @@ class WarningCheck : public Reporter {
            std::size_t column, std::size_t length, std::string text);
   void FindUnreplacedTargets();
   void Referenced(std::string_view label);
+  // The warnings about the names of #define, once the read pass has defined them all.
+  void CheckDefinedNames();
   // The warnings of a reference that was refused (a label not found, or none after the
   // keyword): a keyword or marker inside a string, a name or a remark.
   void CheckRefusedReference(const Diagnostic& diagnostic);

@@ -246,7 +246,10 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
         defined_.erase(Upper(argument));
         return;
       }
-      const bool isDefined = defined_.count(Upper(argument)) > 0;
+      // A name asked for by a condition is used, whether or not a statement names it.
+      const auto definition = defined_.find(Upper(argument));
+      const bool isDefined = definition != defined_.end();
+      if (isDefined) names_[definition->second.entry].used = true;
       conditions_.push_back(
           {word == Word::kIfdef ? isDefined : !isDefined, active, false, frames_.size(), at, std::string(name)});
       return;
