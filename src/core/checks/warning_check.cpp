@@ -133,6 +133,8 @@ void WarningCheck::PassFinished(Pass pass) {
     // its lines; only names are reported.
     for (const Bound& bound : bound_) {
       if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
+      // A library's subroutines are rarely all used.
+      if (bound.file != 0 && !shown_.unusedLabelsEverywhere) continue;
       AddWarning(WarningKind::kUnusedLabel, bound.file, bound.line, bound.column, bound.label.size(),
                  "label " + bound.label + " is defined but nothing refers to it");
     }

@@ -39,6 +39,8 @@ struct LocatedDiagnostic {
 struct WarningsShown {
   std::array<bool, kWarningKinds> warningOff{};
   bool diagnostics = true;
+  // Unused labels of included files too; else only those of the input are reported.
+  bool unusedLabelsEverywhere = false;
 };
 
 class WarningCheck : public Reporter {
