@@ -44,7 +44,8 @@ StreamRun::StreamRun(const RunSettings& settings, std::ostream& out, bool keepEv
   const bool anyWarning =
       std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
   if (keepEveryPlace || anyWarning || extras.warn || extras.stats) {
-    check_.emplace(consoleReporter_, document_, WarningsShown{extras.warningOff, extras.warn || keepEveryPlace});
+    check_.emplace(consoleReporter_, document_,
+                   WarningsShown{extras.warningOff, extras.warn || keepEveryPlace, extras.unusedLabelsEverywhere});
   }
 }
 

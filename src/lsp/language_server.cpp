@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "features/code_actions.h"
 #include "features/completion.h"
 #include "features/diagnostics.h"
 #include "features/hover.h"
@@ -58,6 +59,11 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
        "/completionProvider",
        {{"triggerCharacters", Json::array({" "})}}},
       {"textDocument/inlayHint", request(&LanguageServer::InlayHints), nullptr, "/inlayHintProvider", true},
+      {"textDocument/codeAction",
+       request(&LanguageServer::CodeActions),
+       nullptr,
+       "/codeActionProvider",
+       {{"codeActionKinds", Json::array({"quickfix"})}}},
       {"textDocument/semanticTokens/full", request(&LanguageServer::SemanticTokens), nullptr, "/semanticTokensProvider",
        SemanticTokensCapability()},
       {"textDocument/semanticTokens/full/delta", request(&LanguageServer::SemanticTokensDelta), nullptr, "", nullptr},
@@ -84,6 +90,8 @@ Json LanguageServer::Initialize(const Json& params) {
   pullConfiguration_ = configuration != nullptr && configuration->is_boolean() && configuration->get<bool>();
   const Json* refresh = Find(client, {"workspace", "inlayHint", "refreshSupport"});
   inlayHintRefresh_ = refresh != nullptr && refresh->is_boolean() && refresh->get<bool>();
+  const Json* versioned = Find(client, {"workspace", "workspaceEdit", "documentChanges"});
+  documentChanges_ = versioned != nullptr && versioned->is_boolean() && versioned->get<bool>();
   if (const Json* options = Find(params, {"initializationOptions"})) ApplyOptions(*options);
   return {
       {"capabilities", {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"}}},
@@ -368,6 +376,23 @@ void LanguageServer::RunPendingWork() {
   }
 }
 
+Json LanguageServer::DiagnosticJson(const ProgramPlace& place, const ShownDiagnostic& d) {
+  OpenDocument& program = *place.program;
+  Json diagnostic = {
+      {"range", RangeOf(program, d.file, d.span)},
+      {"severity", static_cast<int>(d.severity)},
+      {"source", "velprep"},
+      {"message", d.message},
+  };
+  if (!d.code.empty()) diagnostic["code"] = d.code;
+  if (d.related) {
+    const Json location = {{"uri", UriOf(place, d.relatedFile)},
+                           {"range", RangeOf(program, d.relatedFile, *d.related)}};
+    diagnostic["relatedInformation"] = Json::array({{{"location", location}, {"message", d.relatedMessage}}});
+  }
+  return diagnostic;
+}
+
 void LanguageServer::Publish(const std::string& programUri, OpenDocument& program, const std::set<std::string>& uris) {
   const ProgramPlace place{programUri, &program, 0};
   std::map<std::string, Json> byUri;
@@ -375,18 +400,7 @@ void LanguageServer::Publish(const std::string& programUri, OpenDocument& progra
   for (const ShownDiagnostic& d : DiagnosticsToShow(AnalysisOf(program), program.text.text())) {
     const auto to = byUri.find(UriOf(place, d.file));
     if (to == byUri.end()) continue;
-    Json diagnostic = {
-        {"range", RangeOf(program, d.file, d.span)},
-        {"severity", static_cast<int>(d.severity)},
-        {"source", "velprep"},
-        {"message", d.message},
-    };
-    if (!d.code.empty()) diagnostic["code"] = d.code;
-    if (d.related) {
-      const Json location = {{"uri", UriOf(place, d.relatedFile)},
-                             {"range", RangeOf(program, d.relatedFile, *d.related)}};
-      diagnostic["relatedInformation"] = Json::array({{{"location", location}, {"message", d.relatedMessage}}});
-    }
+    Json diagnostic = DiagnosticJson(place, d);
     to->second.push_back(std::move(diagnostic));
   }
   for (auto& [uri, diagnostics] : byUri) {
@@ -635,6 +649,53 @@ Json LanguageServer::SemanticTokensDelta(const Json& params) {
   document.tokens = std::move(tokens);
   document.tokensId = std::to_string(nextTokensId_++);
   return {{"resultId", document.tokensId}, {"edits", std::move(edits)}};
+}
+
+Json LanguageServer::CodeActions(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  const TextSpan range = SpanOfRange(document, params);
+  const TextSpan asked{std::min(range.begin, range.end), std::max(range.begin, range.end)};
+  const Json& context = ObjectMember(params, "context");
+  // The diagnostics the client shows: a fix is offered only for one that is still the
+  // run's (same range and message); one from before an edit gets none.
+  const Json& given = Member(
+      context, "diagnostics", [](const Json& j) { return j.is_array(); }, "an array");
+  Json actions = Json::array();
+  // Every action here is a quick fix: a client that asks for other kinds only gets none.
+  if (Find(context, {"only"}) != nullptr && !OffersValue(context, {"only"}, "quickfix")) return actions;
+  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
+  const Analysis& analysis = AnalysisOf(*place.program);
+  const std::string& text = place.program->text.text();
+  const std::vector<ShownDiagnostic> shown = DiagnosticsToShow(analysis, text);
+  for (std::size_t i = 0; i < shown.size() && i < analysis.diagnostics.size(); ++i) {
+    const ShownDiagnostic& d = shown[i];
+    if (d.file != place.file || d.span.begin > asked.end || d.span.end < asked.begin) continue;
+    const Json diagnostic = DiagnosticJson(place, d);
+    if (!given.empty() && std::none_of(given.begin(), given.end(), [&](const Json& g) {
+          return g.is_object() && g.value("range", Json()) == diagnostic["range"] &&
+                 g.value("message", Json()) == diagnostic["message"];
+        })) {
+      continue;
+    }
+    for (const QuickFix& fix : QuickFixesOf(analysis, text, i)) {
+      Json edits = Json::array();
+      for (const TextEdit& edit : fix.edits) {
+        edits.push_back({{"range", RangeOf(*place.program, place.file, edit.span)}, {"newText", edit.newText}});
+      }
+      Json change = documentChanges_
+                        ? Json{{"documentChanges",
+                                Json::array({{{"textDocument", {{"uri", uri}, {"version", document.text.version()}}},
+                                              {"edits", std::move(edits)}}})}}
+                        : Json{{"changes", {{uri, std::move(edits)}}}};
+      actions.push_back({{"title", fix.title},
+                         {"kind", "quickfix"},
+                         {"diagnostics", Json::array({diagnostic})},
+                         {"isPreferred", fix.preferred},
+                         {"edit", std::move(change)}});
+    }
+  }
+  return actions;
 }
 
 }  // namespace velprep::lsp

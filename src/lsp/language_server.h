@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "features/analysis.h"
+#include "features/diagnostics.h"
 #include "features/navigation.h"
 #include "features/run_options.h"
 #include "protocol/endpoint.h"
@@ -102,6 +103,8 @@ class LanguageServer {
   // Publishes the diagnostics of a program's run that stand in each of `uris`.
   void Publish(const std::string& programUri, OpenDocument& program, const std::set<std::string>& uris);
   void PublishNone(const std::string& uri);
+  // A diagnostic as the client is sent it, in the places of `place`'s program.
+  Json DiagnosticJson(const ProgramPlace& place, const ShownDiagnostic& d);
 
   // Requests on a document.
   ProgramPlace PlaceOfRequest(const Json& params);
@@ -113,6 +116,7 @@ class LanguageServer {
   Json Hover(const Json& params);
   Json Completion(const Json& params);
   Json InlayHints(const Json& params);
+  Json CodeActions(const Json& params);
   Json SemanticTokens(const Json& params);
   Json SemanticTokensDelta(const Json& params);
   // The tokens of a document as the protocol's numbers, five per token.
@@ -134,8 +138,10 @@ class LanguageServer {
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   bool markdownHover_ = false;
   bool pullConfiguration_ = false;
-  bool inlayHints_ = true;         // the "inlayHints" setting
-  bool inlayHintRefresh_ = false;  // the client asks for the hints again when told
+  bool inlayHints_ = true;  // the "inlayHints" setting
+  bool inlayHintRefresh_ = false;
+  bool documentChanges_ =
+      false;  // the client takes versioned edits of documents  // the client asks for the hints again when told
   RunOptions options_ = DefaultRunOptions();
   std::uint64_t nextTokensId_ = 1;
   std::map<std::string, std::unique_ptr<OpenDocument>> documents_;

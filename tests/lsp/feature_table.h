@@ -20,6 +20,7 @@ enum class Ask {
   kCompletion,      // the range replaced; the text: the labels offered, blank-separated
   kSymbols,         // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
   kInlayHints,      // no ranges; the text: the program with each hint put in at its place as {LABEL}
+  kCodeActions,     // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
   kSemanticTokens,  // each token's range; the text: the tokens' types, blank-separated (a definition with *)
 };
 

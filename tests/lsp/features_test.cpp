@@ -107,6 +107,8 @@ std::string Bracketed(const std::string& text, const std::vector<Json>& ranges) 
   return out;
 }
 
+Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
+
 std::string RangeText(const Json& r) {
   return r["start"]["line"].dump() + ":" + r["start"]["character"].dump() + "-" + r["end"]["line"].dump() + ":" +
          r["end"]["character"].dump();
@@ -193,6 +195,19 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
       break;
+    case Ask::kCodeActions: {
+      params.erase("position");
+      params["range"] = {{"start", ToJson(position)}, {"end", ToJson(position)}};
+      params["context"] = {{"diagnostics", Json::array()}};
+      for (const Json& action : c.Result("textDocument/codeAction", params)) {
+        EXPECT_EQ(action["kind"], "quickfix") << row.name;
+        const Json& range = action["diagnostics"][0]["range"];
+        if (std::find(ranges.begin(), ranges.end(), range) == ranges.end()) ranges.push_back(range);
+        text += action["title"].get<std::string>() + (action["isPreferred"] == true ? " (preferred)" : "") + "\n" +
+                ApplyEdits(plain.text, action["edit"]["changes"]["file:///prog.bas"]);
+      }
+      break;
+    }
     case Ask::kSemanticTokens: {
       static const char* const kTypes[] = {"label", "keyword", "comment", "string", "number", "macro"};
       const Json data =
@@ -442,6 +457,33 @@ const FeatureRow kRows[] = {
     {"semantic tokens past the limits and across a lone CR", Ask::kSemanticTokens,
      "[L]: [PRINT] [1]\n[PRINT] [2]\n[PRINT] [3]\n[M]: [GOTO] [L]:\r[GOSUB] [M]\n",
      "label* keyword number keyword number keyword number label* keyword label keyword label", "-N29990"},
+
+    // Code actions: the fixes of the diagnostics at the place asked.
+    {"write XX in front of a target after THEN", Ask::kCodeActions, "LOOP: PRINT 1\nIF A THEN [LO|OP]\nGOTO LOOP\n",
+     "Write XX in front of LOOP (preferred)\nLOOP: PRINT 1\nIF A THEN XX LOOP\nGOTO LOOP\n"},
+    {"write XX in front of a later target of an ON list", Ask::kCodeActions, "A: PRINT\nB: ON K GOTO A, [|B]\n",
+     "Write XX in front of B (preferred)\nA: PRINT\nB: ON K GOTO A, XX B\n"},
+    {"every label that did you mean offers", Ask::kCodeActions,
+     "LOOP1: PRINT\nLOOP2: PRINT\nGOTO LOOP1:GOSUB [LO|OP3]\n",
+     "Change LOOP3 to LOOP1\nLOOP1: PRINT\nLOOP2: PRINT\nGOTO LOOP1:GOSUB LOOP1\n"
+     "Change LOOP3 to LOOP2\nLOOP1: PRINT\nLOOP2: PRINT\nGOTO LOOP1:GOSUB LOOP2\n"},
+    {"the one label that did you mean offers", Ask::kCodeActions, "START: PRINT\nSTAR2: GOTO START:XX [|STRAT]\n",
+     "Change STRAT to START (preferred)\nSTART: PRINT\nSTAR2: GOTO START:XX START\n"},
+    {"no label near one not found", Ask::kCodeActions, "START: PRINT\nGOTO |ELSEWHERE\n", ""},
+    {"remove an unused label", Ask::kCodeActions, "A: GOTO A\n  [SP|ARE]:  PRINT 1\n",
+     "Remove the unused label SPARE (preferred)\nA: GOTO A\n  PRINT 1\n"},
+    {"remove an unused label alone on its line", Ask::kCodeActions, "A: GOTO A\r\n[SPARE|]:\r\n  PRINT 1\r\n",
+     "Remove the unused label SPARE (preferred)\nA: GOTO A\r\n  PRINT 1\r\n"},
+    {"write GO TO as GOTO", Ask::kCodeActions, "A: PRINT\nON K go   to A, [|A]\n",
+     "Write go   to as goto (preferred)\nA: PRINT\nON K goto A, A\n"},
+    {"split a long line at the last colon where the first part fits", Ask::kCodeActions,
+     "  A: [PRINT 1: PRINT \"" + std::string(120, 'x') + "\": PRINT \"" + std::string(100, 'y') + "\" :  GOTO |A]\n",
+     "Split the line at the colon in front of PRINT \"yyyyyyyyyyyyy (preferred)\n  A: PRINT 1: PRINT \"" +
+         std::string(120, 'x') + "\"\n  PRINT \"" + std::string(100, 'y') + "\" :  GOTO A\n"},
+    {"no split behind an IF", Ask::kCodeActions, "IF A THEN PRINT \"" + kLong + "\": CLS: PRINT |1\n", ""},
+    {"no split where a label would begin the new line", Ask::kCodeActions, "[PRINT 1:CLS: PRINT \"" + kLong + "|\"]\n",
+     "Split the line at the colon in front of PRINT \"yyyyyyyyyyyyy (preferred)\nPRINT 1:CLS\nPRINT \"" + kLong + "\"\n"},
+    {"no fix away from a diagnostic", Ask::kCodeActions, "LOOP: PRINT 1\nIF| A THEN LOOP\nGOTO LOOP\n", ""},
 };
 // clang-format on
 

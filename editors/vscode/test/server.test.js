@@ -56,7 +56,7 @@ async function startServer(t, settings) {
     connection.sendNotification(protocol.ExitNotification.type);
     connection.dispose();
   });
-  await connection.sendRequest(protocol.InitializeRequest.type, {
+  const { capabilities } = await connection.sendRequest(protocol.InitializeRequest.type, {
     processId: process.pid,
     rootUri: null,
     capabilities: { workspace: { configuration: true, didChangeConfiguration: { dynamicRegistration: false } } },
@@ -68,6 +68,7 @@ async function startServer(t, settings) {
   connection.sendNotification(protocol.InitializedNotification.type, {});
   return {
     connection,
+    capabilities,
     open(example) {
       const uri = pathToFileURL(path.join(EXAMPLES, example)).href;
       const next = new Promise((resolve) => waiting.push({ uri, resolve }));
@@ -149,4 +150,24 @@ test('the inlay hints setting reaches the server at start and when it changes', 
   // eighth statement.
   assert.ok(hints.includes('1:8 100'), hints.join('\n'));
   assert.ok(hints.some((h) => /^4:\d+ → 170$/.test(h)), hints.join('\n'));
+});
+
+test('every semantic token type of the server is coloured as the grammar colours it', { skip: missing, timeout: 30000 }, async (t) => {
+  const server = await startServer(t, { current: { 'velprep.options': [] } });
+  const { legend } = server.capabilities.semanticTokensProvider;
+  // The types that the editor itself colours as the TextMate scopes of the same meaning.
+  const editorColoured = ['comment', 'string', 'keyword', 'number'];
+  const grammar = fs.readFileSync(path.join(__dirname, '..', 'syntaxes', 'velbasic.tmLanguage.json'), 'utf8');
+  const grammarScopes = new Set([...grammar.matchAll(/"name": "([^"]+)"/g)].map((m) => m[1]));
+  const mapped = manifest.contributes.semanticTokenScopes.find((s) => s.language === 'velbasic').scopes;
+  for (const type of legend.tokenTypes) {
+    if (editorColoured.includes(type)) continue;
+    assert.ok(type in mapped, `the semantic token type ${type} has no scope`);
+  }
+  for (const [selector, scopes] of Object.entries(mapped)) {
+    const [type, ...modifiers] = selector.split('.');
+    assert.ok(legend.tokenTypes.includes(type), `${selector}: the server has no token type ${type}`);
+    for (const m of modifiers) assert.ok(legend.tokenModifiers.includes(m), `${selector}: the server has no modifier ${m}`);
+    for (const scope of scopes) assert.ok(grammarScopes.has(scope), `${selector}: the grammar has no scope ${scope}`);
+  }
 });

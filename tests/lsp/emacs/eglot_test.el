@@ -5,9 +5,10 @@
 ;; Takes the Emacs set-up of the guide (docs/editors.md) as it stands, with the server
 ;; named by VELPREP_LSP in place of velprep-lsp, and opens a program with a missing label
 ;; through it: waits for the diagnostics in Flymake, goes to a label's definition with
-;; xref, lists a label's references, hovers a reference through eldoc, asks for the inlay
-;; hints through eglot's connection (eglot 1.9 shows none), completes a label name,
-;; renames a label and checks the edited buffer, and turns the hints off in the settings.
+;; xref, lists a label's references, hovers a reference through eldoc, asks for the
+;; semantic tokens and the inlay hints through eglot's connection (eglot 1.9 shows
+;; neither), completes a label name, renames a label and checks the edited buffer and the
+;; token delta, and turns the hints off in the settings.
 ;; Prints "velprep-lsp eglot test: passed" and exits 0 when every check holds; otherwise
 ;; it names each check that failed and exits 1.
 
@@ -87,6 +88,48 @@ Waits at most SECONDS (10 by default); answers what DONE answered last."
   "The texts of the warnings that Flymake shows."
   (mapcar #'flymake-diagnostic-text
           (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-warning)) (flymake-diagnostics))))
+
+;; The semantic tokens: the server's five numbers per token, each made a text
+;; "LINE:COLUMN WORD TYPE MODIFIER..." with the legend the server gave eglot.
+(defun velprep-test-token-texts (data)
+  (let* ((legend (plist-get (plist-get (eglot--capabilities (eglot--current-server-or-lose))
+                                       :semanticTokensProvider)
+                            :legend))
+         (types (plist-get legend :tokenTypes))
+         (modifiers (plist-get legend :tokenModifiers))
+         (line 0) (column 0) (texts nil))
+    (cl-loop for i from 0 below (length data) by 5
+             do (let ((line-step (aref data i)) (start (aref data (+ i 1))) (length (aref data (+ i 2))))
+                  (setq column (if (= line-step 0) (+ column start) start)
+                        line (+ line line-step))
+                  (push (string-join
+                         (append (list (format "%d:%d" line column)
+                                       (save-excursion
+                                         (velprep-test-goto line column)
+                                         (buffer-substring-no-properties (point) (+ (point) length)))
+                                       (aref types (aref data (+ i 3))))
+                                 (cl-loop for bit from 0 below (length modifiers)
+                                          when (/= 0 (logand (aref data (+ i 4)) (ash 1 bit)))
+                                          collect (aref modifiers bit)))
+                         " ")
+                        texts)))
+    (nreverse texts)))
+
+(defun velprep-test-semantic-tokens ()
+  "The full semantic tokens of the buffer: (RESULT-ID . DATA)."
+  (let ((answer (velprep-test-request :textDocument/semanticTokens/full
+                                      (list :textDocument (eglot--TextDocumentIdentifier)))))
+    (cons (plist-get answer :resultId) (plist-get answer :data))))
+
+(defun velprep-test-apply-token-edits (data edits)
+  "DATA with the semantic token EDITS of a delta answer applied."
+  (let ((out (append data nil)))
+    (cl-loop for edit in (sort (append edits nil) (lambda (a b) (> (plist-get a :start) (plist-get b :start))))
+             do (let ((start (plist-get edit :start)))
+                  (setq out (append (cl-subseq out 0 start)
+                                    (append (plist-get edit :data) nil)
+                                    (nthcdr (+ start (plist-get edit :deleteCount)) out)))))
+    (vconcat out)))
 
 ;; The guide's set-up for Emacs, as the guide shows it.
 (defconst velprep-test-guide
@@ -190,6 +233,17 @@ the buffer."
     (let ((text (velprep-test-hover)))
       (velprep-test-check "hover shows the line number" (string-match-p "line 130" text) text))
 
+    ;; The semantic tokens, which eglot 1.9 does not ask for: the labels as velprep reads
+    ;; them (a definition, a reference it replaces, a reference it reports as missing;
+    ;; not START after THEN, which it leaves alone), the keywords and the string.
+    (let ((texts (velprep-test-token-texts (cdr (velprep-test-semantic-tokens)))))
+      (velprep-test-check "the semantic tokens are what velprep reads"
+                          (equal texts '("0:0 START label declaration" "0:7 PRINT keyword" "0:13 \"HI\" string"
+                                         "1:2 GOSUB keyword" "1:8 SHOW label" "2:2 GOTO keyword" "2:7 NOWHERE label"
+                                         "3:0 SHOW label declaration" "4:2 PRINT keyword" "5:2 RETURN keyword"
+                                         "6:2 IF keyword" "6:7 THEN keyword"))
+                          texts))
+
     ;; The inlay hints: the line number in front of every statement, and the target's
     ;; number behind the reference that velprep replaces.
     (let ((hints (velprep-test-inlay-hints)))
@@ -212,7 +266,29 @@ the buffer."
 
     ;; Rename SHOW from its definition; eglot applies the edit to the buffer.
     (velprep-test-goto 3 1)
-    (eglot-rename "Display")
+    (let ((before (velprep-test-semantic-tokens)))
+      (eglot-rename "Display")
+      (eglot--signal-textDocument/didChange)
+      ;; The tokens of the renamed text as a delta against those before, and in full.
+      (let* ((delta (velprep-test-request :textDocument/semanticTokens/full/delta
+                                          (list :textDocument (eglot--TextDocumentIdentifier)
+                                                :previousResultId (car before))))
+             (full (velprep-test-semantic-tokens)))
+        (velprep-test-check "the semantic token delta after the rename gives the full tokens"
+                            (equal (velprep-test-apply-token-edits (cdr before) (plist-get delta :edits)) (cdr full))
+                            (list delta full))
+        (velprep-test-check "the renamed label has its tokens"
+                            (let ((texts (velprep-test-token-texts (cdr full))))
+                              (and (member "1:8 Display label" texts) (member "3:0 Display label declaration" texts)))
+                            (velprep-test-token-texts (cdr full))))
+      (let ((refusal (condition-case failure
+                         (progn (velprep-test-request :textDocument/semanticTokens/full/delta
+                                                      (list :textDocument (eglot--TextDocumentIdentifier)
+                                                            :previousResultId "no such result"))
+                                nil)
+                       (jsonrpc-error (alist-get 'jsonrpc-error-code (cddr failure))))))
+        (velprep-test-check "a delta against an unknown result is refused as an invalid request" (eql refusal -32602)
+                            refusal)))
     (let ((lines (velprep-test-lines)))
       (velprep-test-check "the buffer has both places renamed"
                           (and (equal (nth 1 lines) "  GOSUB Display") (equal (nth 3 lines) "Display:"))

@@ -1,8 +1,9 @@
 -- Neovim's own LSP client against the real velprep-lsp, run headless:
 --   VELPREP_LSP=/path/to/velprep-lsp nvim --headless --clean -c "luafile lsp_test.lua"
 -- Opens a program with a missing label, waits for the diagnostic, goes to a label's
--- definition, hovers a reference, asks for the inlay hints (which Neovim 0.7 cannot show),
--- renames a label and checks the edited buffer, and turns the hints off. Prints
+-- definition, hovers a reference, asks for the semantic tokens and the inlay hints (which
+-- Neovim 0.7 cannot show), renames a label and checks the edited buffer and the token
+-- delta, and turns the hints off. Prints
 -- "velprep-lsp neovim test: passed" and exits 0 when every check holds; exits 1 at the
 -- first that does not, saying which.
 
@@ -103,6 +104,36 @@ local hover = request("textDocument/hover", at(1, 9))
 local text = hover and hover.contents and (hover.contents.value or hover.contents) or ""
 check("hover shows the line number", type(text) == "string" and text:find("line 130", 1, true) ~= nil, hover)
 
+-- The semantic tokens, which Neovim 0.7 does not ask for: the server's five numbers per
+-- token, each made a text "LINE:COLUMN WORD TYPE MODIFIER..." with the server's legend.
+local legend = client.server_capabilities.semanticTokensProvider and client.server_capabilities.semanticTokensProvider.legend
+local function token_texts(data)
+  local texts, line, column = {}, 0, 0
+  for i = 1, #data, 5 do
+    column = data[i] == 0 and column + data[i + 1] or data[i + 1]
+    line = line + data[i]
+    local text = vim.api.nvim_buf_get_lines(buffer, line, line + 1, false)[1]
+    local parts = { line .. ":" .. column, text:sub(column + 1, column + data[i + 2]), legend.tokenTypes[data[i + 3] + 1] }
+    for bit, modifier in ipairs(legend.tokenModifiers) do
+      if math.floor(data[i + 4] / 2 ^ (bit - 1)) % 2 == 1 then table.insert(parts, modifier) end
+    end
+    table.insert(texts, table.concat(parts, " "))
+  end
+  return texts
+end
+local function semantic_tokens()
+  return request("textDocument/semanticTokens/full", { textDocument = { uri = vim.uri_from_bufnr(buffer) } })
+end
+
+check("the server gives its semantic token legend", legend ~= nil, client.server_capabilities)
+local tokens = legend and semantic_tokens()
+local texts = tokens and token_texts(tokens.data)
+check("the semantic tokens are what velprep reads", vim.deep_equal(texts, {
+  "0:0 START label declaration", "0:7 PRINT keyword", '0:13 "HI" string', "1:2 GOSUB keyword", "1:8 SHOW label",
+  "2:2 GOTO keyword", "2:7 NOWHERE label", "3:0 SHOW label declaration", "4:2 PRINT keyword", "5:2 RETURN keyword",
+  "6:2 IF keyword", "6:7 THEN keyword",
+}), texts or tokens)
+
 -- The inlay hints, which Neovim 0.7 cannot show: asked for through the client, each as
 -- "LINE:COLUMN LABEL".
 local function inlay_hints()
@@ -131,6 +162,32 @@ if edit then
   vim.lsp.util.apply_workspace_edit(edit, client.offset_encoding)
   local lines = vim.api.nvim_buf_get_lines(buffer, 0, -1, false)
   check("the buffer has both places renamed", lines[2] == "  GOSUB Display" and lines[4] == "Display:", lines)
+end
+
+-- The tokens of the renamed text as a delta against those before, applied to them, and in
+-- full; a delta against a result the server does not know is refused.
+if tokens then
+  local delta = request("textDocument/semanticTokens/full/delta",
+    { textDocument = { uri = vim.uri_from_bufnr(buffer) }, previousResultId = tokens.resultId })
+  local full = semantic_tokens()
+  local applied = vim.deepcopy(tokens.data)
+  local edits = delta and delta.edits or {}
+  table.sort(edits, function(a, b) return a.start > b.start end)
+  for _, change in ipairs(edits) do
+    local after = {}
+    for i = change.start + change.deleteCount + 1, #applied do table.insert(after, applied[i]) end
+    for i = #applied, change.start + 1, -1 do applied[i] = nil end
+    vim.list_extend(applied, change.data or {})
+    vim.list_extend(applied, after)
+  end
+  check("the semantic token delta after the rename gives the full tokens",
+    delta ~= nil and full ~= nil and vim.deep_equal(applied, full.data), { delta = delta, full = full })
+  texts = full and token_texts(full.data) or {}
+  check("the renamed label has its tokens",
+    vim.tbl_contains(texts, "1:8 Display label") and vim.tbl_contains(texts, "3:0 Display label declaration"), texts)
+  local _, refusal = request("textDocument/semanticTokens/full/delta",
+    { textDocument = { uri = vim.uri_from_bufnr(buffer) }, previousResultId = "no such result" })
+  check("a delta against an unknown result is refused as an invalid request", refusal ~= nil and refusal.code == -32602, refusal)
 end
 
 -- A clash is refused with a message.
