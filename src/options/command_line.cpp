@@ -136,6 +136,7 @@ std::string ApplyWarn(CommandLine& line, std::string_view value) {
   }
   if (value == "none") {
     extras.warningOff.fill(true);
+    extras.unusedLabelsEverywhere = false;
     return "";
   }
   const bool off = value.substr(0, 3) == "no-";
@@ -149,6 +150,9 @@ std::string ApplyWarn(CommandLine& line, std::string_view value) {
         .append(AllWarningNames());
   }
   extras.warningOff[static_cast<std::size_t>(*kind)] = off;
+  // A library's subroutines are rarely all used: its unused labels are reported only when
+  // this warning is asked for by name.
+  if (*kind == WarningKind::kUnusedLabel) extras.unusedLabelsEverywhere = !off;
   return "";
 }
 

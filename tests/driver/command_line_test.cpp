@@ -231,6 +231,10 @@ TEST(CommandLine, WarningsMapAndStats) {
     want.warningOff.fill(false);
     for (const WarningKind kind : c.off) want.warningOff[static_cast<std::size_t>(kind)] = true;
     want.warningsAreErrors = c.errors;
+    // Unused labels of included files only when that warning is named and stays on.
+    want.unusedLabelsEverywhere =
+        std::find(c.options.begin(), c.options.end(), "--warn=unused-label") != c.options.end() &&
+        std::find(c.off.begin(), c.off.end(), kUnusedLabel) == c.off.end();
     want.mapPath = c.map;
     want.stats = c.stats;
     want.quiet = c.quiet;

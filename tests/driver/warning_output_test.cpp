@@ -59,6 +59,37 @@ TEST(WarningOutput, ALabelNotFoundInAnIncludedFileIsNamedByItsFileAndLine) {
   EXPECT_EQ("lib/snd.bas:3:   GOTO NOWHERE\n", where.console);
 }
 
+// An unused label of an included library is reported only when the warning is asked for
+// by its name; the input's are reported under --warn too.
+TEST(WarningOutput, UnusedLabelsOfAnIncludedFileOnlyWhenAskedForByName) {
+  TempDir dir;
+  WriteFileBytes(dir.File("prog.bas"), "START: GOSUB TONE\n#include \"snd.bas\"\nSPARE: GOTO START\n");
+  WriteFileBytes(dir.File("snd.bas"), "TONE: PRINT X\nRETURN\nNOISE: PRINT Y\nRETURN\n");
+  const std::string input = "prog.bas:3:1: warning: label SPARE is defined but nothing refers to it [-Wunused-label]\n";
+  const std::string library =
+      "snd.bas:3:1: warning: label NOISE is defined but nothing refers to it [-Wunused-label]\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--warn"}, input},
+      {{"--warn=unused-label"}, input + library},
+      {{"--warn", "--warn=unused-label"}, input + library},
+      {{"--warn=unused-label", "--warn"}, input + library},
+      {{"--warn=unused-label", "--warn=no-unused-label"}, ""},
+      {{"--warn=unused-label", "--warn=none", "--warn"}, input},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"prog.bas", "out.bas", "--directives", "--caret=no"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const BinaryRun run = RunVelprepBinary(args, dir.path());
+    EXPECT_EQ(0, run.exitStatus) << c.options.size();
+    EXPECT_EQ(c.errors, run.errors) << (c.options.empty() ? "" : c.options.back());
+  }
+}
+
 // Which lines each set of warning switches writes, on one program with a default warning,
 // a warning that is off by default and an error. The console and the output file are the
 // same for all; only --warn=error changes the status.
