@@ -311,19 +311,38 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       }
       break;
     }
-    case Ask::kSemanticTokens: {
+    case Ask::kSemanticTokens:
+    case Ask::kSemanticTokensDelta: {
       static const char* const kTypes[] = {"label", "keyword", "comment", "string", "number", "macro"};
-      const Json data = c.Result("textDocument/semanticTokens/full", {{"textDocument", {{"uri", asked.uri}}}})["data"];
+      const Json document = {{"textDocument", {{"uri", asked.uri}}}};
+      std::vector<std::uint32_t> data;
+      if (row.ask == Ask::kSemanticTokens) {
+        data = c.Result("textDocument/semanticTokens/full", document)["data"].get<std::vector<std::uint32_t>>();
+      } else {
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", asked.uri}, {"version", 2}}},
+                                            {"contentChanges", {{{"text", row.before}}}}});
+        const Json first = c.Result("textDocument/semanticTokens/full", document);
+        data = first["data"].get<std::vector<std::uint32_t>>();
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", asked.uri}, {"version", 3}}},
+                                            {"contentChanges", {{{"text", asked.plain.text}}}}});
+        Json request = document;
+        request["previousResultId"] = first["resultId"];
+        const Json delta = c.Result("textDocument/semanticTokens/full/delta", request);
+        for (const Json& edit : delta["edits"]) {
+          const auto start = data.begin() + edit["start"].get<std::ptrdiff_t>();
+          data.erase(start, start + edit["deleteCount"].get<std::ptrdiff_t>());
+          const std::vector<std::uint32_t> inserted = edit["data"].get<std::vector<std::uint32_t>>();
+          data.insert(data.begin() + edit["start"].get<std::ptrdiff_t>(), inserted.begin(), inserted.end());
+        }
+      }
       std::uint64_t line = 0, start = 0;
       for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
-        const std::uint64_t lineDelta = data[i];
-        start = lineDelta == 0 ? start + data[i + 1].get<std::uint64_t>() : data[i + 1].get<std::uint64_t>();
-        line += lineDelta;
-        ranges[asked.uri].push_back(
-            {{"start", {{"line", line}, {"character", start}}},
-             {"end", {{"line", line}, {"character", start + data[i + 2].get<std::uint64_t>()}}}});
+        start = data[i] == 0 ? start + data[i + 1] : data[i + 1];
+        line += data[i];
+        ranges[asked.uri].push_back({{"start", {{"line", line}, {"character", start}}},
+                                     {"end", {{"line", line}, {"character", start + data[i + 2]}}}});
         if (!text.empty()) text += ' ';
-        text += kTypes[data[i + 3].get<std::size_t>()];
+        text += kTypes[data[i + 3]];
         if (data[i + 4] == 1) text += '*';
       }
       break;
@@ -528,52 +547,52 @@ const FeatureRow kRows[] = {
      "\xEF\xBB\xBF[START]: IF A THEN START\n  GOTO ST|ART\n", ""},
     {"two programs open, each with its own diagnostics", Ask::kDiagnostics, "A: GOTO A\nGOTO [B]\n",
      "error: **Error**  Label Not Found!  Input File Line # 2\n== other.bas ==\n"
-     "error: **Error**  Label Not Found!  Input File Line # 3\n", "", "NAMED",
+     "error: **Error**  Label Not Found!  Input File Line # 3\n", "", "NAMED", "",
      {{"other.bas", "B: PRINT 1\nGOTO B\nGOSUB [A]\n"}}},
     // Programs of several files (#include): each place in the file it stands in.
     {"a label not found in an included file is shown in that file", Ask::kDiagnostics,
      "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
-     "--directives", "NAMED", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n", false}}},
+     "--directives", "NAMED", "", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n", false}}},
     {"the same in an included file that is open", Ask::kDiagnostics,
      "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
-     "--directives", "NAMED", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n"}}},
+     "--directives", "NAMED", "", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n"}}},
     {"an included file's labels serve the including file and the other way round", Ask::kDiagnostics,
      "#include \"lib.bas\"\nGOSUB CHIME\nDONE: GOTO [NOWHERE]\n",
-     "error: **Error**  Label Not Found!  Input File Line # 3\n== lib.bas ==\n", "--directives", "NAMED",
+     "error: **Error**  Label Not Found!  Input File Line # 3\n== lib.bas ==\n", "--directives", "NAMED", "",
      {{"lib.bas", "CHIME: GOTO DONE\n", false}}},
     {"an include not found is an error on its line", Ask::kDiagnostics, "A: GOTO A\n[#include \"gone.bas\"]\n",
      "error: \"gone.bas\" not found; looked in /\n", "--directives"},
     {"a directive error in an included file", Ask::kDiagnostics, "#include \"lib.bas\"\nA: GOTO A\n",
-     "== lib.bas ==\nerror: #endif without #ifdef\n", "--directives", "NAMED",
+     "== lib.bas ==\nerror: #endif without #ifdef\n", "--directives", "NAMED", "",
      {{"lib.bas", "PRINT 1\n[#endif]\n", false}}},
     {"definition in an included file", Ask::kDefinition, "#include \"lib.bas\"\nGOSUB CH|IME\n", "", "--directives",
-     "NAMED", {{"lib.bas", "[CHIME]: RETURN\n", false}}},
+     "NAMED", "", {{"lib.bas", "[CHIME]: RETURN\n", false}}},
     {"definition from an included file that is open", Ask::kDefinition,
-     "#include \"lib.bas\"\nGOSUB CHIME\n[DONE]: END\n", "", "--directives", "NAMED",
+     "#include \"lib.bas\"\nGOSUB CHIME\n[DONE]: END\n", "", "--directives", "NAMED", "",
      {{"lib.bas", "CHIME: GOTO DO|NE\n"}}},
     {"references in every file", Ask::kReferencesAll, "#include \"lib.bas\"\nGOSUB [CH|IME]\n", "", "--directives",
-     "NAMED", {{"lib.bas", "[CHIME]: PRINT 1\nGOTO [CHIME]\n", false}}},
+     "NAMED", "", {{"lib.bas", "[CHIME]: PRINT 1\nGOTO [CHIME]\n", false}}},
     {"references from an open included file", Ask::kReferences, "#include \"lib.bas\"\nGOSUB [CHIME]\nEND\n", "",
-     "--directives", "NAMED", {{"lib.bas", "C|HIME: RETURN\n"}}},
+     "--directives", "NAMED", "", {{"lib.bas", "C|HIME: RETURN\n"}}},
     {"rename edits every file that holds the label", Ask::kRename, "#include \"lib.bas\"\nGOSUB C|HIME\n",
-     "#include \"lib.bas\"\nGOSUB NAMED\n== lib.bas ==\nNAMED: GOTO NAMED\n", "--directives", "NAMED",
+     "#include \"lib.bas\"\nGOSUB NAMED\n== lib.bas ==\nNAMED: GOTO NAMED\n", "--directives", "NAMED", "",
      {{"lib.bas", "CHIME: GOTO CHIME\n", false}}},
     {"a rename onto a label of an included file is refused", Ask::kRename, "#include \"lib.bas\"\n|A: GOSUB CHIME\n",
      "refused: a label CHIME exists already (input line 1); letter case does not tell labels apart, so A is not "
      "renamed",
-     "--directives", "CHIME", {{"lib.bas", "CHIME: GOTO A\n", false}}},
+     "--directives", "CHIME", "", {{"lib.bas", "CHIME: GOTO A\n", false}}},
     {"completion offers the labels of included files", Ask::kCompletion, "#include \"lib.bas\"\nSTART: GOSUB [|]\n",
-     "CHIME START", "--directives", "NAMED", {{"lib.bas", "CHIME: GOTO START\n", false}}},
+     "CHIME START", "--directives", "NAMED", "", {{"lib.bas", "CHIME: GOTO START\n", false}}},
     {"completion offers defined names where a label is read", Ask::kCompletion,
      "#define TARGET START\nSTART: GOTO [|]\n", "START SPEED TARGET", "--define=SPEED=9"},
     {"completion of a defined name begun", Ask::kCompletion, "#define SPEED 9\nPRINT [S|]\n", "SPEED",
      "--directives"},
     {"document links on the include lines that were followed", Ask::kLinks,
      "#include \"[lib.bas]\"\n  #INCLUDE   \"[sub/more.bas]\"\n#include \"gone.bas\"\nGOSUB CHIME\n",
-     "lib.bas\nsub/more.bas\n", "--directives", "NAMED",
+     "lib.bas\nsub/more.bas\n", "--directives", "NAMED", "",
      {{"lib.bas", "CHIME: RETURN\n", false}, {"sub/more.bas", "PRINT 2\n"}}},
     {"document links in an included file", Ask::kLinks, "#include \"lib.bas\"\n", "more.bas\n", "--directives",
-     "NAMED", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
+     "NAMED", "", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
@@ -605,6 +624,12 @@ const FeatureRow kRows[] = {
     {"semantic tokens of a reference in a string cut the string", Ask::kSemanticTokens,
      "[L]: [PRINT] [\"GOTO ][L][\"] + [\"][XX][ ][L][\"]\n",
      "label* keyword string label string string macro string label string"},
+    {"semantic tokens as a delta", Ask::kSemanticTokensDelta,
+     "[A]: [PRINT] [1]\n[B]: [GOSUB] [A]:[GOTO] [C]\n[C]: [END]\n",
+     "label* keyword number label* keyword label keyword label label* keyword", "", "NAMED",
+     "A: PRINT 1\nB: GOSUB A:GOTO B\nREM x\nC: END\n"},
+    {"semantic tokens as a delta from nothing", Ask::kSemanticTokensDelta, "[A]: [GOTO] [A] [REM loop]\n",
+     "label* keyword label comment"},
     {"semantic tokens past the limits and across a lone CR", Ask::kSemanticTokens,
      "[L]: [PRINT] [1]\n[PRINT] [2]\n[PRINT] [3]\n[M]: [GOTO] [L]:\r[GOSUB] [M]\n",
      "label* keyword number keyword number keyword number label* keyword label keyword label", "-N29990"},
