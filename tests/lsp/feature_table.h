@@ -10,18 +10,20 @@
 namespace velprep::lsp::testing {
 
 enum class Ask {
-  kDiagnostics,     // every diagnostic's range; the text: "error: MESSAGE" lines
-  kDefinition,      // the definition's range; no text
-  kReferences,      // the references' ranges, without the definition
-  kReferencesAll,   // the same with the definition
-  kPrepareRename,   // the range; the text: the placeholder, or "refused: MESSAGE"
-  kRename,          // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
-  kHover,           // the range; the text: the hover's value
-  kCompletion,      // the range replaced; the text: the labels offered, blank-separated
-  kSymbols,         // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
-  kInlayHints,      // no ranges; the text: the program with each hint put in at its place as {LABEL}
-  kCodeActions,     // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
-  kSemanticTokens,  // each token's range; the text: the tokens' types, blank-separated (a definition with *)
+  kDiagnostics,    // every diagnostic's range; the text: "error: MESSAGE" lines
+  kDefinition,     // the definition's range; no text
+  kReferences,     // the references' ranges, without the definition
+  kReferencesAll,  // the same with the definition
+  kPrepareRename,  // the range; the text: the placeholder, or "refused: MESSAGE"
+  kRename,         // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
+  kHover,          // the range; the text: the hover's value
+  kCompletion,     // the range replaced; the text: the labels offered, blank-separated
+  kSymbols,        // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
+  kInlayHints,     // no ranges; the text: the program with each hint put in at its place as {LABEL}
+  kCodeActions,    // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
+  kSemanticTokens,
+  kSemanticTokensDelta,  // the same, as a delta applied to the tokens of the text `before`  // each token's range; the
+                         // text: the tokens' types, blank-separated (a definition with *)
 };
 
 struct FeatureRow {
@@ -31,6 +33,7 @@ struct FeatureRow {
   std::string text;     // what the answer says beside its ranges
   const char* options = "";
   const char* newName = "NAMED";
+  const char* before = "";  // kSemanticTokensDelta: the text the document held first
 };
 
 }  // namespace velprep::lsp::testing

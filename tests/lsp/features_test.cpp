@@ -208,19 +208,38 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       }
       break;
     }
-    case Ask::kSemanticTokens: {
+    case Ask::kSemanticTokens:
+    case Ask::kSemanticTokensDelta: {
       static const char* const kTypes[] = {"label", "keyword", "comment", "string", "number", "macro"};
-      const Json data =
-          c.Result("textDocument/semanticTokens/full", {{"textDocument", {{"uri", "file:///prog.bas"}}}})["data"];
+      const Json document = {{"textDocument", {{"uri", "file:///prog.bas"}}}};
+      std::vector<std::uint32_t> data;
+      if (row.ask == Ask::kSemanticTokens) {
+        data = c.Result("textDocument/semanticTokens/full", document)["data"].get<std::vector<std::uint32_t>>();
+      } else {
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///prog.bas"}, {"version", 2}}},
+                                            {"contentChanges", {{{"text", row.before}}}}});
+        const Json first = c.Result("textDocument/semanticTokens/full", document);
+        data = first["data"].get<std::vector<std::uint32_t>>();
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///prog.bas"}, {"version", 3}}},
+                                            {"contentChanges", {{{"text", plain.text}}}}});
+        Json asked = document;
+        asked["previousResultId"] = first["resultId"];
+        const Json delta = c.Result("textDocument/semanticTokens/full/delta", asked);
+        for (const Json& edit : delta["edits"]) {
+          const auto start = data.begin() + edit["start"].get<std::ptrdiff_t>();
+          data.erase(start, start + edit["deleteCount"].get<std::ptrdiff_t>());
+          const std::vector<std::uint32_t> inserted = edit["data"].get<std::vector<std::uint32_t>>();
+          data.insert(data.begin() + edit["start"].get<std::ptrdiff_t>(), inserted.begin(), inserted.end());
+        }
+      }
       std::uint64_t line = 0, start = 0;
       for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
-        const std::uint64_t lineDelta = data[i];
-        start = lineDelta == 0 ? start + data[i + 1].get<std::uint64_t>() : data[i + 1].get<std::uint64_t>();
-        line += lineDelta;
+        start = data[i] == 0 ? start + data[i + 1] : data[i + 1];
+        line += data[i];
         ranges.push_back({{"start", {{"line", line}, {"character", start}}},
-                          {"end", {{"line", line}, {"character", start + data[i + 2].get<std::uint64_t>()}}}});
+                          {"end", {{"line", line}, {"character", start + data[i + 2]}}}});
         if (!text.empty()) text += ' ';
-        text += kTypes[data[i + 3].get<std::size_t>()];
+        text += kTypes[data[i + 3]];
         if (data[i + 4] == 1) text += '*';
       }
       break;
@@ -454,6 +473,12 @@ const FeatureRow kRows[] = {
     {"semantic tokens of a reference in a string cut the string", Ask::kSemanticTokens,
      "[L]: [PRINT] [\"GOTO ][L][\"] + [\"][XX][ ][L][\"]\n",
      "label* keyword string label string string macro string label string"},
+    {"semantic tokens as a delta", Ask::kSemanticTokensDelta,
+     "[A]: [PRINT] [1]\n[B]: [GOSUB] [A]:[GOTO] [C]\n[C]: [END]\n",
+     "label* keyword number label* keyword label keyword label label* keyword", "", "NAMED",
+     "A: PRINT 1\nB: GOSUB A:GOTO B\nREM x\nC: END\n"},
+    {"semantic tokens as a delta from nothing", Ask::kSemanticTokensDelta, "[A]: [GOTO] [A] [REM loop]\n",
+     "label* keyword label comment"},
     {"semantic tokens past the limits and across a lone CR", Ask::kSemanticTokens,
      "[L]: [PRINT] [1]\n[PRINT] [2]\n[PRINT] [3]\n[M]: [GOTO] [L]:\r[GOSUB] [M]\n",
      "label* keyword number keyword number keyword number label* keyword label keyword label", "-N29990"},
