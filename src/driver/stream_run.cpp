@@ -54,6 +54,7 @@ bool StreamRun::Passes(std::istream& input, std::ostream& output, SourceProvider
   directives.on = settings_.extras.directives;
   directives.defines = settings_.extras.defines;
   directives.provider = sources;
+  directives.hashSources = !settings_.extras.mapPath.empty();
   document_.sources[0].path = settings_.inputPath;
   return RunPasses(document_, input, output, check_ ? static_cast<Reporter&>(*check_) : consoleReporter_);
 }
