@@ -66,6 +66,7 @@ class WarningCheck : public Reporter {
   bool WantsReplacementsIn(const VelBasicLine& statement) const override;
   void LabelReferenced(std::string_view label) override;
   void IncludeNamed(const IncludeLine& line) override { next_.IncludeNamed(line); }
+  void ConditionClosed(const ConditionalLines& lines) override { next_.ConditionClosed(lines); }
 
   // One finding as ForEachLocated hands it over; the text is valid during the call only.
   struct Located {
