@@ -230,6 +230,13 @@ constexpr LongOption kLongOptions[] = {
      },
      "write every diagnostic and warning of the run to FILE as a SARIF 2.1.0\n"
      "log, for code-scanning views and CI"},
+    {"deps", "FILE", false,
+     [](CommandLine& line, std::string_view value) {
+       line.settings.extras.depsPath = value;
+       return std::string();
+     },
+     "write to FILE a make dependency line, as compilers' -MD does: the output\n"
+     "file, a colon, then the input and every file it included"},
     {"directives", "", false,
      [](CommandLine& line, std::string_view) {
        line.settings.extras.directives = true;

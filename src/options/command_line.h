@@ -29,6 +29,7 @@ struct RunExtras {
   bool stats = false;     // --stats: the budget table after the total
   bool quiet = false;     // --quiet: no progress lines on standard output
   std::string sarifPath;  // --sarif=FILE; empty: no SARIF log
+  std::string depsPath;   // --deps=FILE: the make dependency line; empty: none
   bool carets = true;     // --caret=no: no source line and caret under the located lines
   // --color: whether the located lines on standard error are coloured; kAuto only when
   // standard error is a terminal and NO_COLOR is not set.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,6 +212,23 @@ TEST(DirectivesTest, FifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "100 PRINT 1\r\n");
   EXPECT_EQ(run.errors, "main.bas:1:1: error: \"pipe.bas\": pipe.bas is not a regular file\n");
+}
+
+// An included file that opens but cannot be read (the process's own memory reads as an
+// I/O error at offset 0) stops the run as an input that cannot be read does: exit status
+// 2, the previous output kept.
+TEST(DirectivesTest, ReadErrorInAnIncludedFileKeepsThePreviousOutput) {
+  struct stat status {};
+  if (::stat("/proc/self/mem", &status) != 0) GTEST_SKIP() << "no /proc/self/mem here";
+  TempDir dir;
+  WriteFileBytes(dir.File("main.bas"), "PRINT 1\n#include \"/proc/self/mem\"\nPRINT 2\n");
+  WriteFileBytes(dir.File("out.bas"), "OLD\n");
+  const testing::BinaryRun run = RunVelprepBinary({"main.bas", "out.bas", "--directives"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "OLD\n");
+  EXPECT_EQ(run.console, "Reading File...\n");
+  EXPECT_EQ(run.errors, "main.bas:2:1: error: \"/proc/self/mem\": /proc/self/mem could not be read: " +
+                            std::string(std::strerror(EIO)) + "\n");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 ;; through it: waits for the diagnostics in Flymake, goes to a label's definition with
 ;; xref, lists a label's references, hovers a reference through eldoc, asks for the
 ;; semantic tokens and the inlay hints through eglot's connection (eglot 1.9 shows
-;; neither), completes a label name, renames a label and checks the edited buffer and the
+;; neither), applies the quick fix of a target after THEN with eglot's code action
+;; command, completes a label name, renames a label and checks the edited buffer and the
 ;; token delta, and turns the hints off in the settings.
 ;; Prints "velprep-lsp eglot test: passed" and exits 0 when every check holds; otherwise
 ;; it names each check that failed and exits 1.
@@ -252,6 +253,23 @@ the buffer."
                                          (4 2 "130") (5 2 "140") (6 2 "150")))
                           hints))
 
+    ;; The quick fix of the target after THEN, through eglot's own command: with one
+    ;; quick fix at the warning, eglot applies it without asking.
+    (let ((unreplaced (cl-find-if (lambda (d) (string-match-p "after THEN" (flymake-diagnostic-text d)))
+                                  (flymake-diagnostics))))
+      (velprep-test-check "the target after THEN has its warning" unreplaced)
+      (when unreplaced
+        (eglot-code-actions (flymake-diagnostic-beg unreplaced) (flymake-diagnostic-end unreplaced) "quickfix" t)
+        (let ((lines (velprep-test-lines)))
+          (velprep-test-check "the quick fix writes XX in front of the target" (equal (nth 6 lines) "  IF X THEN XX START")
+                              lines))
+        (eglot--signal-textDocument/didChange)
+        (velprep-test-check "the fixed program has no warning left"
+                            (velprep-test-wait (lambda () (null (velprep-test-warnings))))
+                            (velprep-test-warnings))
+        (let ((hints (velprep-test-inlay-hints)))
+          (velprep-test-check "the fixed target shows the number it gets" (member '(6 20 "→ 100") hints) hints))))
+
     ;; Complete a label after GOTO on a new line at the end.
     (goto-char (point-max))
     (insert "  GOTO S")
@@ -280,6 +298,10 @@ the buffer."
         (velprep-test-check "the renamed label has its tokens"
                             (let ((texts (velprep-test-token-texts (cdr full))))
                               (and (member "1:8 Display label" texts) (member "3:0 Display label declaration" texts)))
+                            (velprep-test-token-texts (cdr full)))
+        (velprep-test-check "the marker of the quick fix and its target have their tokens"
+                            (let ((texts (velprep-test-token-texts (cdr full))))
+                              (and (member "6:12 XX macro" texts) (member "6:15 START label" texts)))
                             (velprep-test-token-texts (cdr full))))
       (let ((refusal (condition-case failure
                          (progn (velprep-test-request :textDocument/semanticTokens/full/delta

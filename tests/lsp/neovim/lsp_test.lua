@@ -2,8 +2,9 @@
 --   VELPREP_LSP=/path/to/velprep-lsp nvim --headless --clean -c "luafile lsp_test.lua"
 -- Opens a program with a missing label, waits for the diagnostic, goes to a label's
 -- definition, hovers a reference, asks for the semantic tokens and the inlay hints (which
--- Neovim 0.7 cannot show), renames a label and checks the edited buffer and the token
--- delta, and turns the hints off. Prints
+-- Neovim 0.7 cannot show), applies the quick fix of a target after THEN with Neovim's
+-- code action command, renames a label and checks the edited buffer and the token delta,
+-- and turns the hints off. Prints
 -- "velprep-lsp neovim test: passed" and exits 0 when every check holds; exits 1 at the
 -- first that does not, saying which.
 
@@ -155,6 +156,32 @@ check("the inlay hints show each statement's number and the number of the GOSUB'
   vim.deep_equal(hints, { "0:7 100", "1:2 110", "1:12 → 130", "2:2 120", "4:2 130", "5:2 140", "6:2 150" }),
   hints or failure)
 
+-- The quick fix of the target after THEN, through Neovim's code action command on the
+-- warning's line; the choice that vim.ui.select would ask for is the quick fix's title.
+vim.api.nvim_win_set_cursor(0, { 7, 12 })
+local offered = {}
+local select = vim.ui.select
+vim.ui.select = function(items, options, choose)
+  local chosen
+  for _, item in ipairs(items) do
+    local title = options.format_item(item)
+    table.insert(offered, title)
+    if title == "Write XX in front of START" then chosen = item end
+  end
+  choose(chosen)
+end
+vim.lsp.buf.code_action()
+vim.wait(10000, function() return #offered > 0 end, 20)
+vim.ui.select = select
+check("the quick fix is offered at the warning", vim.tbl_contains(offered, "Write XX in front of START"), offered)
+check("the quick fix writes XX in front of the target",
+  vim.api.nvim_buf_get_lines(buffer, 6, 7, false)[1] == "  IF X THEN XX START", vim.api.nvim_buf_get_lines(buffer, 0, -1, false))
+check("the fixed program has no warning left", vim.wait(10000, function()
+  return #vim.diagnostic.get(buffer, { severity = vim.diagnostic.severity.WARN }) == 0
+end, 20), vim.diagnostic.get(buffer, { severity = vim.diagnostic.severity.WARN }))
+hints, failure = inlay_hints()
+check("the fixed target shows the number it gets", hints ~= nil and vim.tbl_contains(hints, "6:20 → 100"), hints or failure)
+
 -- Rename SHOW from its definition, and apply the edit to the buffer.
 local edit = request("textDocument/rename", vim.tbl_extend("force", at(3, 1), { newName = "Display" }))
 check("rename answers an edit", edit ~= nil and edit.changes ~= nil, edit)
@@ -185,6 +212,8 @@ if tokens then
   texts = full and token_texts(full.data) or {}
   check("the renamed label has its tokens",
     vim.tbl_contains(texts, "1:8 Display label") and vim.tbl_contains(texts, "3:0 Display label declaration"), texts)
+  check("the marker of the quick fix and its target have their tokens",
+    vim.tbl_contains(texts, "6:12 XX macro") and vim.tbl_contains(texts, "6:15 START label"), texts)
   local _, refusal = request("textDocument/semanticTokens/full/delta",
     { textDocument = { uri = vim.uri_from_bufnr(buffer) }, previousResultId = "no such result" })
   check("a delta against an unknown result is refused as an invalid request", refusal ~= nil and refusal.code == -32602, refusal)
