@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "document_sources.h"
 #include "features/code_actions.h"
 #include "features/completion.h"
 #include "features/diagnostics.h"
@@ -53,6 +54,11 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
       {"textDocument/documentSymbol", request(&LanguageServer::DocumentSymbols), nullptr, "/documentSymbolProvider",
        true},
       {"textDocument/hover", request(&LanguageServer::Hover), nullptr, "/hoverProvider", true},
+      {"textDocument/documentLink",
+       request(&LanguageServer::DocumentLinks),
+       nullptr,
+       "/documentLinkProvider",
+       {{"resolveProvider", false}}},
       {"textDocument/completion",
        request(&LanguageServer::Completion),
        nullptr,
@@ -194,7 +200,7 @@ void LanguageServer::DidOpen(const Json& params) {
       TextDocument(StringMember(item, "text"), version.get<std::int64_t>(), encoding_), PathOfFileUri(uri));
   unpublished_.insert(uri);
   // A run that read the file from the disk reads the client's text now.
-  DropRunsThatRead(uri);
+  DropRunsThatRead(uri, documents_[uri]->path);
 }
 
 void LanguageServer::DidChange(const Json& params) {
@@ -231,7 +237,7 @@ void LanguageServer::DidChange(const Json& params) {
   document.analysis.reset();
   const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
   unpublished_.insert(uri);
-  DropRunsThatRead(uri);
+  DropRunsThatRead(uri, document.path);
 }
 
 void LanguageServer::DidClose(const Json& params) {
@@ -241,10 +247,11 @@ void LanguageServer::DidClose(const Json& params) {
   // The files it read may be shown by another program now, or by none.
   for (const std::string& read : it->second->reads) unpublished_.insert(read);
   for (const std::string& shown : shownFrom_[uri]) unpublished_.insert(shown);
+  const std::optional<std::string> path = it->second->path;
   documents_.erase(it);
   unpublished_.erase(uri);
   // The runs that read its text read the disk now.
-  DropRunsThatRead(uri);
+  DropRunsThatRead(uri, path);
   // The client clears what it shows for a closed document when told so, unless another
   // program reads the file.
   if (ProgramOf(uri).empty()) {
@@ -253,9 +260,10 @@ void LanguageServer::DidClose(const Json& params) {
   }
 }
 
-void LanguageServer::DropRunsThatRead(const std::string& uri) {
+void LanguageServer::DropRunsThatRead(const std::string& uri, const std::optional<std::string>& path) {
   for (auto& [other, document] : documents_) {
-    if (other != uri && document->reads.count(uri) != 0) {
+    if (other == uri) continue;
+    if (document->reads.count(uri) != 0 || (path && document->readPaths.count(*path) != 0)) {
       document->analysis.reset();
       unpublished_.insert(other);
     }
@@ -282,6 +290,17 @@ std::string LanguageServer::ProgramOf(const std::string& uri) const {
 }
 
 LanguageServer::ProgramPlace LanguageServer::PlaceOf(const std::string& uri) {
+  // Which document includes which is known from their runs: each open document that no
+  // other one reads is run first, if it has not been since it changed.
+  for (bool ran = true; ran;) {
+    ran = false;
+    for (auto& [other, document] : documents_) {
+      if (!document->analysis && ProgramOf(other) == other) {
+        AnalysisOf(*document);
+        ran = true;
+      }
+    }
+  }
   const std::string program = ProgramOf(uri);
   if (!program.empty() && program != uri) {
     OpenDocument& document = *documents_.at(program);
@@ -307,11 +326,22 @@ LanguageServer::OpenDocument& LanguageServer::DocumentOf(const Json& params) {
 
 const Analysis& LanguageServer::AnalysisOf(OpenDocument& document) {
   if (document.analysis) return *document.analysis;
-  document.analysis = Analyze(document.text.text(), options_);
+  // The #include lines read the open documents first, as the client holds them.
+  DocumentSources sources(
+      [this](const std::string& path) -> const std::string* {
+        for (const auto& [uri, open] : documents_) {
+          if (open->path && *open->path == path) return &open->text.text();
+        }
+        return nullptr;
+      },
+      options_.includeDirs);
+  document.analysis = Analyze(document.text.text(), options_, document.path.value_or(""), &sources);
   document.includedUris.clear();
   document.includedTexts.clear();
   document.reads.clear();
+  document.readPaths.clear();
   for (const IncludedFile& file : document.analysis->included) {
+    document.readPaths.insert(file.path);
     // An open document is named by the client's URI for it.
     std::string uri = FileUriOfPath(file.path);
     for (const auto& [other, open] : documents_) {
@@ -544,6 +574,18 @@ Json LanguageServer::DocumentSymbols(const Json& params) {
   return symbols;
 }
 
+Json LanguageServer::DocumentLinks(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  const Analysis& analysis = AnalysisOf(*place.program);
+  Json links = Json::array();
+  // The file name of each #include line that was followed leads to the file it read.
+  for (const Analysis::IncludeLink& link : analysis.includeLinks) {
+    if (link.name.file != place.file || !link.file) continue;
+    links.push_back({{"range", RangeOf(*place.program, link.name)}, {"target", UriOf(place, *link.file)}});
+  }
+  return links;
+}
+
 Json LanguageServer::Hover(const Json& params) {
   const ProgramPlace place = PlaceOfRequest(params);
   const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
@@ -568,8 +610,9 @@ Json LanguageServer::Completion(const Json& params) {
   const Range range = document.text.RangeOf(completions.replaced.begin, completions.replaced.end);
   const Json replaced = {{"start", ToJson(range.start)}, {"end", ToJson(range.end)}};
   for (const LabelCompletion& item : completions.items) {
+    // A label is a reference; a defined name a constant.
     items.push_back({{"label", item.label},
-                     {"kind", 18},
+                     {"kind", item.definedName ? 21 : 18},
                      {"detail", item.detail},
                      {"textEdit", {{"range", replaced}, {"newText", item.label}}}});
   }

@@ -57,6 +57,7 @@ class LanguageServer {
     // and the set of them, which stays while the analysis is dropped until the next run.
     std::vector<std::string> includedUris;
     std::set<std::string> reads;
+    std::set<std::string> readPaths;  // the same files by their paths as found
     // The texts of included files that are not open, for their positions; made on demand.
     std::vector<std::unique_ptr<TextDocument>> includedTexts;
     // The semantic tokens last sent for it, which a delta is made against, and their id.
@@ -93,9 +94,9 @@ class LanguageServer {
   const Analysis& AnalysisOf(OpenDocument& document);
   // The analysis with the places the run did not read, for the requests that navigate.
   const Analysis& NavigationOf(OpenDocument& document);
-  // Drops the runs that read `uri` (its text changed, or now comes from elsewhere) and
-  // marks them for publishing.
-  void DropRunsThatRead(const std::string& uri);
+  // Drops the runs that read `uri`, the file at `path` (its text changed, or now comes
+  // from elsewhere), and marks them for publishing.
+  void DropRunsThatRead(const std::string& uri, const std::optional<std::string>& path);
   // The open document whose run shows the places of `uri`: the top of the documents
   // that include it, or the document itself; empty when no open document reads it.
   std::string ProgramOf(const std::string& uri) const;
@@ -113,6 +114,7 @@ class LanguageServer {
   Json PrepareRename(const Json& params);
   Json Rename(const Json& params);
   Json DocumentSymbols(const Json& params);
+  Json DocumentLinks(const Json& params);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
   Json InlayHints(const Json& params);

@@ -687,6 +687,21 @@ TEST(Driver, SourceMap) {
   for (const Case& c : kMapCases) Check(c);
 }
 
+// The map, the log and the dependency file of one run are each put in place of the old one.
+TEST(Driver, MapLogAndDependencyFileOfOneRun) {
+  TempDir dir;
+  for (const char* name : {"out.bas", "out.map", "out.sarif", "out.d"}) WriteFileBytes(dir.File(name), kOld);
+  WriteFileBytes(dir.File("in.bas"), kProgram);
+  const BinaryRun run =
+      RunVelprepBinary({"in.bas", "out.bas", "--map=out.map", "--sarif=out.sarif", "--deps=out.d"}, dir.path());
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ("", run.errors);
+  EXPECT_EQ(kProgramOut, ReadFileBytes(dir.File("out.bas")));
+  EXPECT_EQ(kProgramMap, ReadFileBytes(dir.File("out.map")));
+  EXPECT_EQ("out.bas: in.bas\n", ReadFileBytes(dir.File("out.d")));
+  EXPECT_NE(std::string::npos, ReadFileBytes(dir.File("out.sarif")).find("\"version\": \"2.1.0\""));
+}
+
 // --warn and --stats add to standard error and behind the total; the console lines, the
 // output file and the exit status stay as they are, unless --warn=error is given.
 const std::string kUnreplaced = "START:\n  INPUT K\n  IF K = 0 THEN START\n  GOTO START\n";

@@ -3,11 +3,18 @@
 // conversations that take more than one request (edits, options from the client).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <tuple>
 
 #include "conversation.h"
 #include "feature_table.h"
+#include "features/semantic_tokens.h"
+#include "protocol/file_uri.h"
 #include "protocol/text_document.h"
 
 namespace velprep::lsp::testing {
@@ -65,16 +72,18 @@ std::string WithHints(const std::string& text, const Json& hints) {
   return out + text.substr(from);
 }
 
-// A row's program without its marks, and the byte offset of its `|`.
+// A row's program without its marks, and the byte offset of its `|`, if it has one.
 struct Plain {
   std::string text;
   std::size_t at = 0;
+  bool marked = false;
 };
 Plain WithoutMarks(const std::string& annotated) {
   Plain plain;
   for (const char c : annotated) {
     if (c == '|') {
       plain.at = plain.text.size();
+      plain.marked = true;
     } else if (c != '[' && c != ']') {
       plain.text += c;
     }
@@ -114,37 +123,117 @@ std::string RangeText(const Json& r) {
          r["end"]["character"].dump();
 }
 
+// The files of a row: prog.bas, then the others, with their URIs. A row of one file
+// names it file:///prog.bas; the files of a row of several stand in a folder of their
+// own, those that are not open written there.
+class RowFiles {
+ public:
+  struct File {
+    std::string name;
+    std::string uri;
+    Plain plain;
+    bool open;
+  };
+
+  explicit RowFiles(const FeatureRow& row) {
+    if (!row.files.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "velprep-lsp-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
+      folder_ = pattern;
+    }
+    Add("prog.bas", row.program, true);
+    for (const FeatureFile& f : row.files) Add(f.name, f.program, f.open);
+  }
+  ~RowFiles() {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  RowFiles(const RowFiles&) = delete;
+  RowFiles& operator=(const RowFiles&) = delete;
+
+  std::vector<File> files;
+
+  const File* Named(const std::string& uri) const {
+    for (const File& f : files) {
+      if (f.uri == uri) return &f;
+    }
+    return nullptr;
+  }
+  // The file with the `|` (prog.bas when none has it).
+  const File& Asked() const {
+    for (const File& f : files) {
+      if (f.plain.marked) return f;
+    }
+    return files.front();
+  }
+  // The files' texts one after the other, each made by `of`, behind a line that names it
+  // (but the first).
+  template <typename Of>
+  std::string Joined(Of of) const {
+    std::string joined;
+    for (const File& f : files) {
+      if (&f != &files.front()) joined += "== " + f.name + " ==\n";
+      joined += of(f);
+    }
+    return joined;
+  }
+
+ private:
+  void Add(const std::string& name, const std::string& annotated, bool open) {
+    File file{name, "file:///" + name, WithoutMarks(annotated), open};
+    if (!folder_.empty()) {
+      const std::filesystem::path path = std::filesystem::path(folder_) / name;
+      file.uri = FileUriOfPath(path.string());
+      if (!open) std::ofstream(path, std::ios::binary) << file.plain.text;
+    }
+    files.push_back(std::move(file));
+  }
+
+  std::string folder_;
+};
+
 // Runs a row: the answer as the program with its ranges, and the text beside them.
 std::pair<std::string, std::string> Answer(const FeatureRow& row) {
-  const Plain plain = WithoutMarks(row.program);
+  const RowFiles files(row);
   Conversation c;
   c.Initialize({{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}, {{"options", row.options}});
-  c.Open(plain.text);
-  const TextDocument document(plain.text, 1, PositionEncoding::kUtf16);
-  const Position position = document.PositionAt(plain.at);
-  Json params = Conversation::At(position.line, position.character);
-  std::vector<Json> ranges;
+  for (const RowFiles::File& f : files.files) {
+    if (f.open) c.Open(f.plain.text, f.uri);
+  }
+  const RowFiles::File& asked = files.Asked();
+  const TextDocument document(asked.plain.text, 1, PositionEncoding::kUtf16);
+  const Position position = document.PositionAt(asked.plain.at);
+  Json params = Conversation::At(position.line, position.character, asked.uri);
+  std::map<std::string, std::vector<Json>> ranges;  // by URI
+  std::map<std::string, std::string> texts;         // by URI
   std::string text;
   const auto refused = [&](const Json& response) {
     text = "refused: " + response["error"]["message"].get<std::string>();
   };
+  const auto add = [&](const Json& location) {
+    EXPECT_NE(files.Named(location["uri"]), nullptr) << row.name << ": " << location.dump();
+    ranges[location["uri"]].push_back(location["range"]);
+  };
   switch (row.ask) {
     case Ask::kDiagnostics:
-      for (const Json& d : c.Diagnostics()) {
-        ranges.push_back(d["range"]);
-        const int severity = d["severity"];
-        text += severity == 1 ? "error: " : severity == 2 ? "warning[" + d.value("code", "") + "]: " : "note: ";
-        text += d["message"].get<std::string>();
-        text += '\n';
+      for (const auto& [uri, diagnostics] : c.AllDiagnostics()) {
+        for (const Json& d : diagnostics) {
+          add({{"uri", uri}, {"range", d["range"]}});
+          const int severity = d["severity"];
+          std::string& lines = texts[uri];
+          lines += severity == 1 ? "error: " : severity == 2 ? "warning[" + d.value("code", "") + "]: " : "note: ";
+          lines += d["message"].get<std::string>();
+          lines += '\n';
+        }
       }
+      text = files.Joined([&](const RowFiles::File& f) { return texts[f.uri]; });
       break;
     case Ask::kDefinition:
-      for (const Json& l : c.Result("textDocument/definition", params)) ranges.push_back(l["range"]);
+      for (const Json& l : c.Result("textDocument/definition", params)) add(l);
       break;
     case Ask::kReferences:
     case Ask::kReferencesAll: {
       params["context"] = {{"includeDeclaration", row.ask == Ask::kReferencesAll}};
-      for (const Json& l : c.Result("textDocument/references", params)) ranges.push_back(l["range"]);
+      for (const Json& l : c.Result("textDocument/references", params)) add(l);
       break;
     }
     case Ask::kPrepareRename: {
@@ -152,7 +241,7 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       if (response.contains("error")) {
         refused(response);
       } else if (!response["result"].is_null()) {
-        ranges.push_back(response["result"]["range"]);
+        ranges[asked.uri].push_back(response["result"]["range"]);
         text = response["result"]["placeholder"];
       }
       break;
@@ -163,36 +252,50 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       if (response.contains("error")) {
         refused(response);
       } else {
-        text = ApplyEdits(plain.text, response["result"]["changes"]["file:///prog.bas"]);
+        const Json& changes = response["result"]["changes"];
+        for (const auto& [uri, edits] : changes.items()) {
+          EXPECT_NE(files.Named(uri), nullptr) << row.name << ": " << uri;
+        }
+        text = files.Joined([&](const RowFiles::File& f) {
+          return changes.contains(f.uri) ? ApplyEdits(f.plain.text, changes[f.uri]) : f.plain.text;
+        });
       }
       break;
     }
     case Ask::kHover: {
       const Json hover = c.Result("textDocument/hover", params);
       if (!hover.is_null()) {
-        if (hover.contains("range")) ranges.push_back(hover["range"]);
+        if (hover.contains("range")) ranges[asked.uri].push_back(hover["range"]);
         text = hover["contents"]["value"];
       }
       break;
     }
     case Ask::kCompletion: {
+      std::vector<Json>& replaced = ranges[asked.uri];
       for (const Json& item : c.Result("textDocument/completion", params)) {
-        if (ranges.empty()) ranges.push_back(item["textEdit"]["range"]);
-        EXPECT_EQ(item["textEdit"]["range"], ranges.front()) << row.name;
+        if (replaced.empty()) replaced.push_back(item["textEdit"]["range"]);
+        EXPECT_EQ(item["textEdit"]["range"], replaced.front()) << row.name;
         if (!text.empty()) text += ' ';
         text += item["label"].get<std::string>();
       }
       break;
     }
     case Ask::kSymbols:
-      for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///prog.bas"}}}})) {
+      for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", asked.uri}}}})) {
         // The whole range holds the selection range.
         const auto at = [](const Json& p) { return std::pair(p["line"].get<int>(), p["character"].get<int>()); };
         EXPECT_LE(at(s["range"]["start"]), at(s["selectionRange"]["start"])) << row.name << ": " << s.dump();
         EXPECT_GE(at(s["range"]["end"]), at(s["selectionRange"]["end"])) << row.name << ": " << s.dump();
-        ranges.push_back(s["selectionRange"]);
+        ranges[asked.uri].push_back(s["selectionRange"]);
         text +=
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
+      }
+      break;
+    case Ask::kLinks:
+      for (const Json& link : c.Result("textDocument/documentLink", {{"textDocument", {{"uri", asked.uri}}}})) {
+        ranges[asked.uri].push_back(link["range"]);
+        const RowFiles::File* target = files.Named(link["target"]);
+        text += (target != nullptr ? target->name : link["target"].get<std::string>()) + "\n";
       }
       break;
     case Ask::kCodeActions: {
@@ -202,29 +305,30 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       for (const Json& action : c.Result("textDocument/codeAction", params)) {
         EXPECT_EQ(action["kind"], "quickfix") << row.name;
         const Json& range = action["diagnostics"][0]["range"];
-        if (std::find(ranges.begin(), ranges.end(), range) == ranges.end()) ranges.push_back(range);
+        std::vector<Json>& shown = ranges[asked.uri];
+        if (std::find(shown.begin(), shown.end(), range) == shown.end()) shown.push_back(range);
         text += action["title"].get<std::string>() + (action["isPreferred"] == true ? " (preferred)" : "") + "\n" +
-                ApplyEdits(plain.text, action["edit"]["changes"]["file:///prog.bas"]);
+                ApplyEdits(asked.plain.text, action["edit"]["changes"][asked.uri]);
       }
       break;
     }
     case Ask::kSemanticTokens:
     case Ask::kSemanticTokensDelta: {
       static const char* const kTypes[] = {"label", "keyword", "comment", "string", "number", "macro"};
-      const Json document = {{"textDocument", {{"uri", "file:///prog.bas"}}}};
+      const Json document = {{"textDocument", {{"uri", asked.uri}}}};
       std::vector<std::uint32_t> data;
       if (row.ask == Ask::kSemanticTokens) {
         data = c.Result("textDocument/semanticTokens/full", document)["data"].get<std::vector<std::uint32_t>>();
       } else {
-        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///prog.bas"}, {"version", 2}}},
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", asked.uri}, {"version", 2}}},
                                             {"contentChanges", {{{"text", row.before}}}}});
         const Json first = c.Result("textDocument/semanticTokens/full", document);
         data = first["data"].get<std::vector<std::uint32_t>>();
-        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///prog.bas"}, {"version", 3}}},
-                                            {"contentChanges", {{{"text", plain.text}}}}});
-        Json asked = document;
-        asked["previousResultId"] = first["resultId"];
-        const Json delta = c.Result("textDocument/semanticTokens/full/delta", asked);
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", asked.uri}, {"version", 3}}},
+                                            {"contentChanges", {{{"text", asked.plain.text}}}}});
+        Json request = document;
+        request["previousResultId"] = first["resultId"];
+        const Json delta = c.Result("textDocument/semanticTokens/full/delta", request);
         for (const Json& edit : delta["edits"]) {
           const auto start = data.begin() + edit["start"].get<std::ptrdiff_t>();
           data.erase(start, start + edit["deleteCount"].get<std::ptrdiff_t>());
@@ -236,8 +340,8 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
         start = data[i] == 0 ? start + data[i + 1] : data[i + 1];
         line += data[i];
-        ranges.push_back({{"start", {{"line", line}, {"character", start}}},
-                          {"end", {{"line", line}, {"character", start + data[i + 2]}}}});
+        ranges[asked.uri].push_back({{"start", {{"line", line}, {"character", start}}},
+                                     {"end", {{"line", line}, {"character", start + data[i + 2]}}}});
         if (!text.empty()) text += ' ';
         text += kTypes[data[i + 3]];
         if (data[i + 4] == 1) text += '*';
@@ -245,15 +349,15 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       break;
     }
     case Ask::kInlayHints: {
-      const Position end = document.PositionAt(plain.text.size());
-      const Json asked = {
-          {"textDocument", {{"uri", "file:///prog.bas"}}},
-          {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", end.line + 1}, {"character", 0}}}}}};
-      text = WithHints(plain.text, c.Result("textDocument/inlayHint", asked));
+      const Position end = document.PositionAt(asked.plain.text.size());
+      const Json range = {{"start", {{"line", 0}, {"character", 0}}},
+                          {"end", {{"line", end.line + 1}, {"character", 0}}}};
+      text = WithHints(asked.plain.text,
+                       c.Result("textDocument/inlayHint", {{"textDocument", {{"uri", asked.uri}}}, {"range", range}}));
       break;
     }
   }
-  return {Bracketed(plain.text, ranges), text};
+  return {files.Joined([&](const RowFiles::File& f) { return Bracketed(f.plain.text, ranges[f.uri]); }), text};
 }
 
 const std::string kLong(160, 'y');
@@ -442,6 +546,54 @@ const FeatureRow kRows[] = {
      "warning[unreplaced]: label START after THEN is not replaced by a line number; write XX in front of it\n"},
     {"places on the first line stand behind a byte order mark", Ask::kDefinition,
      "\xEF\xBB\xBF[START]: IF A THEN START\n  GOTO ST|ART\n", ""},
+    {"two programs open, each with its own diagnostics", Ask::kDiagnostics, "A: GOTO A\nGOTO [B]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\n== other.bas ==\n"
+     "error: **Error**  Label Not Found!  Input File Line # 3\n", "", "NAMED", "",
+     {{"other.bas", "B: PRINT 1\nGOTO B\nGOSUB [A]\n"}}},
+    // Programs of several files (#include): each place in the file it stands in.
+    {"a label not found in an included file is shown in that file", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
+     "--directives", "NAMED", "", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n", false}}},
+    {"the same in an included file that is open", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
+     "--directives", "NAMED", "", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n"}}},
+    {"an included file's labels serve the including file and the other way round", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\nDONE: GOTO [NOWHERE]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 3\n== lib.bas ==\n", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: GOTO DONE\n", false}}},
+    {"an include not found is an error on its line", Ask::kDiagnostics, "A: GOTO A\n[#include \"gone.bas\"]\n",
+     "error: \"gone.bas\" not found; looked in /\n", "--directives"},
+    {"a directive error in an included file", Ask::kDiagnostics, "#include \"lib.bas\"\nA: GOTO A\n",
+     "== lib.bas ==\nerror: #endif without #ifdef\n", "--directives", "NAMED", "",
+     {{"lib.bas", "PRINT 1\n[#endif]\n", false}}},
+    {"definition in an included file", Ask::kDefinition, "#include \"lib.bas\"\nGOSUB CH|IME\n", "", "--directives",
+     "NAMED", "", {{"lib.bas", "[CHIME]: RETURN\n", false}}},
+    {"definition from an included file that is open", Ask::kDefinition,
+     "#include \"lib.bas\"\nGOSUB CHIME\n[DONE]: END\n", "", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: GOTO DO|NE\n"}}},
+    {"references in every file", Ask::kReferencesAll, "#include \"lib.bas\"\nGOSUB [CH|IME]\n", "", "--directives",
+     "NAMED", "", {{"lib.bas", "[CHIME]: PRINT 1\nGOTO [CHIME]\n", false}}},
+    {"references from an open included file", Ask::kReferences, "#include \"lib.bas\"\nGOSUB [CHIME]\nEND\n", "",
+     "--directives", "NAMED", "", {{"lib.bas", "C|HIME: RETURN\n"}}},
+    {"rename edits every file that holds the label", Ask::kRename, "#include \"lib.bas\"\nGOSUB C|HIME\n",
+     "#include \"lib.bas\"\nGOSUB NAMED\n== lib.bas ==\nNAMED: GOTO NAMED\n", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: GOTO CHIME\n", false}}},
+    {"a rename onto a label of an included file is refused", Ask::kRename, "#include \"lib.bas\"\n|A: GOSUB CHIME\n",
+     "refused: a label CHIME exists already (input line 1); letter case does not tell labels apart, so A is not "
+     "renamed",
+     "--directives", "CHIME", "", {{"lib.bas", "CHIME: GOTO A\n", false}}},
+    {"completion offers the labels of included files", Ask::kCompletion, "#include \"lib.bas\"\nSTART: GOSUB [|]\n",
+     "CHIME START", "--directives", "NAMED", "", {{"lib.bas", "CHIME: GOTO START\n", false}}},
+    {"completion offers defined names where a label is read", Ask::kCompletion,
+     "#define TARGET START\nSTART: GOTO [|]\n", "START SPEED TARGET", "--define=SPEED=9"},
+    {"completion of a defined name begun", Ask::kCompletion, "#define SPEED 9\nPRINT [S|]\n", "SPEED",
+     "--directives"},
+    {"document links on the include lines that were followed", Ask::kLinks,
+     "#include \"[lib.bas]\"\n  #INCLUDE   \"[sub/more.bas]\"\n#include \"gone.bas\"\nGOSUB CHIME\n",
+     "lib.bas\nsub/more.bas\n", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: RETURN\n", false}, {"sub/more.bas", "PRINT 2\n"}}},
+    {"document links in an included file", Ask::kLinks, "#include \"lib.bas\"\n", "more.bas\n", "--directives",
+     "NAMED", "", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
@@ -518,6 +670,7 @@ TEST_P(FeatureTable, Answers) {
   const FeatureRow& row = GetParam();
   const auto [ranges, text] = Answer(row);
   std::string expected = row.program;
+  for (const FeatureFile& f : row.files) expected += "== " + f.name + " ==\n" + f.program;
   expected.erase(std::remove(expected.begin(), expected.end(), '|'), expected.end());
   EXPECT_EQ(ranges, expected) << row.name;
   EXPECT_EQ(text, row.text) << row.name;
@@ -647,6 +800,69 @@ TEST(Features, InlayHintsOfARangeAndOffBySetting) {
   EXPECT_EQ(off.Result("textDocument/inlayHint", RangeParams(0, 0, 7, 0)), Json::array());
 }
 
+// A program of several files as it is edited: the diagnostics of each file go to its URI,
+// follow a change of an included file that is open, and are cleared when a file no
+// longer has any, or is no longer read.
+TEST(Features, IncludedFilesAsTheyChange) {
+  std::string folder = (std::filesystem::temp_directory_path() / "velprep-lsp-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string prog = FileUriOfPath(folder + "/prog.bas");
+  const std::string lib = FileUriOfPath(folder + "/lib.bas");
+  const std::string disk = FileUriOfPath(folder + "/disk.bas");
+  std::ofstream(folder + "/disk.bas") << "SPARE: GOTO NOWHERE\n";
+  const auto change = [](Conversation& c, const std::string& uri, int version, const std::string& text) {
+    c.Notify("textDocument/didChange",
+             {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", {{{"text", text}}}}});
+  };
+  const auto messages = [](const Json& diagnostics) {
+    std::vector<std::string> lines;
+    for (const Json& d : diagnostics) lines.push_back(d["message"]);
+    return lines;
+  };
+  const std::vector<std::string> none;
+  const std::vector<std::string> firstLine = {"**Error**  Label Not Found!  Input File Line # 1"};
+  Conversation c;
+  c.Initialize({}, {{"options", "--directives"}});
+  c.Open("#include \"lib.bas\"\n#include \"disk.bas\"\nGOSUB CHIME:GOTO SPARE\n", prog);
+  c.Open("CHIME: GOTO NOWHERE\n", lib);
+  std::map<std::string, Json> shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown[prog]), none);
+  EXPECT_EQ(messages(shown[lib]), firstLine);
+  EXPECT_EQ(messages(shown[disk]), firstLine);
+  EXPECT_EQ(shown[lib][0]["range"], RangeJson(0, 12, 19));
+  // The included file mended: its diagnostics go, and the including program is run again.
+  change(c, lib, 2, "CHIME: RETURN\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), none);
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  EXPECT_EQ(messages(shown.at(disk)), firstLine);
+  // A label the including file needs goes from the included one: the including file shows it.
+  change(c, lib, 3, "RING: GOTO RING\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(prog)), std::vector<std::string>{"**Error**  Label Not Found!  Input File Line # 3"});
+  EXPECT_EQ(shown.at(prog)[0]["range"], RangeJson(2, 6, 11));
+  EXPECT_EQ(shown.at(lib), Json::array());
+  // The includes dropped: the file on the disk is cleared, the open one is a program of
+  // its own.
+  change(c, prog, 2, "GOSUB RING\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(shown.at(disk), Json::array());
+  EXPECT_EQ(messages(shown.at(prog)), firstLine);
+  EXPECT_EQ(shown.at(lib), Json::array());
+  // Included again, then closed: its diagnostics stay while the program reads it.
+  change(c, prog, 3, "#include \"lib.bas\"\nGOSUB RING\n");
+  change(c, lib, 4, "RING: GOTO NOWHERE\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), firstLine);
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  std::ofstream(folder + "/lib.bas") << "RING: RETURN\n";
+  c.Notify("textDocument/didClose", {{"textDocument", {{"uri", lib}}}});
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), none);  // the file as saved on the disk
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Features, SemanticTokenDeltasAgainstTheLastResult) {
   Conversation c;
   const Json provider = c.Initialize()["capabilities"]["semanticTokensProvider"];
@@ -686,6 +902,22 @@ TEST(Features, SemanticTokenDeltasAgainstTheLastResult) {
   EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", delta)["error"]["code"], kInvalidParams);
   // The server goes on.
   EXPECT_EQ(c.Result("textDocument/semanticTokens/full", document)["data"], full["data"]);
+}
+
+// A document of more parts than the server colours gets the parts of its first lines.
+TEST(Features, SemanticTokensOfTheFirstLinesOfAHugeDocument) {
+  Conversation c;
+  c.Initialize();
+  std::string text;
+  for (std::size_t i = 0; i < kMaxColouredSpans; ++i) text += "PRINT 1\n";
+  c.Open(text);
+  const Json data =
+      c.Result("textDocument/semanticTokens/full", {{"textDocument", {{"uri", "file:///prog.bas"}}}})["data"];
+  ASSERT_EQ(data.size(), 5 * kMaxColouredSpans);
+  std::uint64_t line = 0;
+  for (std::size_t i = 0; i < data.size(); i += 5) line += data[i].get<std::uint64_t>();
+  // Two parts a line: the first half of the lines.
+  EXPECT_EQ(line, kMaxColouredSpans / 2 - 1);
 }
 
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {

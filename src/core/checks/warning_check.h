@@ -65,6 +65,7 @@ class WarningCheck : public Reporter {
   // the next reporter wants.
   bool WantsReplacementsIn(const VelBasicLine& statement) const override;
   void LabelReferenced(std::string_view label) override;
+  void IncludeNamed(const IncludeLine& line) override { next_.IncludeNamed(line); }
 
   // One finding as ForEachLocated hands it over; the text is valid during the call only.
   struct Located {

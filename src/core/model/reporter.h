@@ -158,6 +158,15 @@ struct LabelBinding {
   SourceRange range;  // the label in the input
 };
 
+// An #include line that names a file, as the read pass reads it: where the name stands
+// between its double quotes, and the source it read (an index into the document's
+// `sources`), or kNotRead when the line could not be followed.
+struct IncludeLine {
+  static constexpr std::uint32_t kNotRead = static_cast<std::uint32_t>(-1);
+  SourceRange name;
+  std::uint32_t source = kNotRead;
+};
+
 class Reporter {
  public:
   virtual ~Reporter() = default;
@@ -188,6 +197,8 @@ class Reporter {
   // millions of times.
   virtual bool WantsReplacementsIn(const VelBasicLine&) const { return true; }
   virtual void LabelReferenced(std::string_view) {}
+  // Each #include line that names a file, with events (an editor links the name).
+  virtual void IncludeNamed(const IncludeLine&) {}
 };
 
 }  // namespace velprep

@@ -253,7 +253,9 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
   const std::string_view name = std::string_view(kWords[static_cast<std::size_t>(word)]);
   const std::string_view argument = TrimBlanks(rest);
   switch (word) {
-    case Word::kInclude: Include(argument, at); return;
+    case Word::kInclude:
+      Include(argument, at, {file_, line_, static_cast<std::size_t>(argument.data() - line.data()) + 1});
+      return;
     case Word::kDefine: {
       std::size_t nameEnd = 0;
       const std::string_view text = rest.substr(std::min(rest.size(), rest.find_first_not_of(" \t")));
@@ -323,7 +325,7 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
   }
 }
 
-void ProgramLines::Include(std::string_view argument, const SourceLocation& at) {
+void ProgramLines::Include(std::string_view argument, const SourceLocation& at, const SourceLocation& argumentAt) {
   if (argument.size() < 2 || argument.front() != '"' || argument.find('"', 1) != argument.size() - 1) {
     Error(at, "#include expects a file name in double quotes");
     return;
@@ -333,6 +335,19 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at) 
     Error(at, "#include expects a file name in double quotes");
     return;
   }
+  // The name between the quotes, for a reporter that links it to the file read.
+  IncludeLine named;
+  if (reporter_.WantsEvents()) {
+    const SourceLocation nameAt{argumentAt.file, argumentAt.line, argumentAt.column + 1};
+    named.name = {nameAt, {nameAt.file, nameAt.line, nameAt.column + name.size()}};
+  }
+  struct Announce {
+    Reporter& reporter;
+    const IncludeLine& line;
+    ~Announce() {
+      if (reporter.WantsEvents()) reporter.IncludeNamed(line);
+    }
+  } announce{reporter_, named};
   if (frames_.size() > kMaxIncludeDepth) {
     Error(at,
           "#include \"" + std::string(name) + "\" nests deeper than " + std::to_string(kMaxIncludeDepth) + " files");
@@ -367,6 +382,7 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at) 
     return;
   }
   const std::uint32_t index = SourceIndexOf(found);
+  named.source = index;
   // A guarded file whose guard is defined gives nothing: it is not read again.
   if (const auto guard = guardOf_.find(index); guard != guardOf_.end()) {
     if (const auto definition = defined_.find(guard->second); definition != defined_.end()) {

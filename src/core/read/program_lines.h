@@ -76,7 +76,8 @@ class ProgramLines {
   static bool ConditionActive(const Condition& c) { return c.parentActive && (c.sawElse ? !c.taken : c.taken); }
   void CloseFrame();
   void Directive(std::string_view line, std::size_t hash);
-  void Include(std::string_view rest, const SourceLocation& at);
+  // `argumentAt`: where `rest` begins in the line.
+  void Include(std::string_view rest, const SourceLocation& at, const SourceLocation& argumentAt);
   void Error(const SourceLocation& at, std::string message, bool readFault = false);
   void Define(std::string name, std::string text, const SourceLocation& at);
   void Undefine(std::string_view name);
