@@ -434,7 +434,8 @@ SourceLocation SourcePlaces::Locate(const VelBasicLine& statement, std::size_t r
   const std::uint64_t line = statement.inputLineNumber;
   const std::uint32_t file = statement.file;
   const std::string_view input = Line(line, file);
-  if (!on_ || line == 0 || AddedIndex(file, line) == 0) return {file, line, 0};
+  const std::uint64_t added = AddedIndex(file, line);
+  if (!on_ || line == 0 || added == 0 || added > LineCount()) return {file, line, 0};
   if (!defined_.empty()) {
     const auto defined = defined_.find(&statement);
     if (defined != defined_.end()) {
