@@ -7,12 +7,19 @@
 #include "features/completion.h"
 #include "features/diagnostics.h"
 #include "features/hover.h"
+#include "features/workspace_symbols.h"
 #include "version.h"
 
 namespace velprep::lsp {
 namespace {
 
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
+
+// The last part of a document's URI: the name a person knows the file by.
+std::string FileNameOf(const std::string& uri) {
+  const std::size_t slash = uri.find_last_of('/');
+  return slash == std::string::npos || slash + 1 == uri.size() ? uri : uri.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -40,6 +47,12 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
       {"textDocument/documentSymbol", request(&LanguageServer::DocumentSymbols), nullptr, "/documentSymbolProvider",
        true},
       {"textDocument/hover", request(&LanguageServer::Hover), nullptr, "/hoverProvider", true},
+      {"textDocument/foldingRange", request(&LanguageServer::FoldingRanges), nullptr, "/foldingRangeProvider", true},
+      {"textDocument/prepareCallHierarchy", request(&LanguageServer::PrepareCallHierarchy), nullptr,
+       "/callHierarchyProvider", true},
+      {"callHierarchy/incomingCalls", request(&LanguageServer::IncomingCalls), nullptr, "", nullptr},
+      {"callHierarchy/outgoingCalls", request(&LanguageServer::OutgoingCalls), nullptr, "", nullptr},
+      {"workspace/symbol", request(&LanguageServer::WorkspaceSymbols), nullptr, "/workspaceSymbolProvider", true},
       {"textDocument/completion",
        request(&LanguageServer::Completion),
        nullptr,
@@ -197,7 +210,10 @@ void LanguageServer::DidClose(const Json& params) {
 }
 
 LanguageServer::OpenDocument& LanguageServer::DocumentOf(const Json& params) {
-  const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
+  return DocumentAt(StringMember(ObjectMember(params, "textDocument"), "uri"));
+}
+
+LanguageServer::OpenDocument& LanguageServer::DocumentAt(const std::string& uri) {
   const auto it = documents_.find(uri);
   if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
   return *it->second;
@@ -356,6 +372,104 @@ Json LanguageServer::Completion(const Json& params) {
                      {"textEdit", {{"range", replaced}, {"newText", item.label}}}});
   }
   return items;
+}
+
+Json LanguageServer::FoldingRanges(const Json& params) {
+  OpenDocument& document = DocumentOf(params);
+  Json ranges = Json::array();
+  for (const Fold& fold : Folds(AnalysisOf(document), document.text.text())) {
+    const Range range = document.text.RangeOf(fold.span.begin, fold.span.end);
+    // A fold that the client's lines put on one line folds nothing.
+    if (range.end.line <= range.start.line) continue;
+    ranges.push_back({{"startLine", range.start.line}, {"endLine", range.end.line}, {"kind", "region"}});
+  }
+  return ranges;
+}
+
+// ---------------------------------------------------------------------------------------
+// Calls and the workspace.
+
+Json LanguageServer::CallItem(const std::string& uri, OpenDocument& document, const CallUnit& unit) {
+  const bool label = unit.definition.has_value();
+  return {{"name", label ? unit.name : FileNameOf(uri)},
+          {"kind", label ? 12 : 1},
+          {"detail", label ? "line " + std::to_string(unit.number) : std::string("in front of the first label")},
+          {"uri", uri},
+          {"range", RangeOf(document, unit.whole)},
+          {"selectionRange", RangeOf(document, unit.name_span)},
+          {"data", {{"label", label ? Json(unit.name) : Json(nullptr)}}}};
+}
+
+Json LanguageServer::PrepareCallHierarchy(const Json& params) {
+  OpenDocument& document = DocumentOf(params);
+  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  if (!label || !label->definition) return nullptr;
+  const std::optional<CallUnit> unit = UnitOfLabel(AnalysisOf(document), document.text.text(), *label->definition);
+  if (!unit) return nullptr;
+  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
+  return Json::array({CallItem(uri, document, *unit)});
+}
+
+LanguageServer::ItemUnit LanguageServer::UnitOfItem(const Json& params) {
+  const Json& item = ObjectMember(params, "item");
+  OpenDocument& document = DocumentAt(StringMember(item, "uri"));
+  const Analysis& analysis = AnalysisOf(document);
+  // The label comes back in the item's data; a client that drops the data still sends
+  // the name.
+  const Json* data = Find(item, {"data", "label"});
+  if (data != nullptr && data->is_null()) return {&document, std::nullopt, true};
+  const std::string& name =
+      data != nullptr && data->is_string() ? data->get_ref<const std::string&>() : StringMember(item, "name");
+  const std::optional<std::size_t> definition = analysis.DefinitionOf(name);
+  return {&document, definition, definition.has_value()};
+}
+
+Json LanguageServer::IncomingCalls(const Json& params) {
+  const ItemUnit unit = UnitOfItem(params);
+  Json calls = Json::array();
+  // Nothing calls the statements in front of the first label.
+  if (!unit.found || !unit.definition) return calls;
+  OpenDocument& document = *unit.document;
+  const std::string& uri = params["item"]["uri"].get_ref<const std::string&>();
+  for (const Calls& c : velprep::lsp::IncomingCalls(AnalysisOf(document), document.text.text(), *unit.definition)) {
+    Json from = Json::array();
+    for (const TextSpan& at : c.at) from.push_back(RangeOf(document, at));
+    calls.push_back({{"from", CallItem(uri, document, c.other)}, {"fromRanges", std::move(from)}});
+  }
+  return calls;
+}
+
+Json LanguageServer::OutgoingCalls(const Json& params) {
+  const ItemUnit unit = UnitOfItem(params);
+  Json calls = Json::array();
+  if (!unit.found) return calls;
+  OpenDocument& document = *unit.document;
+  const std::string& uri = params["item"]["uri"].get_ref<const std::string&>();
+  for (const Calls& c : velprep::lsp::OutgoingCalls(AnalysisOf(document), document.text.text(), unit.definition)) {
+    Json from = Json::array();
+    for (const TextSpan& at : c.at) from.push_back(RangeOf(document, at));
+    calls.push_back({{"to", CallItem(uri, document, c.other)}, {"fromRanges", std::move(from)}});
+  }
+  return calls;
+}
+
+Json LanguageServer::WorkspaceSymbols(const Json& params) {
+  const std::string& query = StringMember(params, "query");
+  // Every open document is a source of labels; the files they take in would join here.
+  std::vector<SymbolSource> sources;
+  std::vector<std::pair<const std::string*, OpenDocument*>> documents;
+  for (auto& [uri, document] : documents_) {
+    sources.push_back({&AnalysisOf(*document), document->text.text()});
+    documents.emplace_back(&uri, document.get());
+  }
+  Json symbols = Json::array();
+  for (const FoundLabel& found : LabelsMatching(sources, query)) {
+    const auto& [uri, document] = documents[found.source];
+    symbols.push_back({{"name", found.symbol.name},
+                       {"kind", 12},
+                       {"location", {{"uri", *uri}, {"range", RangeOf(*document, found.symbol.name_span)}}}});
+  }
+  return symbols;
 }
 
 }  // namespace velprep::lsp

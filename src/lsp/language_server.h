@@ -16,6 +16,7 @@
 #include "features/analysis.h"
 #include "features/navigation.h"
 #include "features/run_options.h"
+#include "features/subroutines.h"
 #include "protocol/endpoint.h"
 #include "protocol/text_document.h"
 
@@ -66,6 +67,7 @@ class LanguageServer {
   void DidChange(const Json& params);
   void DidClose(const Json& params);
   OpenDocument& DocumentOf(const Json& params);
+  OpenDocument& DocumentAt(const std::string& uri);
   const Analysis& AnalysisOf(OpenDocument& document);
   // The analysis with the places the run did not read, for the requests that navigate.
   const Analysis& NavigationOf(OpenDocument& document);
@@ -79,6 +81,21 @@ class LanguageServer {
   Json DocumentSymbols(const Json& params);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
+  Json FoldingRanges(const Json& params);
+
+  // The calls between subroutines, and the labels of every open document.
+  Json PrepareCallHierarchy(const Json& params);
+  Json IncomingCalls(const Json& params);
+  Json OutgoingCalls(const Json& params);
+  Json WorkspaceSymbols(const Json& params);
+  // A unit of the program as the client's call hierarchy item, and back.
+  Json CallItem(const std::string& uri, OpenDocument& document, const CallUnit& unit);
+  struct ItemUnit {
+    OpenDocument* document;
+    std::optional<std::size_t> definition;  // none: the statements in front of the first label
+    bool found;                             // false when the item's label is gone
+  };
+  ItemUnit UnitOfItem(const Json& params);
 
   // The edge between the features' places and the client's positions.
   std::size_t OffsetOfPosition(OpenDocument& document, const Json& params);

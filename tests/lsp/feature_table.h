@@ -10,15 +10,22 @@
 namespace velprep::lsp::testing {
 
 enum class Ask {
-  kDiagnostics,    // every diagnostic's range; the text: "error: MESSAGE" lines
-  kDefinition,     // the definition's range; no text
-  kReferences,     // the references' ranges, without the definition
-  kReferencesAll,  // the same with the definition
-  kPrepareRename,  // the range; the text: the placeholder, or "refused: MESSAGE"
-  kRename,         // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
-  kHover,          // the range; the text: the hover's value
-  kCompletion,     // the range replaced; the text: the labels offered, blank-separated
-  kSymbols,        // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
+  kDiagnostics,       // every diagnostic's range; the text: "error: MESSAGE" lines
+  kDefinition,        // the definition's range; no text
+  kReferences,        // the references' ranges, without the definition
+  kReferencesAll,     // the same with the definition
+  kPrepareRename,     // the range; the text: the placeholder, or "refused: MESSAGE"
+  kRename,            // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
+  kHover,             // the range; the text: the hover's value
+  kCompletion,        // the range replaced; the text: the labels offered, blank-separated
+  kSymbols,           // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
+  kFolding,           // each fold from its first line's start to its last line's end; the text:
+                      // "FIRST-LAST KIND" of each
+  kCallItem,          // the item's selection range; the text: "NAME KIND DETAIL L:C-L:C" of its range
+  kIncomingCalls,     // the ranges of the calls to the item at `|`; the text: "NAME DETAIL L:C-L:C" of
+                      // each caller, with its range
+  kOutgoingCalls,     // the ranges of the calls from the item at `|`; the text as for kIncomingCalls
+  kWorkspaceSymbols,  // the ranges of the labels matching `query`; the text: "NAME" of each
 };
 
 struct FeatureRow {
@@ -28,6 +35,7 @@ struct FeatureRow {
   std::string text;     // what the answer says beside its ranges
   const char* options = "";
   const char* newName = "NAMED";
+  const char* query = "";
 };
 
 }  // namespace velprep::lsp::testing

@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <unordered_map>
 
+#include "checks/subroutines.h"
 #include "checks/warning_check.h"
 #include "checks/warnings.h"
 #include "model/document.h"
@@ -64,7 +65,7 @@ class Collector : public Reporter {
     if (d.range.begin.Placed()) diagnostic.at = SpanOf(d.range);
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
-        analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt});
+        analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt, d.keyword});
         break;
       case DiagnosticKind::kDuplicateLabel: AddDuplicate(d, diagnostic); break;
       default: break;
@@ -87,7 +88,7 @@ class Collector : public Reporter {
     const auto found = definitionIndex_.find(UpperCase(r.label));
     analysis_.references.push_back(
         {std::string(r.label), SpanOf(r.LabelRange()),
-         found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second)});
+         found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second), r.keyword});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -96,8 +97,10 @@ class Collector : public Reporter {
     std::unordered_map<const VelBasicLine*, std::size_t> statementOf;
     for (const auto& line : document.lines) {
       statementOf.emplace(line.get(), analysis_.statements.size());
+      const std::string_view text = line->text().view();
       analysis_.statements.push_back({line->inputLineNumber + shift_, line->number,
-                                      std::to_string(line->number) + " " + std::string(line->text().view())});
+                                      std::to_string(line->number) + " " + std::string(text),
+                                      SubroutineReturnAt(text) != std::string_view::npos});
       // A run of empty lines kept as they are gives a statement line for each of them.
       for (std::uint64_t n = 1; n < line->lineCount; ++n) {
         analysis_.statements.push_back(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "features/run_options.h"
+#include "model/reporter.h"
 
 namespace velprep::lsp {
 
@@ -49,13 +50,16 @@ struct LabelDefinition {
 struct LabelReference {
   std::string text;  // as written
   SourceSpan at;
-  std::optional<std::size_t> definition;  // index into Analysis::definitions, none when not found
+  std::optional<std::size_t> definition;               // index into Analysis::definitions, none when not found
+  ReferenceKeyword keyword = ReferenceKeyword::kGoto;  // what stands in front of it
 };
 
 struct Statement {
   std::uint64_t inputLine = 0;
   std::int16_t number = 0;
   std::string output;  // the output line: the number, a blank and the text
+  // A RETURN that ends a subroutine stands in it (not behind IF, not in a remark).
+  bool returns = false;
 };
 
 // Where velprep's input lines stand in a document's text. velprep drops every carriage
