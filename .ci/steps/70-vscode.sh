@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The VS Code extension: installs its npm packages from the lock file, runs its tests (the
-# grammar against its fixtures and against velprep, the problem matchers, the build task
-# and the language server as built here) and packs the .vsix with the client bundled.
+# The VS Code extension: installs its npm packages from the lock file (TypeScript and the
+# editor's types among them), checks the types of its JavaScript with tsc, runs its tests
+# (the grammar against its fixtures and against velprep, the problem matchers, the build
+# task and the language server as built here) and packs the .vsix with the client bundled.
 # Fails when a test fails or is skipped, or when the .vsix lacks what the extension needs
 # at run time or holds what it does not.
 set -euo pipefail
@@ -29,6 +30,10 @@ rm -rf "$out"
 mkdir -p "$out"
 cd editors/vscode
 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+
+npm run --silent typecheck >"$out/typecheck.log" 2>&1 ||
+  { echo "vscode: the type check failed:"; cat "$out/typecheck.log"; exit 1; }
+echo "vscode: tsc $(npx --no-install tsc --version | sed 's/^Version //'): the sources check clean"
 
 status=0
 npm test >"$out/test.log" 2>&1 || status=$?

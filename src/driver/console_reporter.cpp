@@ -13,6 +13,9 @@ void ConsoleReporter::PassStarted(Pass pass) {
 void ConsoleReporter::PassFinished(Pass) { console_.flush(); }
 
 void ConsoleReporter::Report(const Diagnostic& diagnostic) {
+  // A directive error is no statement diagnostic: it goes to standard error in the
+  // located form, after the passes.
+  if (diagnostic.kind == DiagnosticKind::kDirectiveError) return;
   // The text goes straight into the stream's buffer: a line may raise a million of them.
   if (lastSize_ == 0 || diagnostic.kind != lastKind_ || diagnostic.inputLine != lastLine_) {
     lastKind_ = diagnostic.kind;

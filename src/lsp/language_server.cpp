@@ -2,12 +2,14 @@
 // asks the features, and makes the client's positions of their byte offsets.
 #include "language_server.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "features/completion.h"
 #include "features/diagnostics.h"
 #include "features/hover.h"
 #include "features/workspace_symbols.h"
+#include "protocol/file_uri.h"
 #include "version.h"
 
 namespace velprep::lsp {
@@ -161,9 +163,11 @@ void LanguageServer::DidOpen(const Json& params) {
   const std::string& uri = StringMember(item, "uri");
   const Json& version = Member(
       item, "version", [](const Json& j) { return j.is_number_integer(); }, "an integer");
-  documents_[uri] =
-      std::make_unique<OpenDocument>(TextDocument(StringMember(item, "text"), version.get<std::int64_t>(), encoding_));
+  documents_[uri] = std::make_unique<OpenDocument>(
+      TextDocument(StringMember(item, "text"), version.get<std::int64_t>(), encoding_), PathOfFileUri(uri));
   unpublished_.insert(uri);
+  // A run that read the file from the disk reads the client's text now.
+  DropRunsThatRead(uri);
 }
 
 void LanguageServer::DidChange(const Json& params) {
@@ -198,15 +202,73 @@ void LanguageServer::DidChange(const Json& params) {
     document.text.SetVersion(version->get<std::int64_t>());
   }
   document.analysis.reset();
-  unpublished_.insert(StringMember(ObjectMember(params, "textDocument"), "uri"));
+  const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
+  unpublished_.insert(uri);
+  DropRunsThatRead(uri);
 }
 
 void LanguageServer::DidClose(const Json& params) {
-  const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
-  if (documents_.erase(uri) == 0) Fail(kInvalidParams, "document is not open: " + uri);
+  const std::string uri = StringMember(ObjectMember(params, "textDocument"), "uri");
+  const auto it = documents_.find(uri);
+  if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
+  // The files it read may be shown by another program now, or by none.
+  for (const std::string& read : it->second->reads) unpublished_.insert(read);
+  for (const std::string& shown : shownFrom_[uri]) unpublished_.insert(shown);
+  documents_.erase(it);
   unpublished_.erase(uri);
-  // The client clears what it shows for a closed document when told so.
-  endpoint_.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+  // The runs that read its text read the disk now.
+  DropRunsThatRead(uri);
+  // The client clears what it shows for a closed document when told so, unless another
+  // program reads the file.
+  if (ProgramOf(uri).empty()) {
+    PublishNone(uri);
+    unpublished_.erase(uri);
+  }
+}
+
+void LanguageServer::DropRunsThatRead(const std::string& uri) {
+  for (auto& [other, document] : documents_) {
+    if (other != uri && document->reads.count(uri) != 0) {
+      document->analysis.reset();
+      unpublished_.insert(other);
+    }
+  }
+}
+
+std::string LanguageServer::ProgramOf(const std::string& uri) const {
+  // Up the documents that read it, the first of them in order each time, as far as one
+  // that no other open document reads (or back to one already passed, in a cycle).
+  std::set<std::string> passed;
+  std::string at = uri;
+  while (passed.insert(at).second) {
+    std::string reader;
+    for (const auto& [other, document] : documents_) {
+      if (other != at && document->reads.count(at) != 0) {
+        reader = other;
+        break;
+      }
+    }
+    if (reader.empty()) break;
+    at = reader;
+  }
+  return documents_.count(at) != 0 ? at : std::string();
+}
+
+LanguageServer::ProgramPlace LanguageServer::PlaceOf(const std::string& uri) {
+  const std::string program = ProgramOf(uri);
+  if (!program.empty() && program != uri) {
+    OpenDocument& document = *documents_.at(program);
+    AnalysisOf(document);
+    const auto& uris = document.includedUris;
+    const auto found = std::find(uris.begin(), uris.end(), uri);
+    if (found != uris.end()) {
+      return {program, &document, static_cast<std::uint32_t>(found - uris.begin() + 1)};
+    }
+  }
+  // No open document includes it (any more): it is a program of its own.
+  const auto it = documents_.find(uri);
+  if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
+  return {uri, it->second.get(), 0};
 }
 
 LanguageServer::OpenDocument& LanguageServer::DocumentOf(const Json& params) {
@@ -220,49 +282,138 @@ LanguageServer::OpenDocument& LanguageServer::DocumentAt(const std::string& uri)
 }
 
 const Analysis& LanguageServer::AnalysisOf(OpenDocument& document) {
-  if (!document.analysis) document.analysis = Analyze(document.text.text(), options_);
+  if (document.analysis) return *document.analysis;
+  document.analysis = Analyze(document.text.text(), options_);
+  document.includedUris.clear();
+  document.includedTexts.clear();
+  document.reads.clear();
+  for (const IncludedFile& file : document.analysis->included) {
+    // An open document is named by the client's URI for it.
+    std::string uri = FileUriOfPath(file.path);
+    for (const auto& [other, open] : documents_) {
+      if (open->path && *open->path == file.path) {
+        uri = other;
+        break;
+      }
+    }
+    document.reads.insert(uri);
+    document.includedUris.push_back(std::move(uri));
+  }
+  document.includedTexts.resize(document.includedUris.size());
   return *document.analysis;
 }
 
 void LanguageServer::RunPendingWork() {
-  const std::set<std::string> uris = std::move(unpublished_);
+  std::vector<std::string> work(unpublished_.begin(), unpublished_.end());
   unpublished_.clear();
-  for (const std::string& uri : uris) {
-    const auto it = documents_.find(uri);
-    if (it != documents_.end()) Publish(uri, *it->second);
+  // The program of each URI asked for is run again where it changed; the files it reads,
+  // and read before, may have another program now, so they are asked for too.
+  std::set<std::string> asked, programs;
+  while (!work.empty()) {
+    const std::string uri = std::move(work.back());
+    work.pop_back();
+    if (!asked.insert(uri).second) continue;
+    const std::string program = ProgramOf(uri);
+    if (program.empty() || !programs.insert(program).second) continue;
+    OpenDocument& document = *documents_.at(program);
+    AnalysisOf(document);
+    work.insert(work.end(), document.reads.begin(), document.reads.end());
+    const auto shown = shownFrom_.find(program);
+    if (shown != shownFrom_.end()) work.insert(work.end(), shown->second.begin(), shown->second.end());
+  }
+  // Each program publishes its document and the files it shows; a URI it showed before
+  // and shows no more is cleared, unless another program shows it now.
+  std::map<std::string, std::set<std::string>> before;
+  for (const std::string& uri : asked) {
+    const auto shown = shownFrom_.find(uri);
+    if (shown != shownFrom_.end()) before[uri] = std::move(shown->second);
+    shownFrom_.erase(uri);
+  }
+  for (const std::string& program : programs) {
+    OpenDocument& document = *documents_.at(program);
+    std::set<std::string>& shows = shownFrom_[program];
+    for (std::uint32_t file = 0; file <= document.includedUris.size(); ++file) {
+      const std::string& uri = file == 0 ? program : document.includedUris[file - 1];
+      if (ProgramOf(uri) != program) continue;
+      shows.insert(uri);
+      shownBy_[uri] = program;
+    }
+    Publish(program, document, shows);
+  }
+  for (const auto& [program, uris] : before) {
+    const auto now = shownFrom_.find(program);
+    for (const std::string& uri : uris) {
+      if (now != shownFrom_.end() && now->second.count(uri) != 0) continue;
+      const auto by = shownBy_.find(uri);
+      if (by == shownBy_.end() || by->second != program) continue;
+      shownBy_.erase(by);
+      PublishNone(uri);
+    }
   }
 }
 
-void LanguageServer::Publish(const std::string& uri, OpenDocument& document) {
-  Json diagnostics = Json::array();
-  for (const ShownDiagnostic& d : DiagnosticsToShow(AnalysisOf(document), document.text.text())) {
+void LanguageServer::Publish(const std::string& programUri, OpenDocument& program, const std::set<std::string>& uris) {
+  const ProgramPlace place{programUri, &program, 0};
+  std::map<std::string, Json> byUri;
+  for (const std::string& uri : uris) byUri[uri] = Json::array();
+  for (const ShownDiagnostic& d : DiagnosticsToShow(AnalysisOf(program), program.text.text())) {
+    const auto to = byUri.find(UriOf(place, d.file));
+    if (to == byUri.end()) continue;
     Json diagnostic = {
-        {"range", RangeOf(document, d.span)},
+        {"range", RangeOf(program, d.file, d.span)},
         {"severity", static_cast<int>(d.severity)},
         {"source", "velprep"},
         {"message", d.message},
     };
     if (!d.code.empty()) diagnostic["code"] = d.code;
     if (d.related) {
-      diagnostic["relatedInformation"] = Json::array(
-          {{{"location", {{"uri", uri}, {"range", RangeOf(document, *d.related)}}}, {"message", d.relatedMessage}}});
+      const Json location = {{"uri", UriOf(place, d.relatedFile)},
+                             {"range", RangeOf(program, d.relatedFile, *d.related)}};
+      diagnostic["relatedInformation"] = Json::array({{{"location", location}, {"message", d.relatedMessage}}});
     }
-    diagnostics.push_back(std::move(diagnostic));
+    to->second.push_back(std::move(diagnostic));
   }
-  endpoint_.Notify("textDocument/publishDiagnostics",
-                   {{"uri", uri}, {"version", document.text.version()}, {"diagnostics", std::move(diagnostics)}});
+  for (auto& [uri, diagnostics] : byUri) {
+    Json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+    if (const auto open = documents_.find(uri); open != documents_.end()) {
+      params["version"] = open->second->text.version();
+    }
+    endpoint_.Notify("textDocument/publishDiagnostics", std::move(params));
+  }
+}
+
+void LanguageServer::PublishNone(const std::string& uri) {
+  endpoint_.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
 }
 
 // ---------------------------------------------------------------------------------------
 // Places.
 
-Json LanguageServer::RangeOf(OpenDocument& document, TextSpan span) {
-  const Range range = document.text.RangeOf(span.begin, span.end);
+const std::string& LanguageServer::UriOf(const ProgramPlace& place, std::uint32_t file) const {
+  return file == 0 ? place.uri : place.program->includedUris[file - 1];
+}
+
+const TextDocument& LanguageServer::TextOf(OpenDocument& program, std::uint32_t file) {
+  if (file == 0) return program.text;
+  if (const auto open = documents_.find(program.includedUris[file - 1]); open != documents_.end()) {
+    return open->second->text;
+  }
+  std::unique_ptr<TextDocument>& text = program.includedTexts[file - 1];
+  if (!text) text = std::make_unique<TextDocument>(*AnalysisOf(program).included[file - 1].text, 0, encoding_);
+  return *text;
+}
+
+Json LanguageServer::RangeOf(OpenDocument& program, std::uint32_t file, TextSpan span) {
+  const Range range = TextOf(program, file).RangeOf(span.begin, span.end);
   return {{"start", ToJson(range.start)}, {"end", ToJson(range.end)}};
 }
 
-Json LanguageServer::RangeOf(OpenDocument& document, const SourceSpan& place) {
-  return RangeOf(document, SpanOf(AnalysisOf(document), document.text.text(), place));
+Json LanguageServer::RangeOf(OpenDocument& program, const SourceSpan& place) {
+  return RangeOf(program, place.file, SpanOf(AnalysisOf(program), program.text.text(), place));
+}
+
+Json LanguageServer::LocationOf(const ProgramPlace& place, const SourceSpan& at) {
+  return {{"uri", UriOf(place, at.file)}, {"range", RangeOf(*place.program, at)}};
 }
 
 std::size_t LanguageServer::OffsetOfPosition(OpenDocument& document, const Json& params) {
@@ -276,95 +427,107 @@ const Analysis& LanguageServer::NavigationOf(OpenDocument& document) {
   return *document.analysis;
 }
 
-std::optional<LabelAt> LanguageServer::LabelAtPosition(OpenDocument& document, const Json& params) {
-  const std::size_t offset = OffsetOfPosition(document, params);
-  return FindLabelAt(NavigationOf(document), document.text.text(), offset);
+std::optional<LabelAt> LanguageServer::LabelAtPosition(const ProgramPlace& place, const Json& params) {
+  const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
+  return FindLabelAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
 }
 
 // ---------------------------------------------------------------------------------------
 // Requests on a document.
 
+LanguageServer::ProgramPlace LanguageServer::PlaceOfRequest(const Json& params) {
+  DocumentOf(params);
+  return PlaceOf(params["textDocument"]["uri"].get_ref<const std::string&>());
+}
+
 Json LanguageServer::Definition(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label || !label->definition) return nullptr;
-  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
-  const SourceSpan& at = AnalysisOf(document).definitions[*label->definition].at;
-  return Json::array({{{"uri", uri}, {"range", RangeOf(document, at)}}});
+  return Json::array({LocationOf(place, AnalysisOf(*place.program).definitions[*label->definition].at)});
 }
 
 Json LanguageServer::References(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label) return nullptr;
   const Json* declaration = Find(params, {"context", "includeDeclaration"});
   const bool withDefinitions = declaration != nullptr && declaration->is_boolean() && declaration->get<bool>();
-  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
   Json locations = Json::array();
-  for (const SourceSpan& site : SitesOf(NavigationOf(document), *label, withDefinitions)) {
-    locations.push_back({{"uri", uri}, {"range", RangeOf(document, site)}});
+  for (const SourceSpan& site : SitesOf(NavigationOf(*place.program), *label, withDefinitions)) {
+    locations.push_back(LocationOf(place, site));
   }
   return locations;
 }
 
 Json LanguageServer::PrepareRename(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label) return nullptr;
   if (const std::optional<std::string> refusal = RenameRefusal(*label)) Fail(kRequestFailed, *refusal);
-  return {{"range", RangeOf(document, label->at)}, {"placeholder", label->text}};
+  return {{"range", RangeOf(*place.program, label->at)}, {"placeholder", label->text}};
 }
 
 Json LanguageServer::Rename(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
+  const ProgramPlace place = PlaceOfRequest(params);
   const std::string& newName = StringMember(params, "newName");
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label) Fail(kRequestFailed, "there is no label here to rename");
   if (const std::optional<std::string> refusal = RenameRefusal(*label)) Fail(kRequestFailed, *refusal);
-  const Analysis& analysis = NavigationOf(document);
+  const Analysis& analysis = NavigationOf(*place.program);
   if (const std::optional<std::string> refusal = NewNameRefusal(analysis, *label, newName)) {
     Fail(kRequestFailed, *refusal);
   }
-  Json edits = Json::array();
+  // Every file that holds the label gets its edits.
+  Json changes = Json::object();
   for (const SourceSpan& site : SitesOf(analysis, *label, true)) {
-    edits.push_back({{"range", RangeOf(document, site)}, {"newText", newName}});
+    Json& edits = changes[UriOf(place, site.file)];
+    if (edits.is_null()) edits = Json::array();
+    const Json edit = {{"range", RangeOf(*place.program, site)}, {"newText", newName}};
+    // A file read twice holds each of its places twice.
+    if (std::find(edits.begin(), edits.end(), edit) == edits.end()) edits.push_back(edit);
   }
-  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
-  return {{"changes", {{uri, std::move(edits)}}}};
+  if (changes.empty()) changes[place.uri] = Json::array();
+  return {{"changes", std::move(changes)}};
 }
 
 Json LanguageServer::DocumentSymbols(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& program = *place.program;
   Json symbols = Json::array();
-  for (const LabelSymbol& symbol : LabelSymbols(AnalysisOf(document), document.text.text())) {
+  for (const LabelSymbol& symbol : LabelSymbols(AnalysisOf(program), program.text.text(), place.file)) {
     symbols.push_back({{"name", symbol.name},
                        {"detail", "line " + std::to_string(symbol.number)},
                        {"kind", 12},
-                       {"range", RangeOf(document, symbol.whole)},
-                       {"selectionRange", RangeOf(document, symbol.name_span)}});
+                       {"range", RangeOf(program, place.file, symbol.whole)},
+                       {"selectionRange", RangeOf(program, place.file, symbol.name_span)}});
   }
   return symbols;
 }
 
 Json LanguageServer::Hover(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::size_t offset = OffsetOfPosition(document, params);
-  const std::optional<HoverText> hover = HoverAt(NavigationOf(document), document.text.text(), offset);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
+  const std::optional<HoverText> hover =
+      HoverAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
   if (!hover) return nullptr;
   std::string text = hover->title;
   if (!hover->code.empty()) text += "\n\n" + (markdownHover_ ? "```\n" + hover->code + "\n```" : hover->code);
   Json answer = {{"contents", {{"kind", markdownHover_ ? "markdown" : "plaintext"}, {"value", text}}}};
-  if (hover->label) answer["range"] = RangeOf(document, *hover->label);
+  if (hover->label) answer["range"] = RangeOf(*place.program, *hover->label);
   return answer;
 }
 
 Json LanguageServer::Completion(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
   OpenDocument& document = DocumentOf(params);
   const std::size_t offset = OffsetOfPosition(document, params);
-  const Completions completions = CompleteAt(AnalysisOf(document), document.text.text(), offset);
+  // The labels of the whole program, offered in the text of the document asked about.
+  const Completions completions = CompleteAt(AnalysisOf(*place.program), document.text.text(), offset);
   Json items = Json::array();
   if (completions.items.empty()) return items;
-  const Json replaced = RangeOf(document, completions.replaced);
+  const Range range = document.text.RangeOf(completions.replaced.begin, completions.replaced.end);
+  const Json replaced = {{"start", ToJson(range.start)}, {"end", ToJson(range.end)}};
   for (const LabelCompletion& item : completions.items) {
     items.push_back({{"label", item.label},
                      {"kind", 18},
@@ -375,10 +538,12 @@ Json LanguageServer::Completion(const Json& params) {
 }
 
 Json LanguageServer::FoldingRanges(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& program = *place.program;
+  const TextDocument& text = TextOf(program, place.file);
   Json ranges = Json::array();
-  for (const Fold& fold : Folds(AnalysisOf(document), document.text.text())) {
-    const Range range = document.text.RangeOf(fold.span.begin, fold.span.end);
+  for (const Fold& fold : Folds(AnalysisOf(program), program.text.text(), place.file)) {
+    const Range range = text.RangeOf(fold.span.begin, fold.span.end);
     // A fold that the client's lines put on one line folds nothing.
     if (range.end.line <= range.start.line) continue;
     ranges.push_back({{"startLine", range.start.line}, {"endLine", range.end.line}, {"kind", "region"}});
@@ -389,39 +554,40 @@ Json LanguageServer::FoldingRanges(const Json& params) {
 // ---------------------------------------------------------------------------------------
 // Calls and the workspace.
 
-Json LanguageServer::CallItem(const std::string& uri, OpenDocument& document, const CallUnit& unit) {
+Json LanguageServer::CallItem(const ProgramPlace& place, const CallUnit& unit) {
   const bool label = unit.definition.has_value();
+  const std::string& uri = UriOf(place, unit.file);
   return {{"name", label ? unit.name : FileNameOf(uri)},
           {"kind", label ? 12 : 1},
           {"detail", label ? "line " + std::to_string(unit.number) : std::string("in front of the first label")},
           {"uri", uri},
-          {"range", RangeOf(document, unit.whole)},
-          {"selectionRange", RangeOf(document, unit.name_span)},
+          {"range", RangeOf(*place.program, unit.file, unit.whole)},
+          {"selectionRange", RangeOf(*place.program, unit.file, unit.name_span)},
           {"data", {{"label", label ? Json(unit.name) : Json(nullptr)}}}};
 }
 
 Json LanguageServer::PrepareCallHierarchy(const Json& params) {
-  OpenDocument& document = DocumentOf(params);
-  const std::optional<LabelAt> label = LabelAtPosition(document, params);
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
   if (!label || !label->definition) return nullptr;
-  const std::optional<CallUnit> unit = UnitOfLabel(AnalysisOf(document), document.text.text(), *label->definition);
+  const std::optional<CallUnit> unit =
+      UnitOfLabel(AnalysisOf(*place.program), place.program->text.text(), *label->definition);
   if (!unit) return nullptr;
-  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
-  return Json::array({CallItem(uri, document, *unit)});
+  return Json::array({CallItem(place, *unit)});
 }
 
 LanguageServer::ItemUnit LanguageServer::UnitOfItem(const Json& params) {
   const Json& item = ObjectMember(params, "item");
-  OpenDocument& document = DocumentAt(StringMember(item, "uri"));
-  const Analysis& analysis = AnalysisOf(document);
+  const ProgramPlace place = PlaceOf(StringMember(item, "uri"));
+  const Analysis& analysis = AnalysisOf(*place.program);
   // The label comes back in the item's data; a client that drops the data still sends
   // the name.
   const Json* data = Find(item, {"data", "label"});
-  if (data != nullptr && data->is_null()) return {&document, std::nullopt, true};
+  if (data != nullptr && data->is_null()) return {place, std::nullopt, true};
   const std::string& name =
       data != nullptr && data->is_string() ? data->get_ref<const std::string&>() : StringMember(item, "name");
   const std::optional<std::size_t> definition = analysis.DefinitionOf(name);
-  return {&document, definition, definition.has_value()};
+  return {place, definition, definition.has_value()};
 }
 
 Json LanguageServer::IncomingCalls(const Json& params) {
@@ -429,12 +595,11 @@ Json LanguageServer::IncomingCalls(const Json& params) {
   Json calls = Json::array();
   // Nothing calls the statements in front of the first label.
   if (!unit.found || !unit.definition) return calls;
-  OpenDocument& document = *unit.document;
-  const std::string& uri = params["item"]["uri"].get_ref<const std::string&>();
-  for (const Calls& c : velprep::lsp::IncomingCalls(AnalysisOf(document), document.text.text(), *unit.definition)) {
+  OpenDocument& program = *unit.place.program;
+  for (const Calls& c : velprep::lsp::IncomingCalls(AnalysisOf(program), program.text.text(), *unit.definition)) {
     Json from = Json::array();
-    for (const TextSpan& at : c.at) from.push_back(RangeOf(document, at));
-    calls.push_back({{"from", CallItem(uri, document, c.other)}, {"fromRanges", std::move(from)}});
+    for (const SourceSpan& at : c.at) from.push_back(RangeOf(program, at));
+    calls.push_back({{"from", CallItem(unit.place, c.other)}, {"fromRanges", std::move(from)}});
   }
   return calls;
 }
@@ -443,31 +608,38 @@ Json LanguageServer::OutgoingCalls(const Json& params) {
   const ItemUnit unit = UnitOfItem(params);
   Json calls = Json::array();
   if (!unit.found) return calls;
-  OpenDocument& document = *unit.document;
-  const std::string& uri = params["item"]["uri"].get_ref<const std::string&>();
-  for (const Calls& c : velprep::lsp::OutgoingCalls(AnalysisOf(document), document.text.text(), unit.definition)) {
+  OpenDocument& program = *unit.place.program;
+  for (const Calls& c :
+       velprep::lsp::OutgoingCalls(AnalysisOf(program), program.text.text(), unit.place.file, unit.definition)) {
     Json from = Json::array();
-    for (const TextSpan& at : c.at) from.push_back(RangeOf(document, at));
-    calls.push_back({{"to", CallItem(uri, document, c.other)}, {"fromRanges", std::move(from)}});
+    for (const SourceSpan& at : c.at) from.push_back(RangeOf(program, at));
+    calls.push_back({{"to", CallItem(unit.place, c.other)}, {"fromRanges", std::move(from)}});
   }
   return calls;
 }
 
 Json LanguageServer::WorkspaceSymbols(const Json& params) {
   const std::string& query = StringMember(params, "query");
-  // Every open document is a source of labels; the files they take in would join here.
+  // Every open document that is a program of its own, with every file its run reads; an
+  // open document that another one takes in is searched through that one's run.
   std::vector<SymbolSource> sources;
-  std::vector<std::pair<const std::string*, OpenDocument*>> documents;
+  std::vector<ProgramPlace> places;
   for (auto& [uri, document] : documents_) {
-    sources.push_back({&AnalysisOf(*document), document->text.text()});
-    documents.emplace_back(&uri, document.get());
+    if (ProgramOf(uri) != uri) continue;
+    const Analysis& analysis = AnalysisOf(*document);
+    for (std::uint32_t file = 0; file <= analysis.included.size(); ++file) {
+      sources.push_back({&analysis, document->text.text(), file});
+      places.push_back({uri, document.get(), 0});
+    }
   }
   Json symbols = Json::array();
+  std::set<std::pair<std::string, std::string>> shown;  // a file read twice shows its labels once
   for (const FoundLabel& found : LabelsMatching(sources, query)) {
-    const auto& [uri, document] = documents[found.source];
-    symbols.push_back({{"name", found.symbol.name},
-                       {"kind", 12},
-                       {"location", {{"uri", *uri}, {"range", RangeOf(*document, found.symbol.name_span)}}}});
+    const ProgramPlace& place = places[found.source];
+    const std::uint32_t file = sources[found.source].file;
+    Json location = {{"uri", UriOf(place, file)}, {"range", RangeOf(*place.program, file, found.symbol.name_span)}};
+    if (!shown.emplace(location["uri"].get<std::string>(), location["range"].dump()).second) continue;
+    symbols.push_back({{"name", found.symbol.name}, {"kind", 12}, {"location", std::move(location)}});
   }
   return symbols;
 }

@@ -45,10 +45,28 @@ class LanguageServer {
 
  private:
   struct OpenDocument {
-    explicit OpenDocument(TextDocument d) : text(std::move(d)) {}
+    OpenDocument(TextDocument d, std::optional<std::string> p) : text(std::move(d)), path(std::move(p)) {}
     TextDocument text;
-    // Filled on demand and dropped on every change.
+    // The file its URI names, which its #include lines are looked up from; none for a URI
+    // that names no file.
+    std::optional<std::string> path;
+    // The run with this document as the program: filled on demand, dropped on every
+    // change of it or of a file it read.
     std::optional<Analysis> analysis;
+    // The URI of each file the run read through #include (file k is includedUris[k - 1]),
+    // and the set of them, which stays while the analysis is dropped until the next run.
+    std::vector<std::string> includedUris;
+    std::set<std::string> reads;
+    // The texts of included files that are not open, for their positions; made on demand.
+    std::vector<std::unique_ptr<TextDocument>> includedTexts;
+  };
+
+  // Where a document's places are: the open document whose run reads it (the document
+  // itself when no other open document includes it) and its file index in that run.
+  struct ProgramPlace {
+    std::string uri;
+    OpenDocument* program;
+    std::uint32_t file;
   };
 
   // The one table of methods: what each dispatches to and the capability it advertises.
@@ -71,9 +89,19 @@ class LanguageServer {
   const Analysis& AnalysisOf(OpenDocument& document);
   // The analysis with the places the run did not read, for the requests that navigate.
   const Analysis& NavigationOf(OpenDocument& document);
-  void Publish(const std::string& uri, OpenDocument& document);
+  // Drops the runs that read `uri` (its text changed, or now comes from elsewhere) and
+  // marks them for publishing.
+  void DropRunsThatRead(const std::string& uri);
+  // The open document whose run shows the places of `uri`: the top of the documents
+  // that include it, or the document itself; empty when no open document reads it.
+  std::string ProgramOf(const std::string& uri) const;
+  ProgramPlace PlaceOf(const std::string& uri);
+  // Publishes the diagnostics of a program's run that stand in each of `uris`.
+  void Publish(const std::string& programUri, OpenDocument& program, const std::set<std::string>& uris);
+  void PublishNone(const std::string& uri);
 
   // Requests on a document.
+  ProgramPlace PlaceOfRequest(const Json& params);
   Json Definition(const Json& params);
   Json References(const Json& params);
   Json PrepareRename(const Json& params);
@@ -89,9 +117,9 @@ class LanguageServer {
   Json OutgoingCalls(const Json& params);
   Json WorkspaceSymbols(const Json& params);
   // A unit of the program as the client's call hierarchy item, and back.
-  Json CallItem(const std::string& uri, OpenDocument& document, const CallUnit& unit);
+  Json CallItem(const ProgramPlace& place, const CallUnit& unit);
   struct ItemUnit {
-    OpenDocument* document;
+    ProgramPlace place;
     std::optional<std::size_t> definition;  // none: the statements in front of the first label
     bool found;                             // false when the item's label is gone
   };
@@ -99,10 +127,14 @@ class LanguageServer {
 
   // The edge between the features' places and the client's positions.
   std::size_t OffsetOfPosition(OpenDocument& document, const Json& params);
-  Json RangeOf(OpenDocument& document, TextSpan span);
-  Json RangeOf(OpenDocument& document, const SourceSpan& place);
+  // The URI and the text of file `file` of a program's run.
+  const std::string& UriOf(const ProgramPlace& place, std::uint32_t file) const;
+  const TextDocument& TextOf(OpenDocument& program, std::uint32_t file);
+  Json RangeOf(OpenDocument& program, std::uint32_t file, TextSpan span);
+  Json RangeOf(OpenDocument& program, const SourceSpan& place);
+  Json LocationOf(const ProgramPlace& place, const SourceSpan& at);
   // The label at the request's position, when there is one.
-  std::optional<LabelAt> LabelAtPosition(OpenDocument& document, const Json& params);
+  std::optional<LabelAt> LabelAtPosition(const ProgramPlace& place, const Json& params);
 
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   bool markdownHover_ = false;
@@ -110,6 +142,10 @@ class LanguageServer {
   RunOptions options_ = DefaultRunOptions();
   std::map<std::string, std::unique_ptr<OpenDocument>> documents_;
   std::set<std::string> unpublished_;
+  // The program whose diagnostics each URI shows, and the URIs each program's
+  // diagnostics were published to, so that a file that no longer has any is cleared.
+  std::map<std::string, std::string> shownBy_;
+  std::map<std::string, std::set<std::string>> shownFrom_;
   Endpoint endpoint_;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -41,23 +42,22 @@ bool EndsNumber(std::string_view line, std::size_t at) {
   return !(line[at] == '.' && at + 1 < line.size() && IsDigit(line[at + 1]));
 }
 
-std::string Places(const StatementIndex& index, const std::vector<std::uint64_t>& inputLines) {
+std::string Places(const StatementIndex& index, const std::vector<StatementIndex::Place>& found) {
   std::string text = " (";
-  for (std::size_t i = 0; i < inputLines.size(); ++i) {
+  for (std::size_t i = 0; i < found.size(); ++i) {
     if (i > 0) text += ", ";
-    text += index.inputFile() + ":" + std::to_string(inputLines[i]);
+    text += index.FileName(found[i].file) + ":" + std::to_string(found[i].inputLine);
   }
   return text + ")";
 }
 
 // "FILE:LINE (LABEL)" for each statement, separated by ", ".
-std::string RewrittenPlaces(const StatementIndex& index,
-                            const std::vector<std::pair<std::uint64_t, std::string>>& found) {
+std::string RewrittenPlaces(const StatementIndex& index, const std::vector<StatementIndex::Place>& found) {
   std::string text;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (i > 0) text += ", ";
-    text += index.inputFile() + ":" + std::to_string(found[i].first);
-    if (!found[i].second.empty()) text += " (" + found[i].second + ")";
+    text += index.FileName(found[i].file) + ":" + std::to_string(found[i].inputLine);
+    if (!found[i].label.empty()) text += " (" + found[i].label + ")";
   }
   return text;
 }
@@ -141,32 +141,29 @@ std::optional<WhereSettings> ParseWhereArguments(const std::vector<std::string>&
   return settings;
 }
 
-StatementIndex::StatementIndex(const SourceMap& map, std::string sourceName)
-    : inputFile_(sourceName.empty() ? map.inputFile : std::move(sourceName)) {
+StatementIndex::StatementIndex(const SourceMap& map, std::vector<std::string> sourceNames)
+    : fileNames_(std::move(sourceNames)) {
+  const std::size_t files = std::max<std::size_t>(1, map.sources.size());
+  fileNames_.resize(files);
+  for (std::uint32_t file = 0; file < files; ++file) {
+    if (fileNames_[file].empty()) fileNames_[file] = map.FileName(file);
+  }
   std::string lastLabel;
   for (const SourceMapEntry& entry : map.entries) {
-    rows_.emplace(entry.number, lines_.size());
-    lines_.push_back(entry.inputLine);
+    rows_.emplace(entry.number, places_.size());
     if (!entry.labels.empty()) {
       lastLabel = entry.labels.front();
-      labels_.push_back(lastLabel);
+      places_.push_back({entry.file, entry.inputLine, lastLabel});
     } else {
-      labels_.push_back(lastLabel.empty() ? std::string() : "after " + lastLabel);
+      places_.push_back({entry.file, entry.inputLine, lastLabel.empty() ? std::string() : "after " + lastLabel});
     }
   }
 }
 
-std::vector<std::uint64_t> StatementIndex::InputLinesOf(std::int64_t number) const {
-  std::vector<std::uint64_t> found;
+std::vector<StatementIndex::Place> StatementIndex::PlacesOf(std::int64_t number) const {
+  std::vector<Place> found;
   const auto [first, last] = rows_.equal_range(number);
-  for (auto it = first; it != last; ++it) found.push_back(lines_[it->second]);
-  return found;
-}
-
-std::vector<std::pair<std::uint64_t, std::string>> StatementIndex::PlacesOf(std::int64_t number) const {
-  std::vector<std::pair<std::uint64_t, std::string>> found;
-  const auto [first, last] = rows_.equal_range(number);
-  for (auto it = first; it != last; ++it) found.emplace_back(lines_[it->second], labels_[it->second]);
+  for (auto it = first; it != last; ++it) found.push_back(places_[it->second]);
   return found;
 }
 
@@ -178,14 +175,12 @@ std::string AnnotateLine(std::string_view line, const StatementIndex& index, con
   // LINE in front of it.
   const auto annotate = [&](std::size_t from, std::size_t digitsBegin, std::size_t digitsEnd) {
     const std::int64_t number = DigitsValue(line.substr(digitsBegin, digitsEnd - digitsBegin));
+    const std::vector<StatementIndex::Place> found = index.PlacesOf(number);
+    if (found.empty()) return false;
     if (form == LogForm::kAppend) {
-      const std::vector<std::uint64_t> inputLines = index.InputLinesOf(number);
-      if (inputLines.empty()) return false;
       result.append(line, copied, digitsEnd - copied);
-      result += Places(index, inputLines);
+      result += Places(index, found);
     } else {
-      const std::vector<std::pair<std::uint64_t, std::string>> found = index.PlacesOf(number);
-      if (found.empty()) return false;
       result.append(line, copied, from - copied);
       result += RewrittenPlaces(index, found);
     }
@@ -339,6 +334,51 @@ SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std
   return check;
 }
 
+SourceCheck CheckSourceBytes(const std::string& path, const SourceFile& source,
+                             const std::vector<std::uint64_t>& wanted) {
+  SourceCheck check;
+  const PathStatus status = StatusOf(path);
+  if (status.ok && !S_ISREG(status.status.st_mode)) {
+    check.problem = path + ": not a regular file; its lines cannot be read";
+    return check;
+  }
+  InputFile file;
+  if (!status.ok || file.Open(path) != 0) {
+    check.problem = path + ": Could not be opened!";
+    return check;
+  }
+  std::istream stream(&file);
+  std::string bytes;
+  char block[1 << 14];
+  ContentHasher hasher;
+  while (stream.read(block, sizeof block) || stream.gcount() > 0) {
+    const std::string_view piece(block, static_cast<std::size_t>(stream.gcount()));
+    hasher.Add(piece);
+    bytes.append(piece);
+  }
+  if (stream.bad() || file.ReadError() != 0) {
+    check.problem = path + ": Could not be read!";
+    return check;
+  }
+  check.read = true;
+  if (hasher.Size() != source.size) {
+    check.problem = path + ": " + std::to_string(hasher.Size()) + " bytes, but the map was written from " +
+                    std::to_string(source.size);
+  } else if (hasher.Hash() != source.hash) {
+    check.problem = path + ": not the bytes the map was written from";
+  }
+  if (wanted.empty()) return check;
+  std::istringstream text(bytes);
+  DosTextInput input(text);
+  const std::uint64_t last = *std::max_element(wanted.begin(), wanted.end());
+  std::string line;
+  for (std::uint64_t lineNumber = 1; lineNumber <= last && !input.AtEnd(); ++lineNumber) {
+    input.ReadLine(line);
+    if (std::find(wanted.begin(), wanted.end(), lineNumber) != wanted.end()) check.lines[lineNumber] = line;
+  }
+  return check;
+}
+
 std::string WhereHelp() {
   return "Usage: velprep-where MAP NUMBER...\n"
          "       velprep-where MAP < LOG\n"
@@ -403,17 +443,27 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, Console& co
   }
   const std::optional<SourceMap> map = ReadMap(settings->mapPath, console);
   if (!map) return kExitFailed;
-  const std::string source = FindSource(map->inputFile, settings->mapPath);
-  const StatementIndex index(*map, source);
-
-  std::vector<std::vector<std::uint64_t>> found;
-  std::vector<std::uint64_t> wanted;
-  for (const std::string& number : settings->numbers) {
-    found.push_back(index.InputLinesOf(DigitsValue(number)));
-    wanted.insert(wanted.end(), found.back().begin(), found.back().end());
+  // The sources as they are found from here, and the lines of each that are asked for.
+  std::vector<std::string> sources;
+  for (std::uint32_t file = 0; file < std::max<std::size_t>(1, map->sources.size()); ++file) {
+    sources.push_back(FindSource(map->FileName(file), settings->mapPath));
   }
-  const SourceCheck check = CheckSource(source, *map, wanted);
-  const bool mayBeWrong = ReportCheck(check, source, settings->mapPath, console);
+  const StatementIndex index(*map, sources);
+  std::vector<std::vector<StatementIndex::Place>> found;
+  std::vector<std::vector<std::uint64_t>> wanted(sources.size());
+  for (const std::string& number : settings->numbers) {
+    found.push_back(index.PlacesOf(DigitsValue(number)));
+    for (const StatementIndex::Place& place : found.back()) wanted[place.file].push_back(place.inputLine);
+  }
+  // A map of one file is checked by its statements and labels; one of many files knows
+  // every source's bytes.
+  std::vector<SourceCheck> checks;
+  bool mayBeWrong = false;
+  for (std::uint32_t file = 0; file < sources.size(); ++file) {
+    checks.push_back(map->ManyFiles() ? CheckSourceBytes(sources[file], map->sources[file], wanted[file])
+                                      : CheckSource(sources[file], *map, wanted[file]));
+    mayBeWrong = ReportCheck(checks.back(), sources[file], settings->mapPath, console) || mayBeWrong;
+  }
 
   if (!settings->command.empty()) {
     const int status = RunCommand(settings->command, index, settings->words, console);
@@ -434,9 +484,10 @@ int RunWhere(const std::vector<std::string>& args, std::istream& in, Console& co
       status = kExitReported;
       continue;
     }
-    for (const std::uint64_t line : found[i]) {
-      out << source << ":" << line << ":";
-      if (const auto text = check.lines.find(line); text != check.lines.end()) out << " " << text->second;
+    for (const StatementIndex::Place& place : found[i]) {
+      out << sources[place.file] << ":" << place.inputLine << ":";
+      const SourceCheck& check = checks[place.file];
+      if (const auto text = check.lines.find(place.inputLine); text != check.lines.end()) out << " " << text->second;
       out << "\n";
     }
   }

@@ -37,22 +37,28 @@ std::optional<WhereSettings> ParseWhereArguments(const std::vector<std::string>&
 // (written numbers are not checked for repetition).
 class StatementIndex {
  public:
-  // `sourceName` is the name the places are given with: the map's, or the path that led
-  // to the source when the map's name did not.
-  explicit StatementIndex(const SourceMap& map, std::string sourceName = {});
-  // The input lines of the statements numbered `number`, in output order.
-  std::vector<std::uint64_t> InputLinesOf(std::int64_t number) const;
-  // The same, each with the label it is found by: the first label bound to the statement,
-  // or else "after L" for the last label bound to a statement before it; empty when no
-  // statement up to it carries one.
-  std::vector<std::pair<std::uint64_t, std::string>> PlacesOf(std::int64_t number) const;
-  const std::string& inputFile() const { return inputFile_; }
+  // `sourceNames` are the names the places are given with, by file: the map's, or the
+  // paths that led to the sources when the map's names did not (FindSource). A name
+  // left out or empty is the map's.
+  explicit StatementIndex(const SourceMap& map, std::vector<std::string> sourceNames = {});
+  // One statement: the file it stands in, its input line (counted in that file) and the
+  // label it is found by: the first label bound to it, or else "after L" for the last
+  // label bound to a statement before it; empty when no statement up to it carries one.
+  struct Place {
+    std::uint32_t file;
+    std::uint64_t inputLine;
+    std::string label;
+  };
+  // The statements numbered `number`, in output order.
+  std::vector<Place> PlacesOf(std::int64_t number) const;
+  // The name of file `file` as places give it.
+  const std::string& FileName(std::uint32_t file) const { return fileNames_[file]; }
+  std::size_t FileCount() const { return fileNames_.size(); }
 
  private:
-  std::string inputFile_;
+  std::vector<std::string> fileNames_;
   std::multimap<std::int64_t, std::size_t> rows_;  // number -> index of its row
-  std::vector<std::uint64_t> lines_;               // the input line of each row
-  std::vector<std::string> labels_;                // the label of each row, as PlacesOf gives it
+  std::vector<Place> places_;                      // of each row
 };
 
 // How a log's line numbers are shown: " (FILE:LINE)" appended behind the number, or the
@@ -80,6 +86,12 @@ struct SourceCheck {
   std::map<std::uint64_t, std::string> lines;
 };
 SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std::vector<std::uint64_t>& wanted);
+
+// The same for a source of a map of many files (format 2), which gives each source's size
+// and content hash: the file at `path` must have those bytes still; `lines` holds the
+// input lines asked for that it has.
+SourceCheck CheckSourceBytes(const std::string& path, const SourceFile& source,
+                             const std::vector<std::uint64_t>& wanted);
 
 // The path that leads to the map's source: its name as it stands when that leads to a
 // file from the current folder, else the name taken relative to the map's folder when

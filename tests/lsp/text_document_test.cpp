@@ -1,6 +1,12 @@
-// Open documents: edits by range, and positions counted in the client's code units.
+// Open documents: edits by range, positions counted in the client's code units, and the
+// paths that file URIs name.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/file_uri.h"
 #include "protocol/text_document.h"
 
 namespace velprep::lsp {
@@ -83,6 +89,44 @@ TEST(TextDocument, ManyPositionsOnOneLongLine) {
   d.Replace(std::string(6000, 'x') + "\n" + line);
   EXPECT_EQ(d.PositionAt(3), (Position{0, 3}));
   EXPECT_EQ(d.PositionAt(6001 + 5), (Position{1, 3}));
+}
+
+}  // namespace
+}  // namespace velprep::lsp
+
+namespace velprep::lsp {
+namespace {
+
+// The files that the client's URIs name, where includes are looked up from.
+TEST(FileUri, NamesPaths) {
+  struct Case {
+    const char* uri;
+    std::optional<std::string> path;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"file:///home/u/prog.bas", "/home/u/prog.bas"},
+      {"file:///home/u/my%20prog%23.bas", "/home/u/my prog#.bas"},
+      {"file://localhost/a/b.bas", "/a/b.bas"},
+      {"FILE:///a/b.bas", "/a/b.bas"},
+      {"file:///a/./lib/../b.bas", "/a/b.bas"},
+      {"file:///a/%c3%a9.bas", "/a/\xC3\xA9.bas"},
+      {"file:///a/b.bas?x#y", "/a/b.bas"},
+      {"untitled:Untitled-1", std::nullopt},
+      {"file://server/share/b.bas", std::nullopt},
+      {"file:///a/b%2", std::nullopt},
+      {"file:///a/b%zz.bas", std::nullopt},
+      {"file:///a/b%00.bas", std::nullopt},
+      {"file:", std::nullopt},
+  };
+  // clang-format on
+  for (const Case& c : cases) EXPECT_EQ(PathOfFileUri(c.uri), c.path) << c.uri;
+  for (const std::string path : {"/home/u/prog.bas", "/a/my prog#%.bas", "/a/\xC3\xA9\x01.bas"}) {
+    const std::string uri = FileUriOfPath(path);
+    EXPECT_EQ(uri.find_first_of(" #%\x01\xC3"), uri.find('%')) << uri;
+    EXPECT_EQ(PathOfFileUri(uri), path) << uri;
+  }
+  EXPECT_EQ(FileUriOfPath("/a/my prog.bas"), "file:///a/my%20prog.bas");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -203,6 +204,62 @@ TEST_F(WhereProgramTest, ASourceChangedUnderItsOldTimeIsReportedWithStatusOne) {
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(source_ + ":4:\n", run.console);
   EXPECT_EQ(warning + "velprep-where: " + source_ + " has no line 2\n", run.errors);
+}
+
+// A map of many files leads each number to the file its statement stands in, and tells a
+// source whose bytes changed, whichever file it is.
+TEST_F(WhereProgramTest, AMapOfManyFilesNamesEachStatementsFileAndChecksEveryFile) {
+  const std::string library = dir_.File("lib.bas");
+  const std::string libraryText = "REM sounds\r\nBEEP: PRINT CHR$(7)\r\n  RETURN\r\n";
+  const std::string mainText = ReadFileBytes(source_);
+  WriteFileBytes(library, libraryText);
+  const auto sourceLine = [](std::size_t index, const std::string& path, const std::string& bytes) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(ContentHash(bytes)));
+    return "file\t" + std::to_string(index) + "\t" + std::to_string(bytes.size()) + "\t" + hash + "\t" + path + "\n";
+  };
+  // The library's name is relative to the map's folder, as velprep found it from there;
+  // from another folder it is found beside the map.
+  const auto whereFromRoot = [&](const std::vector<std::string>& args) {
+    return RunBinary(VELPREP_WHERE_BINARY, args, "/");
+  };
+  WriteFileBytes(map_, "velprep-map\t2\t" + source_ + "\n" + sourceLine(0, source_, mainText) +
+                           sourceLine(1, "lib.bas", libraryText) +
+                           "100\t0\t2\tSTART\n110\t1\t2\tBEEP\n120\t1\t3\t\n130\t0\t4\t\n");
+  velprep::testing::BinaryRun run = whereFromRoot({map_, "110", "130", "120"});
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ(library + ":2: BEEP: PRINT CHR$(7)\n" + source_ + ":4:   GOTO START\n" + library + ":3:   RETURN\n",
+            run.console);
+  EXPECT_EQ("", run.errors);
+
+  WriteFileBytes(dir_.File("log.txt"), "ERROR in line 120\n");
+  run = RunBinary("/bin/sh", {"-c", std::string(VELPREP_WHERE_BINARY) + " game.map < log.txt"}, dir_.path());
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ("ERROR in line 120 (lib.bas:3)\n", run.console);
+
+  // An edit inside one line of the library keeps every line where it was, but the bytes
+  // are not those the map was written from; so does one of the same size.
+  const std::string warning = "velprep-where: warning: " + library + " was changed after " + map_ +
+                              " was written; run velprep again for a map that fits\n";
+  WriteFileBytes(library, "REM sounds\r\nBEEP: PRINT CHR$(7);\r\n  RETURN\r\n");
+  run = whereFromRoot({map_, "120"});
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ(library + ":3:   RETURN\n", run.console);
+  EXPECT_EQ(warning + "velprep-where: " + library + ": " + std::to_string(libraryText.size() + 1) +
+                " bytes, but the map was written from " + std::to_string(libraryText.size()) + "\n",
+            run.errors);
+  WriteFileBytes(library, "REM SOUNDS\r\nBEEP: PRINT CHR$(7)\r\n  RETURN\r\n");
+  run = whereFromRoot({map_, "100"});
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ(source_ + ":2:   PRINT \"HI\"\n", run.console);
+  EXPECT_EQ(warning + "velprep-where: " + library + ": not the bytes the map was written from\n", run.errors);
+
+  // A library that is gone is named as the map names it.
+  std::filesystem::remove(library);
+  run = whereFromRoot({map_, "110"});
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ("lib.bas:2:\n", run.console);
+  EXPECT_EQ("velprep-where: lib.bas: Could not be opened!\n", run.errors);
 }
 
 // Maps that velprep writes under each option fit their source; each edit that moves a

@@ -1,13 +1,15 @@
+// @ts-check
 // The extension: starts velprep-lsp for labelled BASIC documents and offers velprep as a
-// build task whose console lines become problems.
+// build task whose problems go into the Problems panel.
 'use strict';
 
 const vscode = require('vscode');
 const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
 const { SECTION, serverCommand, initializationOptions } = require('./server');
-const { bashArguments, problemMatchers, velprepArguments } = require('./task');
+const { PROBLEM_MATCHERS, taskProcess, velprepArguments } = require('./task');
 
 const LANGUAGE = 'velbasic';
+/** @type {LanguageClient | undefined} */
 let client;
 
 function settings() {
@@ -15,9 +17,14 @@ function settings() {
 }
 
 async function startServer() {
-  const server = { serverPath: settings().get('server.path'), options: settings().get('options', []) };
+  const server = {
+    serverPath: settings().get('server.path', 'velprep-lsp'),
+    options: settings().get('options', /** @type {string[]} */ ([])),
+  };
   const { command, args } = serverCommand(server);
+  /** @type {import('vscode-languageclient/node').ServerOptions} */
   const serverOptions = { command, args, transport: TransportKind.stdio };
+  /** @type {import('vscode-languageclient/node').LanguageClientOptions} */
   const clientOptions = {
     documentSelector: [
       { scheme: 'file', language: LANGUAGE },
@@ -33,8 +40,9 @@ async function startServer() {
     await client.start();
   } catch (error) {
     client = undefined;
+    const reason = error instanceof Error ? error.message : String(error);
     const choice = await vscode.window.showErrorMessage(
-      `velprep-lsp could not be started as "${command}": ${error.message || error}. ` +
+      `velprep-lsp could not be started as "${command}": ${reason}. ` +
         'Install it, or set "velprep.server.path" to its full path.',
       'Open Settings',
     );
@@ -49,27 +57,35 @@ async function stopServer() {
   await running.stop();
 }
 
+/**
+ * The task "number this file" for a task definition of the type velprep: velprep itself
+ * as the process, with no shell in between.
+ * @param {vscode.TaskDefinition} definition
+ * @param {vscode.WorkspaceFolder | vscode.TaskScope.Global | vscode.TaskScope.Workspace} [scope]
+ * @returns {vscode.Task}
+ */
 function buildTask(definition, scope) {
   const config = settings();
-  const options = velprepArguments({
-    options: config.get('options', []),
+  const args = velprepArguments({
+    options: config.get('options', /** @type {string[]} */ ([])),
     warnings: config.get('task.warnings', true),
-    extra: config.get('task.arguments', []),
+    extra: config.get('task.arguments', /** @type {string[]} */ ([])),
   });
-  const args = bashArguments({ velprep: config.get('path', 'velprep'), file: definition.file || '${file}', options });
+  const run = taskProcess({ velprep: config.get('path', 'velprep'), file: definition.file || '${file}', args });
   const task = new vscode.Task(
     definition,
     scope || vscode.TaskScope.Workspace,
     'number this file',
     'velprep',
-    new vscode.ProcessExecution('bash', args),
-    problemMatchers(options),
+    new vscode.ProcessExecution(run.command, run.args),
+    PROBLEM_MATCHERS,
   );
   task.group = vscode.TaskGroup.Build;
   task.presentationOptions = { reveal: vscode.TaskRevealKind.Always, clear: true };
   return task;
 }
 
+/** @param {vscode.ExtensionContext} context */
 async function activate(context) {
   context.subscriptions.push(
     vscode.tasks.registerTaskProvider('velprep', {

@@ -1,15 +1,29 @@
+// @ts-check
 // How the client starts velprep-lsp and what it tells it: the command with no arguments,
-// and the run's options as velprep's command line takes them. Free of the editor's API so
-// that the tests start the real server with exactly these values.
+// the run's options as velprep's command line takes them, and the settings of the
+// editor's features. Free of the editor's API so that the tests start the real server
+// with exactly these values.
 'use strict';
 
 // The settings section the server reads through workspace/configuration.
 const SECTION = 'velprep';
 
+/**
+ * @typedef {{ serverPath?: string, options?: string[] }} ServerSettings
+ */
+
+/**
+ * @param {ServerSettings} settings
+ * @returns {{ command: string, args: string[] }}
+ */
 function serverCommand(settings) {
   return { command: settings.serverPath || 'velprep-lsp', args: [] };
 }
 
+/**
+ * @param {ServerSettings} settings
+ * @returns {{ options: string[] }}
+ */
 function initializationOptions(settings) {
   return { options: [...(settings.options || [])] };
 }

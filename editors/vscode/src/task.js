@@ -1,20 +1,16 @@
-// The build task: velprep run on one program through bash, with the program's full name put
-// in front of every console line so that the problem matcher "velprep" can tell the file.
-// Kept free of the editor's API so that the tests run it as it stands.
+// @ts-check
+// The build task: velprep run on one program as a process of its own, with no shell in
+// between, so that any file name reaches it as it stands. The problems come from the lines
+// that velprep writes on standard error in the FILE:LINE:COLUMN form, which name the file
+// themselves. Kept free of the editor's API so that the tests run it as it stands.
 'use strict';
 
-// $1 velprep, $2 the program, $3 the output file, then velprep's options. pipefail keeps
-// velprep's exit status as the task's; awk takes the name from the environment because
-// awk -v would undo backslashes in it.
-const SCRIPT = [
-  'velprep=$1 file=$2 out=$3; shift 3',
-  'case $file in /*) ;; *) file=$PWD/$file ;; esac',
-  'export VELPREP_TASK_FILE=$file',
-  '"$velprep" "$file" "$out" "$@" | awk \'{ print ENVIRON["VELPREP_TASK_FILE"] ": " $0 }\'',
-].join('\n');
-
-// The output file beside the program: its name with the last extension replaced by .out.
-// The editor's own variables stand for the open file.
+/**
+ * The output file beside the program: its name with the last extension replaced by .out.
+ * The editor's own variables stand for the open file.
+ * @param {string} file
+ * @returns {string}
+ */
 function outputFor(file) {
   if (file === '${file}') return '${fileDirname}/${fileBasenameNoExtension}.out';
   const slash = file.lastIndexOf('/');
@@ -22,25 +18,30 @@ function outputFor(file) {
   return (dot > slash + 1 ? file.slice(0, dot) : file) + '.out';
 }
 
-// The arguments of bash for one run; nothing goes through a shell's word splitting, so any
-// file name works.
-function bashArguments({ velprep, file, options }) {
-  return ['-o', 'pipefail', '-c', SCRIPT, 'velprep-task', velprep, file, outputFor(file), ...options];
-}
-
-// The problem matchers for a run with these arguments. With --warn itself velprep also
-// writes every console diagnostic as FILE:LINE:COLUMN: error: TEXT, which places it
-// better, so the console messages are left to the console then; without it (--warn=NAME
-// and the other forms choose warnings only), the located form holds the warnings and the
-// bytes that scrambling loses.
-function problemMatchers(options) {
-  return options.includes('--warn') ? ['$velprep-warning'] : ['$velprep', '$velprep-warning'];
-}
-
-// The arguments for velprep from the settings: the run's options, --warn when warnings are
-// wanted, then the task's own arguments.
+/**
+ * The arguments for velprep from the settings. `--warn` comes first: it writes every error
+ * in the located form as well, the one form that names the file, and turns every warning
+ * on; when warnings are not wanted, `--warn=none` turns them off again. The run's options
+ * and the task's own arguments follow, so that a warning switch among them
+ * (`--warn=no-unused-label`, `--warn=unreplaced`) has the last word.
+ * @param {{ options?: string[], warnings?: boolean, extra?: string[] }} settings
+ * @returns {string[]}
+ */
 function velprepArguments({ options = [], warnings = false, extra = [] }) {
-  return [...options, ...(warnings ? ['--warn'] : []), ...extra];
+  return ['--warn', ...(warnings ? [] : ['--warn=none']), ...options, ...extra];
 }
 
-module.exports = { bashArguments, outputFor, problemMatchers, velprepArguments };
+/**
+ * The process of one run: velprep, then the program, its output file and the arguments.
+ * @param {{ velprep: string, file: string, args: string[] }} run
+ * @returns {{ command: string, args: string[] }}
+ */
+function taskProcess({ velprep, file, args }) {
+  return { command: velprep, args: [file, outputFor(file), ...args] };
+}
+
+// The problem matchers of the task: the located form. The console's own messages, which
+// repeat the errors without the file, stay in the terminal.
+const PROBLEM_MATCHERS = ['$velprep-warning'];
+
+module.exports = { outputFor, velprepArguments, taskProcess, PROBLEM_MATCHERS };

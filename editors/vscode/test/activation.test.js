@@ -113,12 +113,11 @@ test('the registered commands and task type are the contributed ones, and the ta
   const [task] = seen.taskProviders.velprep.provideTasks();
   const matchers = contributed.problemMatchers.map((m) => `$${m.name}`);
   assert.ok(task.problemMatchers.length > 0 && task.problemMatchers.every((m) => matchers.includes(m)), task.problemMatchers);
-  assert.equal(task.execution.process, 'bash');
-  const args = task.execution.args;
-  assert.deepEqual(args.slice(5), ['/opt/velprep/bin/velprep', '${file}', '${fileDirname}/${fileBasenameNoExtension}.out', '-R', '--warn']);
+  assert.equal(task.execution.process, '/opt/velprep/bin/velprep');
+  assert.deepEqual(task.execution.args, ['${file}', '${fileDirname}/${fileBasenameNoExtension}.out', '--warn', '-R']);
 
   const named = seen.taskProviders.velprep.resolveTask({ definition: { type: 'velprep', file: 'game.bas' }, scope: 'folder' });
-  assert.deepEqual([named.scope, named.execution.args.slice(6, 8)], ['folder', ['game.bas', 'game.out']]);
+  assert.deepEqual([named.scope, named.execution.process, named.execution.args.slice(0, 2)], ['folder', '/opt/velprep/bin/velprep', ['game.bas', 'game.out']]);
   assert.equal(seen.taskProviders.velprep.resolveTask({ definition: { type: 'shell' } }), undefined);
 });
 

@@ -253,6 +253,8 @@ void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
 
 void WarningCheck::Report(const Diagnostic& diagnostic) {
   next_.Report(diagnostic);
+  // A directive error has its own located line, made by the front end from its place.
+  if (diagnostic.kind == DiagnosticKind::kDirectiveError) return;
   const bool refusedReference =
       diagnostic.kind == DiagnosticKind::kLabelNotFound || diagnostic.kind == DiagnosticKind::kNoLabel;
   if (!shown_.diagnostics) {
@@ -366,26 +368,12 @@ const std::string& WarningCheck::NearestLabels(std::string_view missing) {
   lastMissing_.assign(missing);
   const auto [entry, added] = nearest_.emplace(Upper(missing), std::string());
   lastNearest_ = &entry->second;
-  // A number names no label that is like it; a written line number is no name to offer.
-  if (!added || missing.empty() || IsDigit(missing[0])) return entry->second;
-  const std::size_t limit = missing.size() / 3;
-  std::size_t best = limit + 1;
-  std::vector<std::string> names;
+  if (!added) return entry->second;
+  NearestLabelSearch search(missing);
   document_.labels.ForEach([&](std::string_view label, const VelBasicLine*) {
-    if (label.empty() || IsDigit(label[0]) || nearestWork_ > kNearestWork) return;
-    const std::size_t gap =
-        label.size() > missing.size() ? label.size() - missing.size() : missing.size() - label.size();
-    if (gap > std::min(limit, best)) return;
-    nearestWork_ += std::min(label.size(), missing.size()) * (2 * limit + 1);
-    const std::optional<std::size_t> distance = LabelDistance(missing, label, std::min(limit, best));
-    if (!distance) return;
-    if (*distance < best) {
-      best = *distance;
-      names.clear();
-    }
-    if (names.size() < kNearestShown) names.emplace_back(label);
+    if (nearestWork_ <= kNearestWork) nearestWork_ += search.Consider(label);
   });
-  entry->second = DidYouMean(names);
+  entry->second = DidYouMean(search.Names());
   return entry->second;
 }
 

@@ -117,7 +117,6 @@ class WarningCheck : public Reporter {
   // searches of a run stop after about kNearestWork steps in all, so that a million
   // labels not found among a million labels cost a fraction of a second, not hours.
   const std::string& NearestLabels(std::string_view missing);
-  static constexpr std::size_t kNearestShown = 3;
   static constexpr std::size_t kNearestWork = std::size_t{1} << 24;
   // The statement's text as the read pass left it; it becomes the current one. Valid
   // until the statement's text changes next.

@@ -188,6 +188,26 @@ std::optional<std::size_t> LabelDistance(std::string_view a, std::string_view b,
   return previous[b.size()];
 }
 
+NearestLabelSearch::NearestLabelSearch(std::string_view missing)
+    : missing_(missing), limit_(missing.size() / 3), best_(limit_ + 1) {}
+
+std::size_t NearestLabelSearch::Consider(std::string_view label) {
+  // A number names no label that is like it; a written line number is no name to offer.
+  if (missing_.empty() || IsDigit(missing_[0]) || label.empty() || IsDigit(label[0])) return 0;
+  const std::size_t gap =
+      label.size() > missing_.size() ? label.size() - missing_.size() : missing_.size() - label.size();
+  if (gap > std::min(limit_, best_)) return 0;
+  const std::optional<std::size_t> distance = LabelDistance(missing_, label, std::min(limit_, best_));
+  const std::size_t work = std::min(label.size(), missing_.size()) * (2 * limit_ + 1);
+  if (!distance) return work;
+  if (*distance < best_) {
+    best_ = *distance;
+    names_.clear();
+  }
+  if (names_.size() < kShown) names_.emplace_back(label);
+  return work;
+}
+
 std::string DidYouMean(const std::vector<std::string>& names) {
   if (names.empty()) return "";
   std::string text = "did you mean ";

@@ -135,6 +135,25 @@ std::optional<std::string> KeywordLabelText(std::string_view label);
 // over `limit`. The work is about (limit * 2 + 1) * the length of the shorter label.
 std::optional<std::size_t> LabelDistance(std::string_view a, std::string_view b, std::size_t limit);
 
+// The defined labels nearest to a label not found, as "did you mean" offers them: those
+// within a third of its length (LabelDistance) at the smallest distance found, at most
+// kShown of them in the order weighed. A written line number is neither asked for nor
+// offered. Labels are weighed one at a time, so a caller may stop when it has spent enough.
+class NearestLabelSearch {
+ public:
+  static constexpr std::size_t kShown = 3;
+  explicit NearestLabelSearch(std::string_view missing);
+  // Weighs one defined label; answers the work it cost (about the steps of LabelDistance).
+  std::size_t Consider(std::string_view label);
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  std::string missing_;
+  std::size_t limit_;
+  std::size_t best_;
+  std::vector<std::string> names_;
+};
+
 // "did you mean A?", "did you mean A or B?", "did you mean A, B or C?"; empty for none.
 std::string DidYouMean(const std::vector<std::string>& names);
 

@@ -29,6 +29,7 @@ constexpr std::string_view HeadOf(DiagnosticKind kind) {
       return "?*Error**  Maximum Number Of Ouput Lines Reached(600)!  Input File Line # ";
     case DiagnosticKind::kDuplicateLabel: return "**Error**  Duplicate Label Found!  Input File Line # ";
     case DiagnosticKind::kOutputTooLarge: return "**Error** Maximum Output File Size Reached(30000 Bytes)!";
+    case DiagnosticKind::kDirectiveError: return {};
   }
   return {};
 }
@@ -47,9 +48,17 @@ std::size_t FormatDiagnostic(DiagnosticKind kind, std::uint64_t inputLineNumber,
 
 }  // namespace
 
-std::size_t Diagnostic::WriteText(char* buffer) const { return FormatDiagnostic(kind, inputLine, buffer); }
+std::size_t Diagnostic::WriteText(char* buffer) const {
+  if (kind == DiagnosticKind::kDirectiveError) {
+    const std::size_t length = std::min(message.size(), kLongestText - 1);
+    std::memcpy(buffer, message.data(), length);
+    return length;
+  }
+  return FormatDiagnostic(kind, inputLine, buffer);
+}
 
 std::string Diagnostic::Text() const {
+  if (kind == DiagnosticKind::kDirectiveError) return std::string(message);
   char buffer[kLongestText];
   return std::string(buffer, WriteText(buffer));
 }

@@ -21,6 +21,7 @@
 #include "model/label_table.h"
 #include "model/line.h"
 #include "model/reporter.h"
+#include "model/source_files.h"
 #include "model/source_places.h"
 #include "model/token.h"
 #include "scramble/random.h"
@@ -99,6 +100,10 @@ class VelBasicDocument {
   // while the passes run for a reporter that wants events.
   SourcePlaces places;
   std::vector<std::unique_ptr<VelBasicLine>> lines;
+  // The sources the read pass read (see source_files.h): the input first, then each
+  // included file as it is read. A front end may name the input (sources[0].path)
+  // before the read pass; its size and hash are filled while directives are read.
+  std::vector<SourceFile> sources{SourceFile{}};
   // The run's option bits, as given.
   const std::uint16_t options;
   StatementNumbering numbering;

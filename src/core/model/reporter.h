@@ -34,6 +34,11 @@ enum class DiagnosticKind : std::uint8_t {
   // Reported on the console only.
   kDuplicateLabel = 5,  // a label defined a second time; the first definition stays in force
   kOutputTooLarge = 6,  // the output file passed 30000 bytes
+  // A directive line that could not be followed (an #include not found, an #endif
+  // without its #ifdef, an #error, ...): `message` says what, `range.begin` is the `#`
+  // of the directive in its file. Not a statement diagnostic: not in the output file,
+  // not counted in the error total; the front end shows it as a located error.
+  kDirectiveError = 7,
 };
 
 // The keyword in front of a reference.
@@ -99,9 +104,15 @@ struct Diagnostic {
   SourceRange range;
   // kLabelNotFound and kNoLabel: where the keyword stands in the input.
   SourceLocation keywordAt;
+  // kDirectiveError: what went wrong, as the located form shows it after "error: ".
+  std::string_view message;
+  // kDirectiveError: a read error or running out of memory in an included file (exit 2
+  // and the previous output kept, as for the input), not a fault of the program.
+  bool readFault = false;
 
   // Writes the message as the console shows it, without a line end, into `buffer`
-  // (kLongestText bytes) and answers its length.
+  // (kLongestText bytes) and answers its length. A directive error's message is cut to
+  // fit; Text() gives it whole.
   std::size_t WriteText(char* buffer) const;
   std::string Text() const;
 };

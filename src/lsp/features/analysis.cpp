@@ -63,9 +63,12 @@ class Collector : public Reporter {
     diagnostic.at.line = d.inputLine + shift_;
     // The place the core gives every diagnostic; the output size names no line.
     if (d.range.begin.Placed()) diagnostic.at = SpanOf(d.range);
+    diagnostic.kind = d.kind;
     switch (d.kind) {
       case DiagnosticKind::kLabelNotFound:
-        analysis_.references.push_back({std::string(d.label), diagnostic.at, std::nullopt, d.keyword});
+        diagnostic.label = std::string(d.label);
+        analysis_.references.push_back(
+            {std::string(d.label), diagnostic.at, std::nullopt, d.keyword, KeywordSpan(d.keyword, d.keywordAt), false});
         break;
       case DiagnosticKind::kDuplicateLabel: AddDuplicate(d, diagnostic); break;
       default: break;
@@ -75,11 +78,12 @@ class Collector : public Reporter {
 
   void LabelBound(const LabelBinding& binding) override {
     const std::size_t index = analysis_.definitions.size();
-    analysis_.definitions.push_back({std::string(binding.label),
-                                     {binding.labelLine + shift_, binding.lineColumn, binding.label.size()},
-                                     0,
-                                     false,
-                                     std::nullopt});
+    analysis_.definitions.push_back(
+        {std::string(binding.label),
+         {binding.labelLine + shift_, binding.lineColumn, binding.label.size(), binding.range.begin.file},
+         0,
+         false,
+         std::nullopt});
     boundTo_.push_back(binding.statement);
     definitionIndex_.emplace(UpperCase(binding.label), index);
   }
@@ -88,7 +92,8 @@ class Collector : public Reporter {
     const auto found = definitionIndex_.find(UpperCase(r.label));
     analysis_.references.push_back(
         {std::string(r.label), SpanOf(r.LabelRange()),
-         found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second), r.keyword});
+         found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second), r.keyword,
+         KeywordSpan(r.keyword, r.KeywordAt()), false});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -97,14 +102,16 @@ class Collector : public Reporter {
     std::unordered_map<const VelBasicLine*, std::size_t> statementOf;
     for (const auto& line : document.lines) {
       statementOf.emplace(line.get(), analysis_.statements.size());
-      const std::string_view text = line->text().view();
-      analysis_.statements.push_back({line->inputLineNumber + shift_, line->number,
-                                      std::to_string(line->number) + " " + std::string(text),
-                                      SubroutineReturnAt(text) != std::string_view::npos});
+      // Where the statement begins on its line, as the core places its first character.
+      const SourceLocation first = document.places.On() ? document.places.Locate(*line, 0) : SourceLocation();
+      analysis_.statements.push_back({line->inputLineNumber + shift_, first.column == 0 ? 0 : first.column - 1,
+                                      line->number,
+                                      std::to_string(line->number) + " " + std::string(line->text().view()), line->file,
+                                      SubroutineReturnAt(line->text().view()) != std::string_view::npos});
       // A run of empty lines kept as they are gives a statement line for each of them.
       for (std::uint64_t n = 1; n < line->lineCount; ++n) {
         analysis_.statements.push_back(
-            {line->inputLineNumber + shift_ + n, line->number, std::to_string(line->number) + " "});
+            {line->inputLineNumber + shift_ + n, 0, line->number, std::to_string(line->number) + " ", line->file});
       }
     }
     std::size_t bound = 0, duplicate = 0;
@@ -121,7 +128,7 @@ class Collector : public Reporter {
   void AddDuplicate(const Diagnostic& d, AnalysisDiagnostic& diagnostic) {
     const bool placed = d.lineColumn != Diagnostic::kUnknown;
     const SourceSpan at{(placed ? d.labelLine : d.inputLine) + shift_, placed ? d.lineColumn : 0,
-                        placed ? d.label.size() : 0};
+                        placed ? d.label.size() : 0, d.range.begin.file};
     diagnostic.at = at;
     if (at.line != d.inputLine + shift_) diagnostic.throughLine = d.inputLine + shift_;
     LabelDefinition definition{std::string(d.label), at, 0, true, std::nullopt};
@@ -134,12 +141,22 @@ class Collector : public Reporter {
     analysis_.definitions.push_back(std::move(definition));
   }
 
+  // Where a keyword stands: GOTO, GOSUB or the marker, from its first character; the
+  // places that take a line number have none of their own.
+  SourceSpan KeywordSpan(ReferenceKeyword keyword, const SourceLocation& at) const {
+    if (!at.Placed() || at.column == 0 || keyword == ReferenceKeyword::kLineNumberPlace) return {};
+    const std::string_view word = keyword == ReferenceKeyword::kGoto    ? kGotoKeyword
+                                  : keyword == ReferenceKeyword::kGosub ? kGosubKeyword
+                                                                        : kMarkerKeyword;
+    return {at.line + shift_, at.column - 1, word.size()};
+  }
+
   // A place of the core as a span: 0-based column and length on its first line (an
   // empty range is the place between two characters); one the core could not place
   // gives the whole line.
   SourceSpan SpanOf(const SourceRange& range) const {
-    if (range.begin.column == 0) return {range.begin.line + shift_, 0, 0};
-    return {range.begin.line + shift_, range.begin.column - 1, range.Length()};
+    if (range.begin.column == 0) return {range.begin.line + shift_, 0, 0, range.begin.file};
+    return {range.begin.line + shift_, range.begin.column - 1, range.Length(), range.begin.file};
   }
 
   Analysis& analysis_;
@@ -239,7 +256,14 @@ std::uint64_t InputPlaces::InputLineOf(std::string_view, std::size_t offset) con
       1, static_cast<std::uint64_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()));
 }
 
-const Statement* Analysis::StatementOn(std::uint64_t line) const {
+const Statement* Analysis::StatementOn(std::uint64_t line, std::uint32_t file) const {
+  // The statements of several files interleave; those of the document alone stand in the
+  // order of its lines.
+  if (!included.empty()) {
+    const auto found = std::find_if(statements.begin(), statements.end(),
+                                    [&](const Statement& s) { return s.file == file && s.inputLine == line; });
+    return found != statements.end() ? &*found : nullptr;
+  }
   const auto it = std::lower_bound(statements.begin(), statements.end(), line,
                                    [](const Statement& s, std::uint64_t l) { return s.inputLine < l; });
   return it != statements.end() && it->inputLine == line ? &*it : nullptr;
@@ -302,6 +326,7 @@ void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const Run
     collector.Finish(document);
     for (LabelReference& r : piece.references) {
       r.definition = analysis.DefinitionOf(r.text);
+      r.unread = true;
       analysis.references.push_back(std::move(r));
     }
     for (const LabelDefinition& d : piece.definitions)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,16 +20,20 @@ namespace velprep::lsp {
 
 // A place in the input: `length` bytes from `column` of input line `line`; length 0 at
 // column 0 is the whole line, length 0 elsewhere the place between two characters. Line
-// 0 is no place (the output-size message concerns no line).
+// 0 is no place (the output-size message concerns no line). `file` is the source the line
+// stands in: 0 for the document, k for Analysis::included[k - 1].
 struct SourceSpan {
   std::uint64_t line = 0;
   std::size_t column = 0;
   std::size_t length = 0;
+  std::uint32_t file = 0;
   bool operator==(const SourceSpan&) const = default;
 };
 
 struct AnalysisDiagnostic {
   bool warning = false;
+  DiagnosticKind kind = DiagnosticKind::kLabelNotFound;  // for a diagnostic, not a warning
+  std::string label;    // a label not found, as written (empty when none follows the keyword)
   std::string message;  // the text as the console shows it
   std::string code;     // a warning's name, as --warn=no-NAME takes it
   SourceSpan at;
@@ -50,14 +55,18 @@ struct LabelDefinition {
 struct LabelReference {
   std::string text;  // as written
   SourceSpan at;
-  std::optional<std::size_t> definition;               // index into Analysis::definitions, none when not found
-  ReferenceKeyword keyword = ReferenceKeyword::kGoto;  // what stands in front of it
+  std::optional<std::size_t> definition;  // index into Analysis::definitions, none when not found
+  ReferenceKeyword keyword = ReferenceKeyword::kGoto;
+  SourceSpan keywordAt;  // where the keyword stands; line 0 when the core did not place it
+  bool unread = false;   // found by AddPlacesPastTheLimits: its statement is not in the output
 };
 
 struct Statement {
   std::uint64_t inputLine = 0;
+  std::size_t column = 0;  // where its first character stands on its input line, from 0
   std::int16_t number = 0;
-  std::string output;  // the output line: the number, a blank and the text
+  std::string output;      // the output line: the number, a blank and the text
+  std::uint32_t file = 0;  // the source that holds its input line
   // A RETURN that ends a subroutine stands in it (not behind IF, not in a remark).
   bool returns = false;
 };
@@ -98,12 +107,21 @@ class InputPlaces {
   std::vector<std::size_t> returns_;  // where each carriage return stands
 };
 
+// A file that the run read besides the document, through an #include: its name as found
+// and its bytes as read, which the places in it count in.
+struct IncludedFile {
+  std::string path;
+  std::shared_ptr<const std::string> text;
+  InputPlaces places;
+};
+
 struct Analysis {
   std::vector<AnalysisDiagnostic> diagnostics;
   std::vector<LabelDefinition> definitions;
   std::vector<LabelReference> references;  // in input order
   std::vector<Statement> statements;       // in input order
   InputPlaces places;                      // where the input lines of the text stand
+  std::vector<IncludedFile> included;      // the files read through #include, in the order read
   // Filled by AddPlacesPastTheLimits: labels defined where the run did not read, and
   // whether the references there are in `references` too.
   std::vector<LabelDefinition> unreadDefinitions;
@@ -112,8 +130,14 @@ struct Analysis {
   // The definition in force of a label, or none.
   std::optional<std::size_t> DefinitionOf(std::string_view label) const;
 
-  // The statement that input line `line` holds, or none.
-  const Statement* StatementOn(std::uint64_t line) const;
+  // The statement that input line `line` of `file` holds, or none.
+  const Statement* StatementOn(std::uint64_t line, std::uint32_t file = 0) const;
+
+  // Where the lines of source `file` stand, and its text (`text` is the document's).
+  const InputPlaces& PlacesOf(std::uint32_t file) const { return file == 0 ? places : included[file - 1].places; }
+  std::string_view TextOf(std::string_view text, std::uint32_t file) const {
+    return file == 0 ? text : std::string_view(*included[file - 1].text);
+  }
 };
 
 // Runs both passes over `text` with `options` and gathers what they report.

@@ -14,15 +14,22 @@ std::vector<ShownDiagnostic> DiagnosticsToShow(const Analysis& analysis, std::st
                                d.message,
                                d.code,
                                std::nullopt,
-                               d.relatedMessage};
-    if (d.throughLine > d.at.line) diagnostic.span.end = SpanOf(analysis, text, {d.throughLine, 0, 0}).end;
-    if (d.related) diagnostic.related = SpanOf(analysis, text, *d.related);
+                               d.relatedMessage,
+                               d.at.file};
+    if (d.throughLine > d.at.line) {
+      diagnostic.span.end = SpanOf(analysis, text, {d.throughLine, 0, 0, d.at.file}).end;
+    }
+    if (d.related) {
+      diagnostic.related = SpanOf(analysis, text, *d.related);
+      diagnostic.relatedFile = d.related->file;
+    }
     shown.push_back(std::move(diagnostic));
   }
   if (count < analysis.diagnostics.size()) {
-    shown.push_back({SpanOf(analysis, text, {analysis.diagnostics[count].at.line, 0, 0}), Severity::kInformation,
+    const SourceSpan& next = analysis.diagnostics[count].at;
+    shown.push_back({SpanOf(analysis, text, {next.line, 0, 0, next.file}), Severity::kInformation,
                      std::to_string(analysis.diagnostics.size() - count) + " more diagnostics are not shown", "",
-                     std::nullopt, ""});
+                     std::nullopt, "", next.file});
   }
   return shown;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,14 @@ inline constexpr std::size_t kMaxPublishedDiagnostics = 5000;
 enum class Severity { kError = 1, kWarning = 2, kInformation = 3 };
 
 struct ShownDiagnostic {
-  TextSpan span;
+  TextSpan span;  // in the text of source `file`
   Severity severity;
   std::string message;
   std::string code;                 // a warning's name, or empty
   std::optional<TextSpan> related;  // the first definition, for a duplicate label
   std::string relatedMessage;
+  std::uint32_t file = 0;         // the source it stands in (see SourceSpan)
+  std::uint32_t relatedFile = 0;  // the source of `related`
 };
 
 std::vector<ShownDiagnostic> DiagnosticsToShow(const Analysis& analysis, std::string_view text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct HoverText {
   std::optional<SourceSpan> label;  // the label the place is on
 };
 
-std::optional<HoverText> HoverAt(const Analysis& analysis, std::string_view text, std::size_t offset);
+// What to tell at `offset` of source `file` (`text` is the document's).
+std::optional<HoverText> HoverAt(const Analysis& analysis, std::string_view text, std::size_t offset,
+                                 std::uint32_t file = 0);
 
 }  // namespace velprep::lsp

@@ -24,13 +24,14 @@ std::size_t LineStartOf(std::string_view text, std::size_t offset) {
 }  // namespace
 
 TextSpan SpanOf(const Analysis& analysis, std::string_view text, const SourceSpan& place) {
-  const auto [begin, end] = analysis.places.Offsets(text, place);
+  const auto [begin, end] = analysis.PlacesOf(place.file).Offsets(analysis.TextOf(text, place.file), place);
   return {begin, end};
 }
 
-std::optional<LabelAt> FindLabelAt(const Analysis& analysis, std::string_view text, std::size_t offset) {
+std::optional<LabelAt> FindLabelAt(const Analysis& analysis, std::string_view text, std::size_t offset,
+                                   std::uint32_t file) {
   const auto covers = [&](const SourceSpan& span) {
-    if (span.length == 0) return false;
+    if (span.length == 0 || span.file != file) return false;
     const TextSpan bytes = SpanOf(analysis, text, span);
     return offset >= bytes.begin && offset <= bytes.end;
   };
@@ -90,18 +91,22 @@ std::optional<std::string> NewNameRefusal(const Analysis& analysis, const LabelA
   return std::nullopt;
 }
 
-std::vector<LabelSymbol> LabelSymbols(const Analysis& analysis, std::string_view text) {
+std::vector<LabelSymbol> LabelSymbols(const Analysis& analysis, std::string_view documentText, std::uint32_t file) {
+  const std::string_view text = analysis.TextOf(documentText, file);
   std::vector<const LabelDefinition*> heads;
   for (const LabelDefinition& d : analysis.definitions) {
-    if (!d.duplicate) heads.push_back(&d);
+    if (!d.duplicate && d.at.file == file) heads.push_back(&d);
   }
   std::vector<LabelSymbol> symbols;
   for (std::size_t i = 0; i < heads.size(); ++i) {
     const LabelDefinition& d = *heads[i];
-    const TextSpan name = SpanOf(analysis, text, d.at);
+    const TextSpan name = SpanOf(analysis, documentText, d.at);
     TextSpan whole{LineStartOf(text, name.begin), name.end};
-    const std::uint64_t lastLine = i + 1 < heads.size() ? heads[i + 1]->at.line - 1 : analysis.places.LineCount();
-    if (lastLine >= d.at.line) whole.end = std::max(whole.end, SpanOf(analysis, text, {lastLine, 0, 0}).end);
+    const std::uint64_t lastLine =
+        i + 1 < heads.size() ? heads[i + 1]->at.line - 1 : analysis.PlacesOf(file).LineCount();
+    if (lastLine >= d.at.line) {
+      whole.end = std::max(whole.end, SpanOf(analysis, documentText, {lastLine, 0, 0, file}).end);
+    }
     symbols.push_back({d.text, analysis.statements[d.statement].number, name, whole});
   }
   return symbols;

@@ -22,7 +22,8 @@ struct TextSpan {
   bool operator==(const TextSpan&) const = default;
 };
 
-// The bytes of the text that an input place covers.
+// The bytes that an input place covers, in the text of the place's file (`text` is the
+// document's; an included file's text is the analysis's).
 TextSpan SpanOf(const Analysis& analysis, std::string_view text, const SourceSpan& place);
 
 // The label definition or reference at a place, as the definition it names (or, for a
@@ -34,8 +35,9 @@ struct LabelAt {
   std::string text;
 };
 
-// The label whose characters hold `offset`, or end right in front of it.
-std::optional<LabelAt> FindLabelAt(const Analysis& analysis, std::string_view text, std::size_t offset);
+// The label whose characters hold `offset` of source `file`, or end right in front of it.
+std::optional<LabelAt> FindLabelAt(const Analysis& analysis, std::string_view text, std::size_t offset,
+                                   std::uint32_t file = 0);
 
 // Every place of one label: its definitions (when asked for) and its references, in that
 // order, each reference of the text whether or not the run got as far as its statement.
@@ -54,6 +56,7 @@ struct LabelSymbol {
   TextSpan name_span;   // the label itself
   TextSpan whole;       // its part of the program, from the start of its line
 };
-std::vector<LabelSymbol> LabelSymbols(const Analysis& analysis, std::string_view text);
+// The labels defined in source `file`, in its order.
+std::vector<LabelSymbol> LabelSymbols(const Analysis& analysis, std::string_view text, std::uint32_t file = 0);
 
 }  // namespace velprep::lsp

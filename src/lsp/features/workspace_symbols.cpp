@@ -17,7 +17,7 @@ bool MatchesQuery(std::string_view name, std::string_view query) {
 std::vector<FoundLabel> LabelsMatching(const std::vector<SymbolSource>& sources, std::string_view query) {
   std::vector<FoundLabel> found;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    for (LabelSymbol& symbol : LabelSymbols(*sources[i].analysis, sources[i].text)) {
+    for (LabelSymbol& symbol : LabelSymbols(*sources[i].analysis, sources[i].text, sources[i].file)) {
       if (MatchesQuery(symbol.name, query)) found.push_back({i, std::move(symbol)});
     }
   }

@@ -1,9 +1,10 @@
 // The labels of every file the server knows, found by a query: the workspace's symbols.
-// Each file is one source of labels; an open document is one, and a file that a program
-// takes in would be another, so the search takes any number of them.
+// Each file is one source of labels: an open document, or a file that a program's run
+// takes in through #include; the search takes any number of them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +13,12 @@
 
 namespace velprep::lsp {
 
-// One file's labels: its analysis and its text.
+// One file's labels: the analysis of the run that reads it, the run's document text, and
+// the file's index among the run's sources.
 struct SymbolSource {
   const Analysis* analysis;
   std::string_view text;
+  std::uint32_t file = 0;
 };
 
 struct FoundLabel {

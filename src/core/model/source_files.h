@@ -1,0 +1,55 @@
+// The run's table of sources: the input file and every included file read, in the order
+// they were read. A place's `file` (SourceLocation::file) and a statement's `file` are
+// indexes into it. The input is source 0; an included file gets the next index each time
+// it is read, so a file included twice has two entries, one per reading, each with its
+// own lines. Without directives the table holds the input alone and every index is 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velprep {
+
+struct SourceFile {
+  // As given for the input; as found (the folder it was found in, then its name) for an
+  // included file.
+  std::string path;
+  // The bytes of the file as read.
+  std::uint64_t size = 0;
+  // FNV-1a 64 of those bytes (ContentHash), so that a reader of the map can tell a source
+  // that changed since the run.
+  std::uint64_t hash = 0;
+};
+
+// FNV-1a 64 fed in pieces: the hash of the pieces one after the other is the hash of
+// their bytes as one text.
+class ContentHasher {
+ public:
+  static constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
+  static constexpr std::uint64_t kPrime = 1099511628211ull;
+
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) {
+      hash_ ^= static_cast<unsigned char>(c);
+      hash_ *= kPrime;
+    }
+    size_ += bytes.size();
+  }
+  std::uint64_t Hash() const { return hash_; }
+  std::uint64_t Size() const { return size_; }
+
+ private:
+  std::uint64_t hash_ = kOffsetBasis;
+  std::uint64_t size_ = 0;
+};
+
+// FNV-1a 64 of `bytes`.
+inline std::uint64_t ContentHash(std::string_view bytes) {
+  ContentHasher hasher;
+  hasher.Add(bytes);
+  return hasher.Hash();
+}
+
+}  // namespace velprep

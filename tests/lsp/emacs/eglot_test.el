@@ -1,0 +1,218 @@
+;;; eglot_test.el --- Emacs's eglot against the real velprep-lsp, run headless  -*- lexical-binding: t -*-
+
+;; VELPREP_LSP=/path/to/velprep-lsp emacs --batch -l eglot_test.el
+;;
+;; Takes the Emacs set-up of the guide (docs/editors.md) as it stands, with the server
+;; named by VELPREP_LSP in place of velprep-lsp, and opens a program with a missing label
+;; through it: waits for the diagnostics in Flymake, goes to a label's definition with
+;; xref, lists a label's references, hovers a reference through eldoc, completes a label
+;; name, renames a label and checks the edited buffer. Prints "velprep-lsp eglot test:
+;; passed" and exits 0 when every check holds; otherwise it names each check that failed
+;; and exits 1.
+
+(require 'cl-lib)
+(require 'subr-x)
+(package-initialize)
+(require 'eglot)
+(require 'flymake)
+(require 'xref)
+
+(defvar velprep-test-failures 0)
+
+(defun velprep-test-say (format-string &rest args)
+  "Writes one line to standard output (`message' writes to standard error)."
+  (princ (concat (apply #'format format-string args) "\n")))
+
+(defun velprep-test-check (what ok &optional detail)
+  "Counts the check WHAT as failed unless OK, showing DETAIL then."
+  (if ok
+      (velprep-test-say "ok: %s" what)
+    (cl-incf velprep-test-failures)
+    (velprep-test-say "FAILED: %s%s" what (if detail (format ": %S" detail) ""))))
+
+(defun velprep-test-finish (status)
+  (ignore-errors (eglot-shutdown-all))
+  (kill-emacs status))
+
+(defun velprep-test-wait (done &optional seconds)
+  "Lets the server's messages and the timers run until DONE answers non-nil.
+Waits at most SECONDS (10 by default); answers what DONE answered last."
+  (let ((until (+ (float-time) (or seconds 10)))
+        (result nil))
+    (while (and (not (setq result (funcall done))) (< (float-time) until))
+      (accept-process-output nil 0.05))
+    result))
+
+(defun velprep-test-goto (line column)
+  "Moves point to the 0-based LINE and COLUMN of the current buffer."
+  (goto-char (point-min))
+  (forward-line line)
+  (forward-char column))
+
+(defun velprep-test-lines ()
+  (split-string (buffer-substring-no-properties (point-min) (point-max)) "\n"))
+
+(defun velprep-test-place (position)
+  "The 0-based line and column of POSITION, as a list."
+  (save-excursion
+    (goto-char position)
+    (list (1- (line-number-at-pos)) (current-column))))
+
+(defun velprep-test-hover ()
+  "The hover text at point, as eglot gives it to eldoc."
+  (let ((text nil) (answered nil))
+    (eglot-hover-eldoc-function (lambda (info &rest _) (setq text info answered t)))
+    (velprep-test-wait (lambda () answered))
+    (or text "")))
+
+;; The guide's set-up for Emacs, as the guide shows it.
+(defconst velprep-test-guide
+  (expand-file-name "../../../docs/editors.md" (file-name-directory (or load-file-name buffer-file-name))))
+
+(defun velprep-test-guide-setup ()
+  "The forms of the guide's Emacs block."
+  (with-temp-buffer
+    (insert-file-contents velprep-test-guide)
+    (unless (re-search-forward "^```elisp\n\\(\\(?:.*\n\\)*?\\)```$" nil t)
+      (error "%s has no elisp block" velprep-test-guide))
+    (let ((text (match-string 1)) (forms nil) (at 0))
+      (condition-case nil
+          (while t
+            (let ((read (read-from-string text at)))
+              (push (car read) forms)
+              (setq at (cdr read))))
+        (end-of-file nil))
+      (nreverse forms))))
+
+(defun velprep-test-open (server)
+  "Takes the guide's set-up with SERVER for velprep-lsp and opens the program.
+Writes the program, visits it and lets eglot start the server for it; answers
+the buffer."
+  (dolist (form (velprep-test-guide-setup))
+    (eval (cl-subst server "velprep-lsp" form :test #'equal) t))
+  (setq eglot-sync-connect t
+        eglot-autoreconnect nil
+        flymake-no-changes-timeout 0.1)
+  ;; Statements: START 100, GOSUB 110, GOTO 120, SHOW 130, RETURN 140.
+  (let ((path (expand-file-name "prog.bas" (make-temp-file "velprep-eglot" t))))
+    (with-temp-file path
+      (insert "START: PRINT \"HI\"\n"
+              "  GOSUB SHOW\n"
+              "  GOTO NOWHERE\n"
+              "SHOW:\n"
+              "  PRINT X\n"
+              "  RETURN\n"))
+    (find-file path)
+    (switch-to-buffer (current-buffer))
+    (velprep-test-check "the file opens in the guide's mode" (eq major-mode 'velbasic-mode) major-mode)
+    ;; eglot-ensure connects after the command that opened the file; batch mode runs no
+    ;; command loop, so the hook runs here.
+    (run-hooks 'post-command-hook)
+    (current-buffer)))
+
+(defun velprep-test-run (server)
+  "Runs every check against SERVER."
+  (let ((buffer (velprep-test-open server)))
+    (velprep-test-check "eglot starts the server and manages the buffer"
+                        (velprep-test-wait (lambda () (eglot-managed-p))))
+    (unless (eglot-managed-p) (error "eglot does not manage the buffer"))
+
+    ;; The missing label, on the third line, with velprep's own message; START, which
+    ;; nothing refers to, as a warning.
+    (flymake-start)
+    (velprep-test-wait (lambda () (flymake-diagnostics)))
+    (let* ((all (flymake-diagnostics))
+           (errors (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-error)) all))
+           (warnings (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-warning)) all)))
+      (velprep-test-check "one error arrives" (= (length errors) 1) (mapcar #'flymake-diagnostic-text all))
+      (velprep-test-check "the unused label START is a warning on the first line"
+                          (and (= (length warnings) 1)
+                               (equal (car (velprep-test-place (flymake-diagnostic-beg (car warnings)))) 0))
+                          (mapcar #'flymake-diagnostic-text warnings))
+      (when errors
+        (let ((missing (car errors)))
+          (velprep-test-check "it stands on the label's characters after GOTO"
+                              (and (equal (velprep-test-place (flymake-diagnostic-beg missing)) '(2 7))
+                                   (equal (velprep-test-place (flymake-diagnostic-end missing)) '(2 14)))
+                              (list (velprep-test-place (flymake-diagnostic-beg missing))
+                                    (velprep-test-place (flymake-diagnostic-end missing))))
+          (velprep-test-check "with velprep's message"
+                              (string-suffix-p ": **Error**  Label Not Found!  Input File Line # 3"
+                                               (flymake-diagnostic-text missing))
+                              (flymake-diagnostic-text missing)))))
+
+    ;; Go to the definition of SHOW from "GOSUB SHOW".
+    (velprep-test-goto 1 9)
+    (xref-find-definitions (xref-backend-identifier-at-point 'eglot))
+    (velprep-test-check "the definition of SHOW is where point lands"
+                        (and (eq (current-buffer) buffer) (equal (velprep-test-place (point)) '(3 0)))
+                        (list (current-buffer) (velprep-test-place (point))))
+    (set-buffer buffer)
+
+    ;; The references of SHOW, its definition among them.
+    (velprep-test-goto 1 9)
+    (let* ((items (xref-backend-references 'eglot (xref-backend-identifier-at-point 'eglot)))
+           (places (sort (mapcar (lambda (item)
+                                   (let ((location (xref-item-location item)))
+                                     (list (1- (xref-file-location-line location))
+                                           (xref-file-location-column location))))
+                                 items)
+                         (lambda (a b) (< (car a) (car b))))))
+      (velprep-test-check "the references of SHOW are the GOSUB and its definition"
+                          (equal places '((1 8) (3 0))) places))
+
+    ;; Hover the reference: the line number SHOW will get.
+    (velprep-test-goto 1 9)
+    (let ((text (velprep-test-hover)))
+      (velprep-test-check "hover shows the line number" (string-match-p "line 130" text) text))
+
+    ;; Complete a label after GOTO on a new line at the end.
+    (goto-char (point-max))
+    (insert "  GOTO S")
+    (let* ((capf (eglot-completion-at-point))
+           (table (and capf (nth 2 capf)))
+           (candidates (and table (all-completions "S" table))))
+      (velprep-test-check "completion after GOTO offers the labels"
+                          (and (member "SHOW" candidates) (member "START" candidates))
+                          candidates))
+    (delete-region (line-beginning-position) (point-max))
+    (eglot--signal-textDocument/didChange)
+
+    ;; Rename SHOW from its definition; eglot applies the edit to the buffer.
+    (velprep-test-goto 3 1)
+    (eglot-rename "Display")
+    (let ((lines (velprep-test-lines)))
+      (velprep-test-check "the buffer has both places renamed"
+                          (and (equal (nth 1 lines) "  GOSUB Display") (equal (nth 3 lines) "Display:"))
+                          lines))
+
+    ;; A clash is refused with a message, and the buffer is left as it was.
+    (velprep-test-goto 3 1)
+    (let ((refusal (condition-case failure
+                       (progn (eglot-rename "start") nil)
+                     (error (error-message-string failure)))))
+      (velprep-test-check "a rename onto an existing label is refused"
+                          (and refusal (string-match-p "START" refusal)) refusal)
+      (velprep-test-check "the refused rename changes nothing"
+                          (equal (nth 3 (velprep-test-lines)) "Display:") (velprep-test-lines)))
+
+    ;; The edited text reached the server: the reference has its new name.
+    (eglot--signal-textDocument/didChange)
+    (velprep-test-goto 1 10)
+    (let ((text (velprep-test-hover)))
+      (velprep-test-check "the server has the renamed text" (string-match-p "Display: line 130" text) text))))
+
+(let ((server (getenv "VELPREP_LSP")))
+  (unless (and server (file-executable-p server))
+    (velprep-test-say "velprep-lsp eglot test: VELPREP_LSP does not name the server")
+    (kill-emacs 2))
+  (condition-case failure
+      (velprep-test-run server)
+    (error (velprep-test-check "the script runs to its end" nil (error-message-string failure))))
+  (velprep-test-finish
+   (if (= velprep-test-failures 0)
+       (progn (velprep-test-say "velprep-lsp eglot test: passed") 0)
+     (velprep-test-say "velprep-lsp eglot test: %d check(s) failed" velprep-test-failures)
+     1)))
+
+;;; eglot_test.el ends here
