@@ -15,15 +15,24 @@ void ConsoleReporter::PassFinished(Pass) { console_.flush(); }
 void ConsoleReporter::Report(const Diagnostic& diagnostic) {
   // A directive error is no statement diagnostic: it goes to standard error in the
   // located form, after the passes.
-  if (diagnostic.kind == DiagnosticKind::kDirectiveError) return;
+  if (diagnostic.kind == DiagnosticKind::kDirectiveError) {
+    directiveErrors_.push_back({diagnostic.range.begin, std::string(diagnostic.message), diagnostic.readFault});
+    return;
+  }
   // The text goes straight into the stream's buffer: a line may raise a million of them.
-  if (lastSize_ == 0 || diagnostic.kind != lastKind_ || diagnostic.inputLine != lastLine_) {
+  if (last_.empty() || diagnostic.kind != lastKind_ || diagnostic.inputLine != lastLine_ ||
+      diagnostic.file != lastFile_) {
     lastKind_ = diagnostic.kind;
     lastLine_ = diagnostic.inputLine;
-    lastSize_ = diagnostic.WriteText(last_);
-    last_[lastSize_++] = '\n';
+    lastFile_ = diagnostic.file;
+    char text[Diagnostic::kLongestText];
+    last_.assign(text, diagnostic.WriteText(text));
+    if (diagnostic.file > 0 && sources_ != nullptr && diagnostic.file < sources_->size()) {
+      last_.append(FileSuffix((*sources_)[diagnostic.file].path));
+    }
+    last_.push_back('\n');
   }
-  console_.rdbuf()->sputn(last_, static_cast<std::streamsize>(lastSize_));
+  console_.rdbuf()->sputn(last_.data(), static_cast<std::streamsize>(last_.size()));
 }
 
 void ConsoleReporter::Total(std::uint64_t errors) { console_ << "Total Errors:  " << errors << '\n'; }

@@ -5,30 +5,47 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "model/reporter.h"
+#include "model/source_files.h"
 
 namespace velprep {
 
 class ConsoleReporter : public Reporter {
  public:
-  // `progress`: the passes announce themselves ("Reading File...").
-  explicit ConsoleReporter(std::ostream& console, bool progress = true) : console_(console), progress_(progress) {}
+  // `progress`: the passes announce themselves ("Reading File..."). `sources`: the run's
+  // table of sources, whose included files a diagnostic names behind its text (" in
+  // PATH"); none: every diagnostic is of the input.
+  explicit ConsoleReporter(std::ostream& console, bool progress = true,
+                           const std::vector<SourceFile>* sources = nullptr)
+      : console_(console), progress_(progress), sources_(sources) {}
 
   void PassStarted(Pass pass) override;
   void PassFinished(Pass pass) override;
   void Report(const Diagnostic& diagnostic) override;
   void Total(std::uint64_t errors) override;
 
+  // A directive error as reported, kept for standard error after the passes.
+  struct DirectiveError {
+    SourceLocation at;
+    std::string message;
+    bool readFault;
+  };
+  const std::vector<DirectiveError>& DirectiveErrors() const { return directiveErrors_; }
+
  private:
+  std::vector<DirectiveError> directiveErrors_;
   std::ostream& console_;
   bool progress_;
+  const std::vector<SourceFile>* sources_;
   // The line of the diagnostic reported last: a statement may raise a million of one
   // kind, whose texts are all the same.
   DiagnosticKind lastKind_ = DiagnosticKind::kLabelNotFound;
   std::uint64_t lastLine_ = 0;
-  std::size_t lastSize_ = 0;  // 0: none yet
-  char last_[Diagnostic::kLongestText];
+  std::uint32_t lastFile_ = 0;
+  std::string last_;  // its text and line end; empty: none yet
 };
 
 }  // namespace velprep

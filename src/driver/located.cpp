@@ -102,18 +102,20 @@ std::size_t PutLocatedLines(const WarningCheck& check, const std::array<bool, kW
                             LocatedForm form) {
   std::size_t written = 0;
   check.ForEachLocated([&](const WarningCheck::Located& l) {
+    // A place in an included file names that file as it was found.
+    const std::string_view path = l.file == 0 ? inputPath : check.SourcePath(l.file);
     if (l.kind) {
       if (warningOff[static_cast<std::size_t>(*l.kind)]) return;
-      put(LocatedLine(Place(inputPath, l.inputLine, l.column), form.warningsAreErrors, l.text, WarningName(*l.kind),
+      put(LocatedLine(Place(path, l.inputLine, l.column), form.warningsAreErrors, l.text, WarningName(*l.kind),
                       form.colour));
       ++written;
     } else if (form.diagnostics) {
-      put(LocatedLine(Place(inputPath, l.inputLine, l.column), true, l.text, "", form.colour));
+      put(LocatedLine(Place(path, l.inputLine, l.column), true, l.text, "", form.colour));
     } else {
       return;
     }
     if (!form.carets || l.inputLine == 0 || l.column == 0) return;
-    const std::string_view line = check.InputLine(l.inputLine);
+    const std::string_view line = check.InputLine(l.file, l.inputLine);
     if (line.empty()) return;
     for (const std::string& shown : CaretLines(line, l.inputLine, l.column, l.length, form.colour)) put(shown);
   });

@@ -13,6 +13,7 @@
 
 #include "checks/source_map.h"
 #include "command_line.h"
+#include "disk_sources.h"
 #include "exit_status.h"
 #include "file_messages.h"
 #include "files.h"
@@ -146,11 +147,16 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   // The log holds every diagnostic with its place.
   const bool sarif = !extras.sarifPath.empty();
   StreamRun run(settings, out, sarif);
+  DiskSources sources(extras.includeDirs, {{outputPath, "the output file"}, {extras.mapPath, "the map"}});
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
-    if (!run.Passes(input, output)) {
+    if (!run.Passes(input, output, &sources)) {
       outputFile.Abandon();
+      if (const std::string fault = run.IncludedReadFault(); !fault.empty()) {
+        console.Err() << fault + "\n";
+        return kExitFailed;
+      }
       ReportNotRead(console, inputPath, inputFile.ReadError());
       return kExitFailed;
     }

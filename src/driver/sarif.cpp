@@ -1,8 +1,10 @@
 // The SARIF log of a run: see sarif.h.
 #include "sarif.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "model/reporter.h"
 #include "version.h"
@@ -200,14 +202,36 @@ void WriteRule(JsonWriter& json, const Rule& rule, std::string_view level) {
 // ---------------------------------------------------------------------------------------
 // The places.
 
-// The input as an artifact location: a relative path from the folder of the run.
-void WriteArtifactLocation(JsonWriter& json, const SarifRun& run) {
+// The files of a run as the log's artifacts: the input first, then each included file
+// the run read, once each however often it was read. A relative path is taken from the
+// folder of the run.
+struct Artifacts {
+  explicit Artifacts(const SarifRun& run) {
+    paths.push_back(run.inputPath);
+    indexOf.push_back(0);
+    const std::size_t sources = run.check != nullptr ? run.check->SourceCount() : 1;
+    for (std::uint32_t file = 1; file < sources; ++file) {
+      const std::string_view path = run.check->SourcePath(file);
+      const auto known = std::find(paths.begin(), paths.end(), path);
+      indexOf.push_back(static_cast<std::size_t>(known - paths.begin()));
+      if (known == paths.end()) paths.push_back(path);
+    }
+  }
+  static bool Relative(std::string_view path) { return path.empty() || path[0] != '/'; }
+  std::size_t IndexOf(std::uint32_t file) const { return file < indexOf.size() ? indexOf[file] : 0; }
+
+  std::vector<std::string_view> paths;
+  std::vector<std::size_t> indexOf;  // by source: its artifact
+};
+
+void WriteArtifactLocation(JsonWriter& json, const SarifRun& run, const Artifacts& artifacts, std::uint32_t file) {
+  const std::size_t index = artifacts.IndexOf(file);
+  const std::string_view path = artifacts.paths[index];
   json.Key("artifactLocation");
   json.BeginObject();
-  json.Member("uri", FileUri(run.inputPath));
-  const bool relative = run.inputPath.empty() || run.inputPath[0] != '/';
-  if (relative && !run.folder.empty()) json.Member("uriBaseId", "SRCROOT");
-  json.Member("index", 0);
+  json.Member("uri", FileUri(path));
+  if (Artifacts::Relative(path) && !run.folder.empty()) json.Member("uriBaseId", "SRCROOT");
+  json.Member("index", index);
   json.EndObject();
 }
 
@@ -239,18 +263,19 @@ void WriteRegion(JsonWriter& json, std::string_view name, std::string_view lineT
   json.EndObject();
 }
 
-std::string_view InputLineOf(const SarifRun& run, std::uint64_t line) {
-  return run.check != nullptr && line > 0 ? run.check->InputLine(line) : std::string_view();
+std::string_view InputLineOf(const SarifRun& run, std::uint32_t file, std::uint64_t line) {
+  return run.check != nullptr && line > 0 ? run.check->InputLine(file, line) : std::string_view();
 }
 
-void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, std::size_t column, std::size_t length) {
+void WriteLocations(JsonWriter& json, const SarifRun& run, const Artifacts& artifacts, std::uint32_t file,
+                    std::uint64_t line, std::size_t column, std::size_t length) {
   json.Key("locations");
   json.BeginArray();
   json.BeginObject();
   json.Key("physicalLocation");
   json.BeginObject();
-  WriteArtifactLocation(json, run);
-  if (line > 0) WriteRegion(json, "region", InputLineOf(run, line), line, column, length);
+  WriteArtifactLocation(json, run, artifacts, file);
+  if (line > 0) WriteRegion(json, "region", InputLineOf(run, file, line), line, column, length);
   json.EndObject();
   json.EndObject();
   json.EndArray();
@@ -258,7 +283,8 @@ void WriteLocations(JsonWriter& json, const SarifRun& run, std::uint64_t line, s
 
 // The fix of a target that velprep did not replace: the marker in front of it, which
 // hands the target to the replacement ("THEN DONE" becomes "THEN XX DONE").
-void WriteMarkerFix(JsonWriter& json, const SarifRun& run, std::uint64_t line, std::size_t column) {
+void WriteMarkerFix(JsonWriter& json, const SarifRun& run, const Artifacts& artifacts, std::uint32_t file,
+                    std::uint64_t line, std::size_t column) {
   json.Key("fixes");
   json.BeginArray();
   json.BeginObject();
@@ -266,11 +292,11 @@ void WriteMarkerFix(JsonWriter& json, const SarifRun& run, std::uint64_t line, s
   json.Key("artifactChanges");
   json.BeginArray();
   json.BeginObject();
-  WriteArtifactLocation(json, run);
+  WriteArtifactLocation(json, run, artifacts, file);
   json.Key("replacements");
   json.BeginArray();
   json.BeginObject();
-  WriteRegion(json, "deletedRegion", InputLineOf(run, line), line, column, 0, true);
+  WriteRegion(json, "deletedRegion", InputLineOf(run, file, line), line, column, 0, true);
   json.Key("insertedContent");
   json.BeginObject();
   json.Member("text", "XX ");
@@ -283,16 +309,16 @@ void WriteMarkerFix(JsonWriter& json, const SarifRun& run, std::uint64_t line, s
   json.EndArray();
 }
 
-void WriteResult(JsonWriter& json, const SarifRun& run, std::string_view ruleId, std::size_t ruleIndex,
-                 std::string_view level, std::string_view text, std::uint64_t line, std::size_t column,
-                 std::size_t length, bool markerFix) {
+void WriteResult(JsonWriter& json, const SarifRun& run, const Artifacts& artifacts, std::string_view ruleId,
+                 std::size_t ruleIndex, std::string_view level, std::string_view text, std::uint32_t file,
+                 std::uint64_t line, std::size_t column, std::size_t length, bool markerFix) {
   json.BeginObject();
   json.Member("ruleId", ruleId);
   json.Member("ruleIndex", ruleIndex);
   json.Member("level", level);
   json.Message("message", text);
-  WriteLocations(json, run, line, column, length);
-  if (markerFix && line > 0 && column > 0) WriteMarkerFix(json, run, line, column);
+  WriteLocations(json, run, artifacts, file, line, column, length);
+  if (markerFix && line > 0 && column > 0) WriteMarkerFix(json, run, artifacts, file, line, column);
   json.EndObject();
 }
 
@@ -366,7 +392,8 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
   json.EndObject();
   json.EndArray();
 
-  const bool relative = run.inputPath.empty() || run.inputPath[0] != '/';
+  const Artifacts artifacts(run);
+  const bool relative = std::any_of(artifacts.paths.begin(), artifacts.paths.end(), Artifacts::Relative);
   if (relative && !run.folder.empty()) {
     json.Key("originalUriBaseIds");
     json.BeginObject();
@@ -380,13 +407,15 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
   }
   json.Key("artifacts");
   json.BeginArray();
-  json.BeginObject();
-  json.Key("location");
-  json.BeginObject();
-  json.Member("uri", FileUri(run.inputPath));
-  if (relative && !run.folder.empty()) json.Member("uriBaseId", "SRCROOT");
-  json.EndObject();
-  json.EndObject();
+  for (const std::string_view path : artifacts.paths) {
+    json.BeginObject();
+    json.Key("location");
+    json.BeginObject();
+    json.Member("uri", FileUri(path));
+    if (Artifacts::Relative(path) && !run.folder.empty()) json.Member("uriBaseId", "SRCROOT");
+    json.EndObject();
+    json.EndObject();
+  }
   json.EndArray();
   // Columns count the characters of the input line (its UTF-8 code points).
   json.Member("columnKind", "unicodeCodePoints");
@@ -395,7 +424,8 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
   json.BeginArray();
   // In the order of standard error: the losses, then the findings by their place.
   for (const ScrambleLoss& loss : run.losses) {
-    WriteResult(json, run, kLossRule.id, kLossRuleIndex, "error", loss.text, loss.inputLine, 0, 0, false);
+    WriteResult(json, run, artifacts, kLossRule.id, kLossRuleIndex, "error", loss.text, loss.file, loss.inputLine, 0, 0,
+                false);
   }
   if (run.check != nullptr) {
     const std::string_view warningLevel = run.warningsAreErrors ? "error" : "warning";
@@ -404,12 +434,12 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
         const auto index = static_cast<std::size_t>(*l.kind);
         if (run.warningOff[index]) return;
         const bool markerFix = *l.kind == WarningKind::kUnreplaced || *l.kind == WarningKind::kGoTo;
-        WriteResult(json, run, WarningRuleId(*l.kind), index, warningLevel, l.text, l.inputLine, l.column, l.length,
-                    markerFix);
+        WriteResult(json, run, artifacts, WarningRuleId(*l.kind), index, warningLevel, l.text, l.file, l.inputLine,
+                    l.column, l.length, markerFix);
       } else {
         const auto index = static_cast<std::size_t>(l.diagnostic);
-        WriteResult(json, run, kDiagnosticRules[index].id, kWarningKinds + index, "error", l.text, l.inputLine,
-                    l.column, l.length, false);
+        WriteResult(json, run, artifacts, kDiagnosticRules[index].id, kWarningKinds + index, "error", l.text, l.file,
+                    l.inputLine, l.column, l.length, false);
       }
     });
   }

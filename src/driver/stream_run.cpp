@@ -36,7 +36,7 @@ StreamRun::StreamRun(const RunSettings& settings, std::ostream& out, bool keepEv
     : settings_(settings),
       out_(out),
       document_(settings.options, settings.startNumber, settings.step),
-      consoleReporter_(out, !settings.extras.quiet) {
+      consoleReporter_(out, !settings.extras.quiet, &document_.sources) {
   const RunExtras& extras = settings.extras;
   // The check only looks on while the passes report: what reaches the console stays.
   // Warnings are on by default; it looks on unless every one is off and nothing else
@@ -48,8 +48,30 @@ StreamRun::StreamRun(const RunSettings& settings, std::ostream& out, bool keepEv
   }
 }
 
-bool StreamRun::Passes(std::istream& input, std::ostream& output) {
+bool StreamRun::Passes(std::istream& input, std::ostream& output, SourceProvider* sources) {
+  DirectiveSettings& directives = document_.directives;
+  directives.on = settings_.extras.directives;
+  directives.defines = settings_.extras.defines;
+  directives.provider = sources;
+  document_.sources[0].path = settings_.inputPath;
   return RunPasses(document_, input, output, check_ ? static_cast<Reporter&>(*check_) : consoleReporter_);
+}
+
+std::vector<std::string> StreamRun::DirectiveErrorLines() const {
+  std::vector<std::string> lines;
+  for (const ConsoleReporter::DirectiveError& error : consoleReporter_.DirectiveErrors()) {
+    const SourceLocation& at = error.at;
+    const std::string& path = at.file < document_.sources.size() ? document_.sources[at.file].path : "";
+    lines.push_back(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                    ": error: " + error.message);
+  }
+  return lines;
+}
+
+std::string StreamRun::IncludedReadFault() const {
+  const std::vector<ConsoleReporter::DirectiveError>& errors = consoleReporter_.DirectiveErrors();
+  if (errors.empty() || !errors.back().readFault) return "";
+  return DirectiveErrorLines().back();
 }
 
 int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
@@ -57,13 +79,18 @@ int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
   const std::string& inputPath = settings_.inputPath;
   const bool colour =
       extras.colour == RunExtras::Colour::kAuto ? terminal : extras.colour == RunExtras::Colour::kAlways;
+  // Directive errors first: a file not read explains the diagnostics behind it.
+  for (const std::string& line : DirectiveErrorLines()) err << line + "\n";
   if (extras.stats) out_ << BudgetTable(BudgetOf(document_, written, check_->LabelsReferenced()));
 
   // Bytes of a scrambled file that the target will not see are an error of the run,
   // though the console and the file stay as they are.
   if (settings_.options & OptScramble) {
     losses_ = FindScrambleLosses(document_, written);
-    for (const ScrambleLoss& loss : losses_) err << ScrambleLossLine(inputPath, loss, colour) + "\n";
+    for (const ScrambleLoss& loss : losses_) {
+      const std::string_view path = loss.file == 0 ? std::string_view(inputPath) : document_.sources[loss.file].path;
+      err << ScrambleLossLine(path, loss, colour) + "\n";
+    }
   }
 
   // The warnings that are on and, with --warn, every diagnostic, in the editors' form.
@@ -83,7 +110,7 @@ int StreamRun::Report(std::uint64_t written, std::ostream& err, bool terminal) {
     err << block;
     err.flush();
   }
-  const bool reported = document_.errorTotal > 0 || document_.consoleOnlyErrors > 0;
+  const bool reported = document_.errorTotal > 0 || document_.consoleOnlyErrors > 0 || document_.directiveErrors > 0;
   return reported || !losses_.empty() || (extras.warningsAreErrors && warnings > 0) ? kExitReported : kExitClean;
 }
 

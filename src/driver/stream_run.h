@@ -40,8 +40,15 @@ class StreamRun {
   StreamRun& operator=(const StreamRun&) = delete;
 
   // Runs the read pass and the write pass from `input` to `output`; answers false when
-  // the input could not be read to its end (nothing is reported then).
-  bool Passes(std::istream& input, std::ostream& output);
+  // the input could not be read to its end (nothing is reported then), or an included
+  // file could not be read (IncludedReadFault). `sources` answers the #include lines.
+  bool Passes(std::istream& input, std::ostream& output, SourceProvider* sources = nullptr);
+
+  // After Passes answered false: the line for standard error when an included file could
+  // not be read, or an empty text when the input itself could not.
+  std::string IncludedReadFault() const;
+  // The directive errors, one line each in the form FILE:LINE:COLUMN: error: TEXT.
+  std::vector<std::string> DirectiveErrorLines() const;
 
   // After the passes, `written` being the bytes of the output file: the --stats table on
   // `out`, then on `err` the bytes a scrambled file loses and the located lines. Answers

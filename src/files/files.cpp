@@ -86,6 +86,41 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+WholeFile ReadWholeFile(const std::string& path) {
+  WholeFile file;
+  // Without blocking: a FIFO with no writer must not hold the run; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    file.error = errno;
+    file.outcome = errno == ENOENT || errno == ENOTDIR ? WholeFile::Outcome::kMissing : WholeFile::Outcome::kNotOpened;
+    if (errno == EISDIR) file.outcome = WholeFile::Outcome::kFolder;
+    return file;
+  }
+  const auto done = [&](WholeFile::Outcome outcome, int error) {
+    ::close(fd);
+    file.outcome = outcome;
+    file.error = error;
+    if (outcome != WholeFile::Outcome::kRead) file.bytes.clear();
+    return file;
+  };
+  if (::fstat(fd, &file.status) != 0) return done(WholeFile::Outcome::kNotOpened, errno);
+  if (S_ISDIR(file.status.st_mode)) return done(WholeFile::Outcome::kFolder, EISDIR);
+  if (!S_ISREG(file.status.st_mode)) return done(WholeFile::Outcome::kNotRegular, 0);
+  if (file.status.st_size > 0) file.bytes.reserve(static_cast<std::size_t>(file.status.st_size));
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n > 0) {
+      file.bytes.append(block, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return done(WholeFile::Outcome::kReadFault, errno);
+    }
+  }
+  return done(WholeFile::Outcome::kRead, 0);
+}
+
 PathStatus StatusOf(const std::string& path) {
   PathStatus result;
   if (::stat(path.c_str(), &result.status) == 0) {

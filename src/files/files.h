@@ -93,6 +93,25 @@ class InputFile : public std::streambuf {
   char buffer_[4096];
 };
 
+// A file read whole into memory, as an #include reads one.
+struct WholeFile {
+  enum class Outcome {
+    kRead,        // `bytes` hold the file
+    kMissing,     // nothing is there (ENOENT, or a folder on the way is missing)
+    kFolder,      // a folder is there
+    kNotRegular,  // a FIFO, a device or a socket: never opened for reading, so nothing waits on it
+    kNotOpened,   // it is there but could not be opened (`error`)
+    kReadFault,   // opening worked, reading failed (`error`)
+  };
+  Outcome outcome = Outcome::kMissing;
+  int error = 0;
+  struct stat status {};
+  std::string bytes;
+};
+// Reads the regular file at `path` whole. Running out of memory throws std::bad_alloc,
+// as for the input.
+WholeFile ReadWholeFile(const std::string& path);
+
 // What becomes of an existing file whose folder refuses the temporary file beside it.
 enum class WhenFolderRefuses {
   kWriteInPlace,  // it is written in place when it may be written

@@ -8,6 +8,7 @@
 #include "features/completion.h"
 #include "features/diagnostics.h"
 #include "features/hover.h"
+#include "features/inlay_hints.h"
 #include "features/workspace_symbols.h"
 #include "protocol/file_uri.h"
 #include "version.h"
@@ -60,6 +61,7 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
        nullptr,
        "/completionProvider",
        {{"triggerCharacters", Json::array({" "})}}},
+      {"textDocument/inlayHint", request(&LanguageServer::InlayHints), nullptr, "/inlayHintProvider", true},
   };
 }
 
@@ -81,6 +83,8 @@ Json LanguageServer::Initialize(const Json& params) {
   markdownHover_ = OffersValue(client, {"textDocument", "hover", "contentFormat"}, "markdown");
   const Json* configuration = Find(client, {"workspace", "configuration"});
   pullConfiguration_ = configuration != nullptr && configuration->is_boolean() && configuration->get<bool>();
+  const Json* refresh = Find(client, {"workspace", "inlayHint", "refreshSupport"});
+  inlayHintRefresh_ = refresh != nullptr && refresh->is_boolean() && refresh->get<bool>();
   if (const Json* options = Find(params, {"initializationOptions"})) ApplyOptions(*options);
   return {
       {"capabilities", {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"}}},
@@ -117,6 +121,15 @@ void LanguageServer::DidChangeConfiguration(const Json& params) {
 }
 
 void LanguageServer::ApplyOptions(const Json& section) {
+  if (const Json* hints = Find(section, {"inlayHints"})) {
+    if (!hints->is_boolean()) {
+      endpoint_.ShowMessage(2, "velprep-lsp: the setting inlayHints is " + TypeName(*hints) +
+                                   ", not true or false; the inlay hints stay as they were");
+    } else if (hints->get<bool>() != inlayHints_) {
+      inlayHints_ = hints->get<bool>();
+      RefreshInlayHints();
+    }
+  }
   const Json* given = Find(section, {"options"});
   if (given == nullptr) return;
   // The strings, each as on the command line, or one string typed as there. Anything
@@ -153,6 +166,13 @@ void LanguageServer::ApplyOptions(const Json& section) {
     document->analysis.reset();
     unpublished_.insert(uri);
   }
+  // The numbers change with the options.
+  RefreshInlayHints();
+}
+
+void LanguageServer::RefreshInlayHints() {
+  if (!inlayHintRefresh_ || !endpoint_.Running()) return;
+  endpoint_.Request("workspace/inlayHint/refresh", nullptr, [](const Json*, const Json*) {});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -416,6 +436,15 @@ Json LanguageServer::LocationOf(const ProgramPlace& place, const SourceSpan& at)
   return {{"uri", UriOf(place, at.file)}, {"range", RangeOf(*place.program, at)}};
 }
 
+TextSpan LanguageServer::SpanOfRange(OpenDocument& document, const Json& params) {
+  const Json& range = ObjectMember(params, "range");
+  const auto offset = [&](const char* end) {
+    const Json& position = ObjectMember(range, end);
+    return document.text.OffsetAt({UnsignedMember(position, "line"), UnsignedMember(position, "character")});
+  };
+  return {offset("start"), offset("end")};
+}
+
 std::size_t LanguageServer::OffsetOfPosition(OpenDocument& document, const Json& params) {
   const Json& position = ObjectMember(params, "position");
   return document.text.OffsetAt({UnsignedMember(position, "line"), UnsignedMember(position, "character")});
@@ -642,6 +671,21 @@ Json LanguageServer::WorkspaceSymbols(const Json& params) {
     symbols.push_back({{"name", found.symbol.name}, {"kind", 12}, {"location", std::move(location)}});
   }
   return symbols;
+}
+
+Json LanguageServer::InlayHints(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  const TextSpan range = SpanOfRange(DocumentOf(params), params);
+  Json hints = Json::array();
+  if (!inlayHints_) return hints;
+  const TextDocument& text = TextOf(*place.program, place.file);
+  for (const InlayHint& hint :
+       InlayHintsIn(AnalysisOf(*place.program), place.program->text.text(), place.file, range)) {
+    Json item = {{"position", ToJson(text.PositionAt(hint.offset))}, {"label", hint.label}};
+    item[hint.statementNumber ? "paddingRight" : "paddingLeft"] = true;
+    hints.push_back(std::move(item));
+  }
+  return hints;
 }
 
 }  // namespace velprep::lsp

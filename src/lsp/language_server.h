@@ -77,6 +77,8 @@ class LanguageServer {
   void Shutdown();
   void Initialized(const Json& params);
   void ApplyOptions(const Json& options);
+  // Asks the client for the inlay hints again, when it takes the request.
+  void RefreshInlayHints();
   void RequestConfiguration();
   void DidChangeConfiguration(const Json& params);
 
@@ -109,6 +111,7 @@ class LanguageServer {
   Json DocumentSymbols(const Json& params);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
+  Json InlayHints(const Json& params);
   Json FoldingRanges(const Json& params);
 
   // The calls between subroutines, and the labels of every open document.
@@ -127,6 +130,8 @@ class LanguageServer {
 
   // The edge between the features' places and the client's positions.
   std::size_t OffsetOfPosition(OpenDocument& document, const Json& params);
+  // The byte offsets of the request's "range".
+  TextSpan SpanOfRange(OpenDocument& document, const Json& params);
   // The URI and the text of file `file` of a program's run.
   const std::string& UriOf(const ProgramPlace& place, std::uint32_t file) const;
   const TextDocument& TextOf(OpenDocument& program, std::uint32_t file);
@@ -139,6 +144,8 @@ class LanguageServer {
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   bool markdownHover_ = false;
   bool pullConfiguration_ = false;
+  bool inlayHints_ = true;         // the "inlayHints" setting
+  bool inlayHintRefresh_ = false;  // the client asks for the hints again when told
   RunOptions options_ = DefaultRunOptions();
   std::map<std::string, std::unique_ptr<OpenDocument>> documents_;
   std::set<std::string> unpublished_;

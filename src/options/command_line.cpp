@@ -226,6 +226,38 @@ constexpr LongOption kLongOptions[] = {
      },
      "write every diagnostic and warning of the run to FILE as a SARIF 2.1.0\n"
      "log, for code-scanning views and CI"},
+    {"directives", "", false,
+     [](CommandLine& line, std::string_view) {
+       line.settings.extras.directives = true;
+       return std::string();
+     },
+     "read directive lines: #include \"FILE\", #define NAME TEXT, #undef NAME,\n"
+     "#ifdef NAME, #ifndef NAME, #else, #endif and #error TEXT"},
+    {"define", "NAME[=TEXT]", false,
+     [](CommandLine& line, std::string_view value) {
+       const std::size_t equals = value.find('=');
+       const std::string_view name = value.substr(0, equals);
+       const bool isName = !name.empty() && !IsDigit(name[0]) && std::all_of(name.begin(), name.end(), IsLabelChar);
+       if (!isName) {
+         return Quoted(std::string("--define=").append(value))
+             .append(": the name is letters, digits and underscores, not starting with a digit");
+       }
+       RunExtras& extras = line.settings.extras;
+       extras.directives = true;
+       extras.defines.emplace_back(name, equals == std::string_view::npos ? "" : value.substr(equals + 1));
+       return std::string();
+     },
+     "define NAME as TEXT (empty without it) before the input's first line;\n"
+     "reads directives, as --directives does"},
+    {"include-dir", "DIR", false,
+     [](CommandLine& line, std::string_view value) {
+       RunExtras& extras = line.settings.extras;
+       extras.directives = true;
+       extras.includeDirs.emplace_back(value);
+       return std::string();
+     },
+     "look for #include files in DIR too, after the folder of the file that\n"
+     "includes them, in the order given; reads directives, as --directives does"},
 };
 
 // ---------------------------------------------------------------------------------------

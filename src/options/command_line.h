@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "checks/warnings.h"
@@ -30,6 +31,12 @@ struct RunExtras {
   // standard error is a terminal and NO_COLOR is not set.
   enum class Colour : std::uint8_t { kAuto, kAlways, kNever };
   Colour colour = Colour::kAuto;
+  // --directives, or any --define or --include-dir: directive lines are read.
+  bool directives = false;
+  // --define=NAME[=TEXT], in the order given.
+  std::vector<std::pair<std::string, std::string>> defines;
+  // --include-dir=DIR, in the order given.
+  std::vector<std::string> includeDirs;
   friend bool operator==(const RunExtras&, const RunExtras&) = default;
 };
 

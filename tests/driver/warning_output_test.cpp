@@ -4,10 +4,14 @@
 // source line and caret under each located line, and the colours.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "checks/warning_check.h"
+#include "console_reporter.h"
 #include "located.h"
+#include "model/document.h"
 #include "support/test_support.h"
 
 namespace velprep::testing {
@@ -33,6 +37,32 @@ TEST(WarningOutput, ProgramSavedWithAByteOrderMark) {
 // Which lines each set of warning switches writes, on one program with a default warning,
 // a warning that is off by default and an error. The console and the output file are the
 // same for all; only --warn=error changes the status.
+// A statement that stands in an included file: its console and output-file diagnostics end
+// with " in PATH", and its located lines name that file. Here the read pass's table of
+// sources and the statements' files are filled in by hand.
+TEST(WarningOutput, AStatementOfAnIncludedFileIsNamedByItsFile) {
+  VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+  std::ostringstream console;
+  ConsoleReporter consoleReporter(console, true, &document.sources);
+  WarningCheck check(consoleReporter, document);
+  std::istringstream in("START: GOSUB TONE\nGOTO START\nTONE: PRINT X\n  GOTO NOWHERE\n");
+  document.ReadSource(in, check);
+  document.sources = {{"prog.bas", 0, 0}, {"lib/snd.bas", 0, 0}};
+  document.lines[2]->file = 1;
+  document.lines[3]->file = 1;
+  std::ostringstream out;
+  document.WriteOutput(out, check);
+  EXPECT_EQ("**Error**  Label Not Found!  Input File Line # 4 in lib/snd.bas\nTotal Errors:  1\n", console.str());
+  EXPECT_EQ(
+      "100 GOSUB 120\r\n110 GOTO 100\r\n120 PRINT X\r\n130 GOTO NOWHERE\r\n"
+      "**Error**  Label Not Found!  Input File Line # 4 in lib/snd.bas\n",
+      out.str());
+  std::string located;
+  PutLocatedLines(check, {}, "prog.bas", [&](const std::string& line) { located.append(line).append("\n"); },
+                  {true, false, false, false});
+  EXPECT_EQ("lib/snd.bas:4:8: error: Label Not Found: NOWHERE\n", located);
+}
+
 TEST(WarningOutput, SwitchesChooseTheLines) {
   const std::string program = "START:  INPUT K\n        IF K = 0 THEN DONE\nSPARE:  GOTO START\nDONE:   GOTO NOWHERE\n";
   const std::string console =

@@ -26,6 +26,7 @@ enum class Ask {
                       // each caller, with its range
   kOutgoingCalls,     // the ranges of the calls from the item at `|`; the text as for kIncomingCalls
   kWorkspaceSymbols,  // the ranges of the labels matching `query`; the text: "NAME" of each
+  kInlayHints,        // no ranges; the text: the program with each hint put in at its place as {LABEL}
 };
 
 struct FeatureRow {

@@ -43,6 +43,28 @@ std::string ApplyEdits(std::string text, const Json& edits) {
   return document.text();
 }
 
+// The program with each inlay hint's label put in at its position as {LABEL}; a hint
+// with padding gets its blank inside the braces.
+std::string WithHints(const std::string& text, const Json& hints) {
+  const TextDocument document(text, 1, PositionEncoding::kUtf16);
+  std::string out;
+  std::size_t from = 0;
+  for (const Json& hint : hints) {
+    const std::size_t at = document.OffsetAt(
+        {hint["position"]["line"].get<std::uint64_t>(), hint["position"]["character"].get<std::uint64_t>()});
+    EXPECT_GE(at, from) << "hints out of order: " << hints.dump();
+    if (at < from) continue;
+    out.append(text, from, at - from);
+    out += '{';
+    if (hint.value("paddingLeft", false)) out += ' ';
+    out += hint["label"].get<std::string>();
+    if (hint.value("paddingRight", false)) out += ' ';
+    out += '}';
+    from = at;
+  }
+  return out + text.substr(from);
+}
+
 // A row's program without its marks, and the byte offset of its `|`.
 struct Plain {
   std::string text;
@@ -210,6 +232,14 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
       break;
+    case Ask::kInlayHints: {
+      const Position end = document.PositionAt(plain.text.size());
+      const Json asked = {
+          {"textDocument", {{"uri", "file:///prog.bas"}}},
+          {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", end.line + 1}, {"character", 0}}}}}};
+      text = WithHints(plain.text, c.Result("textDocument/inlayHint", asked));
+      break;
+    }
   }
   return {Bracketed(plain.text, ranges), text};
 }
@@ -465,6 +495,23 @@ const FeatureRow kRows[] = {
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
+
+    // Inlay hints: the number in front of each statement, the target's behind each reference.
+    {"inlay hints", Ask::kInlayHints,
+     "START: PRINT \"HI\"\n  GOSUB SHOW\n  GOTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nFINISH: END\n",
+     "START: {100 }PRINT \"HI\"\n  {110 }GOSUB SHOW{ \u2192 130}\n  {120 }GOTO FINISH{ \u2192 150}\nSHOW:\n  {130 }PRINT X\n"
+     "  {140 }RETURN\nFINISH: {150 }END\n"},
+    {"inlay hints of every target in text order, none for a label not found", Ask::kInlayHints,
+     "A: ON K GOSUB B,XX A:GOTO NOPE:XX B\nB: IF X THEN XX A ELSE GOTO B\n",
+     "A: {1000 }ON K GOSUB B{ \u2192 1005},XX A{ \u2192 1000}:GOTO NOPE:XX B{ \u2192 1005}\n"
+     "B: {1005 }IF X THEN XX A{ \u2192 1000} ELSE GOTO B{ \u2192 1005}\n",
+     "-N1000 -I5"},
+    {"inlay hints around remarks dropped, lone CRs and written numbers", Ask::kInlayHints,
+     "REM gone\n10 PRINT 1\r\n  20 GOTO 10:\rGOSUB 20\n",
+     "REM gone\n10 {10 }PRINT 1\r\n  20 {20 }GOTO 10{ \u2192 10}:\rGOSUB 20{ \u2192 20}\n"},
+    {"inlay hints stop where the run stopped", Ask::kInlayHints,
+     "L: PRINT 1\nGOTO L\nPRINT 3\nGOTO L\n",
+     "L: {29990 }PRINT 1\n{30000 }GOTO L{ \u2192 29990}\nPRINT 3\nGOTO L\n", "-N29990"},
 };
 // clang-format on
 
@@ -552,6 +599,55 @@ TEST(Features, IncrementalChangesAreAnalysedAgain) {
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0]["params"]["diagnostics"], Json::array());
   EXPECT_EQ(c.Request("textDocument/hover", Conversation::At(0, 0, "file:///e.bas"))["error"]["code"], kInvalidParams);
+}
+
+Json RangeParams(std::uint64_t fromLine, std::uint64_t fromCharacter, std::uint64_t toLine, std::uint64_t toCharacter) {
+  return {{"textDocument", {{"uri", "file:///prog.bas"}}},
+          {"range",
+           {{"start", {{"line", fromLine}, {"character", fromCharacter}}},
+            {"end", {{"line", toLine}, {"character", toCharacter}}}}}};
+}
+
+std::vector<std::string> HintLabels(const Json& hints) {
+  std::vector<std::string> labels;
+  for (const Json& h : hints) labels.push_back(h["label"]);
+  return labels;
+}
+
+TEST(Features, InlayHintsOfARangeAndOffBySetting) {
+  Conversation c;
+  const Json capabilities = c.Initialize({{"workspace", {{"inlayHint", {{"refreshSupport", true}}}}}})["capabilities"];
+  EXPECT_EQ(capabilities["inlayHintProvider"], true);
+  c.Open(kProgram);
+  // The hints of lines 1 and 2 only; a range given end first is the same range.
+  const std::vector<std::string> middle = {"110", "\u2192 130", "120", "\u2192 150"};
+  EXPECT_EQ(HintLabels(c.Result("textDocument/inlayHint", RangeParams(1, 0, 2, 40))), middle);
+  EXPECT_EQ(HintLabels(c.Result("textDocument/inlayHint", RangeParams(2, 40, 1, 0))), middle);
+  // A range past the end of the document holds nothing; one running past it is cut there.
+  EXPECT_EQ(c.Result("textDocument/inlayHint", RangeParams(90, 0, 99, 7)), Json::array());
+  EXPECT_EQ(HintLabels(c.Result("textDocument/inlayHint", RangeParams(6, 0, 1u << 30, 1u << 30))),
+            std::vector<std::string>{"150"});
+  // A range that is no range is refused.
+  Json bad = RangeParams(0, 0, 1, 0);
+  bad["range"]["end"]["line"] = -1;
+  EXPECT_EQ(c.Request("textDocument/inlayHint", bad)["error"]["code"], kInvalidParams);
+  // Off by the setting, and the client is asked to fetch them again; then on once more.
+  const std::vector<Json> sent =
+      c.Notify("workspace/didChangeConfiguration", {{"settings", {{"velprep", {{"inlayHints", false}}}}}});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "workspace/inlayHint/refresh");
+  EXPECT_FALSE(sent[0].contains("params"));
+  EXPECT_EQ(c.Result("textDocument/inlayHint", RangeParams(0, 0, 7, 0)), Json::array());
+  EXPECT_EQ(c.Notify("workspace/didChangeConfiguration", {{"settings", {{"velprep", {{"inlayHints", "no"}}}}}})
+                .at(0)["method"],
+            "window/showMessage");
+  c.Notify("workspace/didChangeConfiguration", {{"settings", {{"velprep", {{"inlayHints", true}}}}}});
+  EXPECT_EQ(HintLabels(c.Result("textDocument/inlayHint", RangeParams(0, 0, 0, 99))), std::vector<std::string>{"100"});
+  // Given at the start, the setting holds from the first request.
+  Conversation off;
+  off.Initialize(Json::object(), {{"inlayHints", false}});
+  off.Open(kProgram);
+  EXPECT_EQ(off.Result("textDocument/inlayHint", RangeParams(0, 0, 7, 0)), Json::array());
 }
 
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {

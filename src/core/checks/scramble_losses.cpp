@@ -22,12 +22,14 @@ std::vector<ScrambleLoss> FindScrambleLosses(const VelBasicDocument& document, s
       markerSeen = true;
       losses.push_back({line->inputLineNumber,
                         "a byte 3 in this statement is taken for the end marker of the scrambled file: "
-                        "the target loses the program from there on"});
+                        "the target loses the program from there on",
+                        line->file});
     }
     if (cut != std::string_view::npos) {
       losses.push_back({line->inputLineNumber,
                         "a byte 255 in this statement ends its scrambled text: the rest of the line, "
-                        "its line end included, is not in the scrambled file"});
+                        "its line end included, is not in the scrambled file",
+                        line->file});
     }
   }
   return losses;

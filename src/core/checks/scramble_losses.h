@@ -14,6 +14,7 @@ class VelBasicDocument;
 struct ScrambleLoss {
   std::uint64_t inputLine;  // the input line of the statement that holds the byte
   std::string text;         // what is lost, for people
+  std::uint32_t file = 0;   // the source that statement stands in (0: the input)
 };
 
 // The losses of a document after its write pass, in the order of its statements.

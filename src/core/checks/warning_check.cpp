@@ -79,18 +79,18 @@ std::string_view WordAround(std::string_view text, std::size_t at, std::size_t l
 
 }  // namespace
 
-void WarningCheck::AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t length,
-                              std::string text) {
-  Add(kind, DiagnosticKind::kLabelNotFound, inputLine, column, length, std::move(text));
+void WarningCheck::AddWarning(WarningKind kind, std::uint32_t file, std::uint64_t inputLine, std::size_t column,
+                              std::size_t length, std::string text) {
+  Add(kind, DiagnosticKind::kLabelNotFound, file, inputLine, column, length, std::move(text));
 }
 
-void WarningCheck::AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::size_t length,
-                            std::string text) {
-  Add(std::nullopt, diagnostic, inputLine, column, length, std::move(text));
+void WarningCheck::AddError(DiagnosticKind diagnostic, std::uint32_t file, std::uint64_t inputLine, std::size_t column,
+                            std::size_t length, std::string text) {
+  Add(std::nullopt, diagnostic, file, inputLine, column, length, std::move(text));
 }
 
-void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine,
-                       std::size_t column, std::size_t length, std::string text) {
+void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint32_t file,
+                       std::uint64_t inputLine, std::size_t column, std::size_t length, std::string text) {
   // A finding like the one before, as in a line of a million references not found, is
   // known without building its key.
   std::uint32_t index = 0;
@@ -109,7 +109,7 @@ void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnosti
   }
   if (!runs_.empty()) {
     Run& last = runs_.back();
-    if (last.line == inputLine && last.text == index && last.count < UINT32_MAX) {
+    if (last.line == inputLine && last.file == file && last.text == index && last.count < UINT32_MAX) {
       if (last.count == 1 && column >= last.column) {
         last.step = column - last.column;
         last.count = 2;
@@ -121,7 +121,7 @@ void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnosti
       }
     }
   }
-  runs_.push_back({inputLine, column, 0, 1, index});
+  runs_.push_back({file, inputLine, column, 0, 1, index});
 }
 
 void WarningCheck::PassFinished(Pass pass) {
@@ -132,7 +132,7 @@ void WarningCheck::PassFinished(Pass pass) {
     // its lines; only names are reported.
     for (const Bound& bound : bound_) {
       if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
-      AddWarning(WarningKind::kUnusedLabel, bound.line, bound.column, bound.label.size(),
+      AddWarning(WarningKind::kUnusedLabel, bound.file, bound.line, bound.column, bound.label.size(),
                  "label " + bound.label + " is defined but nothing refers to it");
     }
   }
@@ -149,7 +149,7 @@ void WarningCheck::FindUnreplacedTargets() {
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->text().view(), renumbered, isLabel)) {
       if (allTargets && isLabel(target.target)) continue;
-      AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->inputLineNumber,
+      AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->file, line->inputLineNumber,
                  document_.places.Locate(*line, target.offset).column, target.target.size(), UnreplacedText(target));
     }
   }
@@ -173,21 +173,22 @@ std::size_t WarningCheck::RemarkOfCurrent() {
 }
 
 void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString,
-                                           bool insideWord, std::uint64_t inputLine, std::string_view outcome) {
+                                           bool insideWord, std::uint32_t file, std::uint64_t inputLine,
+                                           std::string_view outcome) {
   const std::string_view name = kKeywords[keyword];
   const std::string_view text = document_.places.ReadText(*current_);
   // A remark kept by -R is text for people, but the replacements run through it as well.
   if (offset >= RemarkOfCurrent() && offset != std::string::npos) {
-    AddWarning(WarningKind::kInRemark, inputLine, column, name.size(),
+    AddWarning(WarningKind::kInRemark, file, inputLine, column, name.size(),
                std::string(name).append(" inside a remark: ").append(outcome));
     return;
   }
   // Inside a string the word is part of the text; the string warning says it all.
   if (insideString) {
-    AddWarning(WarningKind::kInString, inputLine, column, name.size(),
+    AddWarning(WarningKind::kInString, file, inputLine, column, name.size(),
                std::string(name).append(" inside a string literal: ").append(outcome));
   } else if (insideWord) {
-    AddWarning(WarningKind::kInName, inputLine, column, name.size(),
+    AddWarning(WarningKind::kInName, file, inputLine, column, name.size(),
                std::string(name)
                    .append(" inside the word ")
                    .append(WordAround(text, offset, name.size()))
@@ -198,11 +199,13 @@ void WarningCheck::AddMisplacedReplacement(int keyword, std::size_t offset, std:
 
 void WarningCheck::LabelBound(const LabelBinding& binding) {
   const std::string label(binding.label);
-  if (IsOn(WarningKind::kUnusedLabel)) bound_.push_back({binding.labelLine, binding.lineColumn + 1, label});
-  if (shown_.diagnostics) definedOn_.emplace(Upper(label), binding.labelLine);
+  const std::uint32_t file = binding.range.begin.file;
+  if (IsOn(WarningKind::kUnusedLabel)) bound_.push_back({file, binding.labelLine, binding.lineColumn + 1, label});
+  if (shown_.diagnostics) definedOn_.emplace(Upper(label), std::make_pair(file, binding.labelLine));
   if (!IsOn(WarningKind::kLabelIsKeyword)) {
   } else if (std::optional<std::string> text = KeywordLabelText(label)) {
-    AddWarning(WarningKind::kLabelIsKeyword, binding.labelLine, binding.lineColumn + 1, label.size(), std::move(*text));
+    AddWarning(WarningKind::kLabelIsKeyword, file, binding.labelLine, binding.lineColumn + 1, label.size(),
+               std::move(*text));
   }
   next_.LabelBound(binding);
 }
@@ -226,7 +229,7 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
             .append(keyword == kMarker ? " after it replaced by " : " after it was replaced by ")
             .append(Decimal(replacement.number));
     AddMisplacedReplacement(keyword, at, replacement.KeywordAt().column, replacement.insideString, insideWord,
-                            replacement.inputLine, outcome);
+                            replacement.statement->file, replacement.inputLine, outcome);
   }
   next_.ReferenceReplaced(replacement);
 }
@@ -247,7 +250,8 @@ void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
                                                    (behind < statementText.size() &&
                                                     (IsLetter(statementText[behind]) || statementText[behind] == '_'));
   AddMisplacedReplacement(
-      keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord, diagnostic.inputLine,
+      keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord, diagnostic.file,
+      diagnostic.inputLine,
       keyword == kMarker ? "the marker was deleted, and no label after it was found" : "no label after it was found");
 }
 
@@ -281,7 +285,8 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
           if (!hint.empty()) text.append("; ").append(hint);
         }
       }
-      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
+      AddError(diagnostic.kind, diagnostic.file, diagnostic.inputLine, diagnostic.range.begin.column,
+               diagnostic.range.Length(), text);
       if (refusedReference) CheckRefusedReference(diagnostic);
       break;
     }
@@ -289,18 +294,24 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
       const std::string label(diagnostic.label);
       const auto first = definedOn_.find(Upper(label));
       text.append(": ").append(label);
-      if (first != definedOn_.end())
-        text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second)));
-      if (diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown) {
-        AddError(diagnostic.kind, diagnostic.labelLine, diagnostic.lineColumn + 1, label.size(), text);
+      const bool placed = diagnostic.labelLine > 0 && diagnostic.lineColumn != Diagnostic::kUnknown;
+      const std::uint32_t file = placed ? diagnostic.range.begin.file : diagnostic.file;
+      if (first != definedOn_.end()) {
+        text.append(", first defined on line ").append(Decimal(static_cast<std::int64_t>(first->second.second)));
+        // A first definition in another file is named by its path.
+        if (first->second.first != file) text.append(" of ").append(SourcePath(first->second.first));
+      }
+      if (placed) {
+        AddError(diagnostic.kind, file, diagnostic.labelLine, diagnostic.lineColumn + 1, label.size(), text);
       } else {
-        AddError(diagnostic.kind, diagnostic.inputLine, 1, 0, text);
+        AddError(diagnostic.kind, file, diagnostic.inputLine, 1, 0, text);
       }
       break;
     }
-    case DiagnosticKind::kOutputTooLarge: AddError(diagnostic.kind, 0, 0, 0, text); break;
+    case DiagnosticKind::kOutputTooLarge: AddError(diagnostic.kind, 0, 0, 0, 0, text); break;
     default:  // the limits: the statement as a whole
-      AddError(diagnostic.kind, diagnostic.inputLine, diagnostic.range.begin.column, diagnostic.range.Length(), text);
+      AddError(diagnostic.kind, diagnostic.file, diagnostic.inputLine, diagnostic.range.begin.column,
+               diagnostic.range.Length(), text);
       break;
   }
 }
@@ -309,17 +320,19 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
   // The runs fall into stretches whose places ascend (the findings of one replacement of
   // a statement, say); the stretches are merged, the earlier one first at equal places.
   struct Key {
+    std::uint32_t file;
     std::uint64_t line;
     std::size_t column;
     bool diagnostic;  // at one place the warnings come first
     bool operator<(const Key& other) const {
+      if (file != other.file) return file < other.file;
       if (line != other.line) return line < other.line;
       if (column != other.column) return column < other.column;
       return diagnostic < other.diagnostic;
     }
   };
   const auto keyOf = [&](const Run& run, std::uint32_t n) {
-    return Key{run.line, run.column + run.step * n, !texts_[run.text].kind};
+    return Key{run.file, run.line, run.column + run.step * n, !texts_[run.text].kind};
   };
   struct Cursor {
     std::size_t run;
@@ -349,7 +362,7 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
     Cursor& c = cursors[heap.back()];
     const Run& run = runs_[c.run];
     const Text& text = texts_[run.text];
-    visit(Located{run.line, run.column + run.step * c.n, text.kind, text.text, text.length, text.diagnostic});
+    visit(Located{run.file, run.line, run.column + run.step * c.n, text.kind, text.text, text.length, text.diagnostic});
     if (++c.n == run.count) {
       c.n = 0;
       ++c.run;
@@ -377,12 +390,20 @@ const std::string& WarningCheck::NearestLabels(std::string_view missing) {
   return entry->second;
 }
 
-std::string_view WarningCheck::InputLine(std::uint64_t line) const { return document_.places.Line(line); }
+std::string_view WarningCheck::InputLine(std::uint32_t file, std::uint64_t line) const {
+  return file == 0 ? document_.places.Line(line) : std::string_view();
+}
+
+std::size_t WarningCheck::SourceCount() const { return document_.sources.size(); }
+
+std::string_view WarningCheck::SourcePath(std::uint32_t file) const {
+  return file < document_.sources.size() ? std::string_view(document_.sources[file].path) : std::string_view();
+}
 
 std::vector<Warning> WarningCheck::Warnings() const {
   std::vector<Warning> warnings;
   ForEachLocated([&](const Located& l) {
-    if (l.kind) warnings.push_back({*l.kind, l.inputLine, l.column, std::string(l.text)});
+    if (l.kind) warnings.push_back({*l.kind, l.inputLine, l.column, std::string(l.text), l.file});
   });
   return warnings;
 }
@@ -390,7 +411,7 @@ std::vector<Warning> WarningCheck::Warnings() const {
 std::vector<LocatedDiagnostic> WarningCheck::Diagnostics() const {
   std::vector<LocatedDiagnostic> located;
   ForEachLocated([&](const Located& l) {
-    if (!l.kind) located.push_back({l.inputLine, l.column, std::string(l.text)});
+    if (!l.kind) located.push_back({l.inputLine, l.column, std::string(l.text), l.file});
   });
   return located;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "checks/warnings.h"
@@ -28,6 +29,7 @@ struct LocatedDiagnostic {
   std::uint64_t inputLine;
   std::size_t column;
   std::string text;
+  std::uint32_t file = 0;  // the source the place stands in (0: the input)
   friend bool operator==(const LocatedDiagnostic&, const LocatedDiagnostic&) = default;
 };
 
@@ -59,6 +61,7 @@ class WarningCheck : public Reporter {
 
   // One finding as ForEachLocated hands it over; the text is valid during the call only.
   struct Located {
+    std::uint32_t file;  // the source the place stands in, whose lines `inputLine` counts
     std::uint64_t inputLine;
     std::size_t column;
     std::optional<WarningKind> kind;  // none: a diagnostic
@@ -66,17 +69,23 @@ class WarningCheck : public Reporter {
     std::size_t length;         // the bytes of the input line it concerns from `column`; 0: the place alone
     DiagnosticKind diagnostic;  // which diagnostic, when `kind` is none
   };
-  // Every warning and diagnostic, ordered by line and column; at one place the warnings
-  // come first, and each kind in the order found. Nothing is copied: a run may have
+  // Every warning and diagnostic, ordered by file, line and column; at one place the
+  // warnings come first, and each kind in the order found. Nothing is copied: a run may have
   // millions of them.
   void ForEachLocated(const std::function<void(const Located&)>& visit) const;
 
   // The warnings and the located diagnostics, each ordered by line and column.
   std::vector<Warning> Warnings() const;
   std::vector<LocatedDiagnostic> Diagnostics() const;
-  // Input line `line` as read, for showing it under a finding; empty when the check did
-  // not keep it (only the lines of the findings shown are sure to be kept).
-  std::string_view InputLine(std::uint64_t line) const;
+  // Input line `line` of source `file` as read, for showing it under a finding; empty
+  // when the check did not keep it (only the lines of the findings shown are sure to be
+  // kept).
+  std::string_view InputLine(std::uint32_t file, std::uint64_t line) const;
+  // The path of source `file` as the run's table of sources gives it (as found, for an
+  // included file).
+  std::string_view SourcePath(std::uint32_t file) const;
+  // How many sources the run read: 1 without included files.
+  std::size_t SourceCount() const;
   // The different labels that a replacement found.
   std::size_t LabelsReferenced() const { return referenced_.size(); }
 
@@ -91,6 +100,7 @@ class WarningCheck : public Reporter {
     DiagnosticKind diagnostic;  // when `kind` is none
   };
   struct Run {
+    std::uint32_t file;
     std::uint64_t line;
     std::size_t column;  // of the first; 1-based, 0: the line as a whole
     std::size_t step;    // from one to the next
@@ -98,16 +108,18 @@ class WarningCheck : public Reporter {
     std::uint32_t text;  // index into texts_
   };
   struct Bound {
+    std::uint32_t file;
     std::uint64_t line;
     std::size_t column;  // 1-based
     std::string label;
   };
 
-  void AddWarning(WarningKind kind, std::uint64_t inputLine, std::size_t column, std::size_t length, std::string text);
-  void AddError(DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column, std::size_t length,
-                std::string text);
-  void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint64_t inputLine, std::size_t column,
-           std::size_t length, std::string text);
+  void AddWarning(WarningKind kind, std::uint32_t file, std::uint64_t inputLine, std::size_t column, std::size_t length,
+                  std::string text);
+  void AddError(DiagnosticKind diagnostic, std::uint32_t file, std::uint64_t inputLine, std::size_t column,
+                std::size_t length, std::string text);
+  void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint32_t file, std::uint64_t inputLine,
+           std::size_t column, std::size_t length, std::string text);
   void FindUnreplacedTargets();
   // The warnings of a reference that was refused (a label not found, or none after the
   // keyword): a keyword or marker inside a string, a name or a remark.
@@ -122,7 +134,7 @@ class WarningCheck : public Reporter {
   // until the statement's text changes next.
   std::string_view TextOf(const VelBasicLine* statement);
   void AddMisplacedReplacement(int keyword, std::size_t offset, std::size_t column, bool insideString, bool insideWord,
-                               std::uint64_t inputLine, std::string_view outcome);
+                               std::uint32_t file, std::uint64_t inputLine, std::string_view outcome);
 
   bool IsOn(WarningKind kind) const { return !shown_.warningOff[static_cast<std::size_t>(kind)]; }
 
@@ -144,8 +156,9 @@ class WarningCheck : public Reporter {
   std::size_t nearestWork_ = 0;
   std::string lastMissing_;                   // the label asked for last, as written
   const std::string* lastNearest_ = nullptr;  // its entry in `nearest_`
-  // First definitions by label in upper case: the input line the label stands on.
-  std::unordered_map<std::string, std::uint64_t> definedOn_;
+  // First definitions by label in upper case: the source and the input line the label
+  // stands on.
+  std::unordered_map<std::string, std::pair<std::uint32_t, std::uint64_t>> definedOn_;
   std::unordered_set<std::string> referenced_;  // labels in upper case
   std::string lastReferenced_;                  // as written, the label added last
 };

@@ -90,7 +90,8 @@ struct Warning {
   WarningKind kind;
   std::uint64_t inputLine;
   std::size_t column;
-  std::string text;  // what is wrong and how to fix it, without the kind's name
+  std::string text;        // what is wrong and how to fix it, without the kind's name
+  std::uint32_t file = 0;  // the source the place stands in (0: the input)
   friend bool operator==(const Warning&, const Warning&) = default;
 };
 

@@ -81,28 +81,32 @@ std::string DiagnosticList::operator[](std::size_t i) const {
   return std::string(buffer, FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer));
 }
 
-void DiagnosticList::WriteTo(std::ostream& out) const {
+void DiagnosticList::WriteTo(std::ostream& out, std::string_view fileSuffix) const {
   // The texts are gathered in blocks, and a text is made again only when its type or
   // input line changes: a line may carry a million diagnostics, mostly one text repeated.
   char block[8192];
   std::size_t filled = 0;
-  char text[Diagnostic::kLongestText];
-  std::size_t length = 0;
+  std::string text;
+  char made[Diagnostic::kLongestText];
   for (std::size_t r = 0; r < runs_.size(); ++r) {
     const std::size_t last = r + 1 < runs_.size() ? runs_[r + 1].first : types_.size();
     int madeFor = -1;  // the type whose text `text` holds, on this run's input line
     for (std::size_t i = runs_[r].first; i < last; ++i) {
       if (types_[i] != madeFor) {
         madeFor = types_[i];
-        length = FormatDiagnostic(KindOf(types_[i]), runs_[r].inputLineNumber, text);
-        text[length++] = '\n';
+        text.assign(made, FormatDiagnostic(KindOf(types_[i]), runs_[r].inputLineNumber, made));
+        text.append(fileSuffix).push_back('\n');
       }
-      if (filled + length > sizeof block) {
+      if (filled + text.size() > sizeof block) {
         out.write(block, static_cast<std::streamsize>(filled));
         filled = 0;
       }
-      std::memcpy(block + filled, text, length);
-      filled += length;
+      if (text.size() > sizeof block) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        continue;
+      }
+      std::memcpy(block + filled, text.data(), text.size());
+      filled += text.size();
     }
   }
   if (filled > 0) out.write(block, static_cast<std::streamsize>(filled));
@@ -115,6 +119,7 @@ void VelBasicLine::SetError(DiagnosticKind kind, Reporter& reporter, SourcePlace
 void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePlaces* places) {
   errors.Add(diagnostic.kind, inputLineNumber);
   diagnostic.inputLine = inputLineNumber;
+  diagnostic.file = file;
   diagnostic.statement = this;
   if (places != nullptr) places->Place(*this, diagnostic);
   reporter.Report(diagnostic);

@@ -24,6 +24,8 @@
 #include "model/source_files.h"
 #include "model/source_places.h"
 #include "model/token.h"
+#include "read/included_sources.h"
+#include "read/program_lines.h"
 #include "scramble/random.h"
 #include "scramble/scrambler.h"
 
@@ -104,6 +106,10 @@ class VelBasicDocument {
   // included file as it is read. A front end may name the input (sources[0].path)
   // before the read pass; its size and hash are filled while directives are read.
   std::vector<SourceFile> sources{SourceFile{}};
+  // Whether the read pass reads directives, and from where (included_sources.h).
+  DirectiveSettings directives;
+  // The names defined during the read pass, for the warnings about them.
+  std::vector<DefinedName> definedNames;
   // The run's option bits, as given.
   const std::uint16_t options;
   StatementNumbering numbering;
@@ -114,6 +120,9 @@ class VelBasicDocument {
   // that reached the console only (duplicate labels, a record the reader dropped).
   std::uint64_t errorTotal = 0;
   std::uint64_t consoleOnlyErrors = 0;
+  // Directive errors (an #include not found, an #endif without its #ifdef, ...): not in
+  // the console's total, but the run is not clean.
+  std::uint64_t directiveErrors = 0;
   // True when the read pass stopped at a read error: the input was not read whole.
   bool readError = false;
 

@@ -33,8 +33,9 @@ class DiagnosticList {
   std::size_t size() const { return types_.size(); }
   bool empty() const { return types_.empty(); }
   std::string operator[](std::size_t i) const;
-  // Writes every text and a line feed to `out`.
-  void WriteTo(std::ostream& out) const;
+  // Writes every text, `fileSuffix` (" in PATH" for a statement of an included file)
+  // and a line feed to `out`.
+  void WriteTo(std::ostream& out, std::string_view fileSuffix = {}) const;
 
  private:
   // The diagnostics from `first` on name `inputLineNumber`, up to the next run.
@@ -67,7 +68,10 @@ class VelBasicLine {
   // Writes the statement's output block to `out`: number, blank, text, carriage return
   // and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine first
   // when the number, the blank and the text pass 160 characters. The text stays as it is.
-  void WriteBlock(std::ostream& out, Reporter& reporter, SourcePlaces* places = nullptr);
+  // `fileSuffix` ends each diagnostic's text: " in PATH" for a statement of an included
+  // file, as the console shows it.
+  void WriteBlock(std::ostream& out, Reporter& reporter, SourcePlaces* places = nullptr,
+                  std::string_view fileSuffix = {});
 
   // -1: the statement waits for its number until the end of the read pass.
   // 0: a record made without text.

@@ -69,9 +69,15 @@ struct Diagnostic {
   explicit Diagnostic(DiagnosticKind kind, std::uint64_t inputLine = 0) : kind(kind), inputLine(inputLine) {}
 
   DiagnosticKind kind;
+  // The source `inputLine` counts in (an index into the document's `sources`; 0 is the
+  // input).
+  std::uint32_t file = 0;
   // The input line the message names (1-based); 0 for kOutputTooLarge. For a duplicate
   // label it is the line of the statement the label was to be bound to.
   std::uint64_t inputLine = 0;
+  // The file `inputLine` is counted in: an index into the run's sources (0: the input).
+  // The console and the output file name an included one behind the text (FileSuffix).
+  std::uint32_t file = 0;
   // The label concerned: the one not found, or (see below) the one defined again.
   std::string_view label;
   // kLabelNotFound: where the label stands in the statement text; kNoLabel: where the
@@ -116,6 +122,10 @@ struct Diagnostic {
   std::size_t WriteText(char* buffer) const;
   std::string Text() const;
 };
+
+// What a console or output-file diagnostic of a statement from an included file ends
+// with: " in PATH", the path as found.
+inline std::string FileSuffix(std::string_view path) { return std::string(" in ").append(path); }
 
 // A label after a keyword replaced by the number of the statement it names.
 struct Replacement {

@@ -1,8 +1,10 @@
 // The run's table of sources: the input file and every included file read, in the order
 // they were read. A place's `file` (SourceLocation::file) and a statement's `file` are
-// indexes into it. The input is source 0; an included file gets the next index each time
-// it is read, so a file included twice has two entries, one per reading, each with its
-// own lines. Without directives the table holds the input alone and every index is 0.
+// indexes into it. The input is source 0; an included file gets the next index when it is
+// first read. A file read again (included twice, or once more behind a guard) keeps its
+// one entry while its bytes are the same, so an index names one text and its lines;
+// should the bytes have changed between the two readings, the second gets an entry of its
+// own. Without directives the table holds the input alone and every index is 0.
 #pragma once
 
 #include <cstddef>

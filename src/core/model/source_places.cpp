@@ -96,6 +96,9 @@ void SourcePlaces::Start(bool compacted, bool everyLine) {
   text_.clear();
   starts_.assign(1, 0);
   keptLines_.clear();
+  stretches_.clear();
+  lastFile_ = 0;
+  defined_.clear();
   editsOf_ = nullptr;
   keptOf_ = nullptr;
   kept_.clear();
@@ -137,9 +140,21 @@ bool MayHoldReference(std::string_view line) {
 
 }  // namespace
 
-void SourcePlaces::AddLine(std::string_view line) {
+void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
   if (!on_) return;
   ++lineCount_;
+  if (!stretches_.empty() || file != 0 || lineInFile != lineCount_) {
+    // Lines of another file, or not in their order: the stretches tell where each stands.
+    if (stretches_.empty()) stretches_.assign(1, {{1, 1, lineCount_ - 1}});
+    if (stretches_.size() <= file) stretches_.resize(file + 1);
+    std::vector<FileStretch>& ofFile = stretches_[file];
+    if (file != lastFile_ || ofFile.empty() || ofFile.back().firstLine + ofFile.back().count != lineInFile ||
+        ofFile.back().firstAdded + ofFile.back().count != lineCount_) {
+      ofFile.push_back({lineInFile, lineCount_, 0});
+    }
+    ++ofFile.back().count;
+    lastFile_ = file;
+  }
   if (!everyLine_) {
     if (!MayHoldReference(line)) return;
     keptLines_.push_back(lineCount_);
@@ -148,7 +163,27 @@ void SourcePlaces::AddLine(std::string_view line) {
   starts_.push_back(text_.size());
 }
 
-std::string_view SourcePlaces::Line(std::uint64_t line) const {
+std::uint64_t SourcePlaces::AddedIndex(std::uint32_t file, std::uint64_t line) const {
+  if (stretches_.empty()) return file == 0 ? line : 0;
+  if (file >= stretches_.size()) return 0;
+  const std::vector<FileStretch>& ofFile = stretches_[file];
+  // A file read once has its stretches in the order of their lines; one read again has
+  // its lines twice, with the same text, and either is the line.
+  auto after = std::upper_bound(ofFile.begin(), ofFile.end(), line,
+                                [](std::uint64_t n, const FileStretch& stretch) { return n < stretch.firstLine; });
+  if (after != ofFile.begin()) {
+    const FileStretch& stretch = *std::prev(after);
+    if (line < stretch.firstLine + stretch.count) return stretch.firstAdded + (line - stretch.firstLine);
+  }
+  for (const FileStretch& stretch : ofFile) {
+    if (line >= stretch.firstLine && line < stretch.firstLine + stretch.count)
+      return stretch.firstAdded + (line - stretch.firstLine);
+  }
+  return 0;
+}
+
+std::string_view SourcePlaces::Line(std::uint64_t lineInFile, std::uint32_t file) const {
+  const std::uint64_t line = AddedIndex(file, lineInFile);
   if (line == 0 || line > LineCount()) return {};
   std::size_t index = static_cast<std::size_t>(line - 1);
   if (!everyLine_) {
@@ -228,23 +263,54 @@ std::size_t SourcePlaces::ToReadText(const VelBasicLine& statement, std::size_t 
   return offset;
 }
 
-SourceLocation SourcePlaces::Locate(const VelBasicLine& statement, std::size_t readOffset) const {
-  const std::uint64_t line = statement.inputLineNumber;
-  const std::string_view input = Line(line);
-  if (!on_ || line == 0 || line > LineCount()) return {0, line, 0};
-  if (!columns_ || columnsLine_ != line) {
-    columns_.emplace(input, compacted_);
-    columnsLine_ = line;
+void SourcePlaces::Defined(const VelBasicLine& statement, std::string_view read, std::string replaced,
+                           std::vector<DefinedEdit> edits) {
+  if (!on_) return;
+  if (!everyLine_ && (keptLines_.empty() || keptLines_.back() != lineCount_)) {
+    keptLines_.push_back(lineCount_);
+    text_.append(read);
+    starts_.push_back(text_.size());
   }
-  return {0, line, CharacterStart(input, columns_->Column(readOffset))};
+  defined_[&statement] = DefinedLine{std::move(replaced), std::move(edits)};
 }
 
-SourceLocation SourcePlaces::At(std::uint64_t line, std::size_t column0) const {
-  return {0, line, CharacterStart(Line(line), column0 + 1)};
+SourceLocation SourcePlaces::Locate(const VelBasicLine& statement, std::size_t readOffset) const {
+  const std::uint64_t line = statement.inputLineNumber;
+  const std::uint32_t file = statement.file;
+  const std::string_view input = Line(line, file);
+  if (!on_ || line == 0 || AddedIndex(file, line) == 0) return {file, line, 0};
+  if (!defined_.empty()) {
+    const auto defined = defined_.find(&statement);
+    if (defined != defined_.end()) {
+      // Found in the line as the names' replacement left it, then led back over the names.
+      const std::size_t column = InputColumn(defined->second.replaced, readOffset, compacted_);
+      if (column == 0) return {file, line, 0};
+      std::size_t at = column - 1;
+      std::int64_t moved = 0;
+      for (const DefinedEdit& edit : defined->second.edits) {
+        if (at < edit.at) break;
+        if (at < edit.at + edit.length) return {file, line, edit.nameAt + 1};
+        moved =
+            static_cast<std::int64_t>(edit.nameAt + edit.nameLength) - static_cast<std::int64_t>(edit.at + edit.length);
+      }
+      const std::size_t back = static_cast<std::size_t>(static_cast<std::int64_t>(at) + moved);
+      return {file, line, CharacterStart(input, std::min(back, input.size()) + 1)};
+    }
+  }
+  if (!columns_ || columnsLine_ != line || columnsFile_ != file) {
+    columns_.emplace(input, compacted_);
+    columnsLine_ = line;
+    columnsFile_ = file;
+  }
+  return {file, line, CharacterStart(input, columns_->Column(readOffset))};
+}
+
+SourceLocation SourcePlaces::At(std::uint64_t line, std::size_t column0, std::uint32_t file) const {
+  return {file, line, CharacterStart(Line(line, file), column0 + 1)};
 }
 
 SourceRange SourcePlaces::WordRange(SourceLocation begin) const {
-  const std::string_view input = Line(begin.line);
+  const std::string_view input = Line(begin.line, begin.file);
   if (begin.column == 0 || begin.column > input.size()) return {begin, begin};
   SourceLocation end = begin;
   end.column = LabelRunEnd(input, begin.column - 1) + 1;
@@ -252,7 +318,7 @@ SourceRange SourcePlaces::WordRange(SourceLocation begin) const {
 }
 
 SourceRange SourcePlaces::Span(SourceLocation begin, std::size_t length) const {
-  const std::string_view input = Line(begin.line);
+  const std::string_view input = Line(begin.line, begin.file);
   SourceLocation end = begin;
   if (begin.column >= 1) end.column = std::max(begin.column, std::min(begin.column + length, input.size() + 1));
   return {begin, end};
@@ -260,7 +326,7 @@ SourceRange SourcePlaces::Span(SourceLocation begin, std::size_t length) const {
 
 SourceRange SourcePlaces::ToLineEnd(SourceLocation begin) const {
   SourceLocation end = begin;
-  if (begin.column >= 1) end.column = std::max(begin.column, Line(begin.line).size() + 1);
+  if (begin.column >= 1) end.column = std::max(begin.column, Line(begin.line, begin.file).size() + 1);
   return {begin, end};
 }
 
@@ -283,7 +349,7 @@ void SourcePlaces::Place(const VelBasicLine& statement, Diagnostic& diagnostic) 
     case DiagnosticKind::kNoLabel: {
       // The keyword stands in front of its label: asked in that order, the line is walked once.
       diagnostic.keywordAt = diagnostic.keywordColumn == Diagnostic::kUnknown
-                                 ? SourceLocation{0, statement.inputLineNumber, 0}
+                                 ? SourceLocation{statement.file, statement.inputLineNumber, 0}
                                  : LocateWritten(statement, diagnostic.keywordColumn, diagnostic.keyword);
       if (diagnostic.statementColumn == Diagnostic::kUnknown) {
         diagnostic.range = {diagnostic.keywordAt, diagnostic.keywordAt};

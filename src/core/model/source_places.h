@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/reporter.h"
@@ -20,6 +21,16 @@
 namespace velprep {
 
 class VelBasicLine;
+
+// A defined name (#define) written into a statement: where its text stands in the line
+// as the replacement left it, and where the name stood in the line as read. Both count
+// from 0 in the whole line, its label included.
+struct DefinedEdit {
+  std::size_t at;
+  std::size_t length;
+  std::size_t nameAt;
+  std::size_t nameLength;
+};
 
 // Leads places in the statement text made from one input line back to 1-based columns of
 // that line: the label at the front is passed over, and with `compacted` the tokens of the
@@ -69,10 +80,22 @@ class SourcePlaces {
   bool On() const { return on_; }
 
   // The read pass: input line `LineCount() + 1`, as read (carriage returns dropped).
-  void AddLine(std::string_view line);
+  void AddLine(std::string_view line) { AddLine(line, 0, lineCount_ + 1); }
+  // The same for line `lineInFile` of source `file`, in the order the program's lines
+  // are read (an included file's lines stand between two lines of the file including it).
+  void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile);
+  // The lines added, of every file.
   std::uint64_t LineCount() const { return lineCount_; }
-  // Input line `line` (from 1) as read; empty for a line not kept.
-  std::string_view Line(std::uint64_t line) const;
+  // Line `line` (from 1) of source `file` as read; empty for a line not kept.
+  std::string_view Line(std::uint64_t line, std::uint32_t file = 0) const;
+
+  // The read pass, right after the line was added: defined names were replaced in
+  // `statement`, whose line `read` reads `replaced` with the replacements. Its places are
+  // then found in that line and led back to the line as read; a place inside a name's
+  // text is the name's place. The line is kept even where it would not be, since the
+  // names may have brought a reference into it.
+  void Defined(const VelBasicLine& statement, std::string_view read, std::string replaced,
+               std::vector<DefinedEdit> edits);
 
   // The write pass: `statement`'s text is about to change for the first time, or again.
   // The first time it is kept as the read pass left it, for ReadText; the statement kept
@@ -99,7 +122,7 @@ class SourcePlaces {
     return Locate(statement, ToReadText(statement, offset, keyword));
   }
   // The place of a 0-based column of an input line (a label's).
-  SourceLocation At(std::uint64_t line, std::size_t column0) const;
+  SourceLocation At(std::uint64_t line, std::size_t column0, std::uint32_t file = 0) const;
   // From `begin` over the run of label characters there (empty when there is none).
   SourceRange WordRange(SourceLocation begin) const;
   // From `begin` over `length` bytes, kept inside the line.
@@ -123,6 +146,20 @@ class SourcePlaces {
     std::int64_t movedBefore;  // how far the edits before the first moved the text behind them
   };
 
+  // A stretch of lines that follow each other in one file: `count` lines from
+  // `firstLine`, added as the lines from `firstAdded` (from 1) on.
+  struct FileStretch {
+    std::uint64_t firstLine;
+    std::uint64_t firstAdded;
+    std::uint64_t count;
+  };
+  // Which line added line `line` of `file` was; 0 for none.
+  std::uint64_t AddedIndex(std::uint32_t file, std::uint64_t line) const;
+  struct DefinedLine {
+    std::string replaced;
+    std::vector<DefinedEdit> edits;
+  };
+
   bool on_ = false;
   bool compacted_ = false;
   bool everyLine_ = true;
@@ -130,6 +167,11 @@ class SourcePlaces {
   std::string text_;                      // every line kept, one after the other
   std::vector<std::size_t> starts_;       // where each line kept begins in `text_`, and the end
   std::vector<std::uint64_t> keptLines_;  // without `everyLine_`: the numbers of the lines kept
+  // The stretches of each source, in the order added; while every line is of source 0
+  // and follows the one before, there are none and a line's number is its index.
+  std::vector<std::vector<FileStretch>> stretches_;
+  std::uint32_t lastFile_ = 0;
+  std::unordered_map<const VelBasicLine*, DefinedLine> defined_;
   const VelBasicLine* editsOf_ = nullptr;
   const VelBasicLine* keptOf_ = nullptr;  // the statement whose read text `kept_` holds
   std::string kept_;
@@ -138,6 +180,7 @@ class SourcePlaces {
   std::vector<EditRun> edits_[3];
   // The line whose columns were asked last, kept for its next offsets (a cache only).
   mutable std::uint64_t columnsLine_ = 0;
+  mutable std::uint32_t columnsFile_ = 0;
   mutable std::optional<InputColumns> columns_;
 };
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/document.h"
+#include "read/program_lines.h"
 #include "text/char_class.h"
-#include "text/dos_text_input.h"
 
 namespace velprep {
 namespace {
@@ -30,8 +30,9 @@ void DropRemStatement(VelBasicString& line) {
   }
 }
 
-// Where a waiting label stands in the input: its line, and its column from 0.
+// Where a waiting label stands in the input: its file, its line, and its column from 0.
 struct LabelPlace {
+  std::uint32_t file;
   std::uint64_t line;
   std::size_t column;
 };
@@ -39,7 +40,7 @@ struct LabelPlace {
 }  // namespace
 
 void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
-  DosTextInput source(input);
+  ProgramLines source(*this, input, reporter);
   // Labels that wait for a statement are staged in the label table, oldest first: a
   // program may hold a million labels in a row, and the table then keeps their texts
   // where they already are. Staged labels are not found until they are bound.
@@ -54,19 +55,39 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   VelBasicLabel label;
   VelBasicString line;
   bool stoppedEarly = false;
+  std::vector<DefinedEdit> definedEdits;
+  std::string lineRead;
+  std::uint32_t file = 0;
 
-  while (!source.AtEnd()) {
-    source.ReadLine(line.str());
-    if (source.Failed()) break;
-    ++inputLineNumber;
-    places.AddLine(line.view());
+  while (source.Next(line.str())) {
+    inputLineNumber = source.Line();
+    file = source.File();
+    places.AddLine(line.view(), file, inputLineNumber);
 
+    const std::size_t lineSize = line.size();
+    // With names defined and places kept, the line as read, for the places of a statement
+    // whose names are replaced.
+    if (directives.on && places.On() && source.AnyDefined()) lineRead.assign(line.view());
     const std::size_t labelColumn = TakeLabel(line, label);
+    // Defined names are replaced in the statement, its label taken off, before its
+    // remark is dropped and its white space compacted.
+    std::string replacedLine;  // with places: the line as read, its names replaced
+    if (directives.on) {
+      definedEdits.clear();
+      const std::size_t cut = lineSize - line.size();
+      if (source.ReplaceDefined(line.str(), 0, places.On() ? &definedEdits : nullptr) && places.On()) {
+        replacedLine.assign(std::string_view(lineRead).substr(0, cut)).append(line.view());
+        for (DefinedEdit& edit : definedEdits) {
+          edit.at += cut;
+          edit.nameAt += cut;
+        }
+      }
+    }
     std::int16_t number = 0;
     if (!label.empty()) {
       const bool nameLabel = IsLetter(label[0]);
       labels.StageLabel(label.view());
-      if (events) stagedPlaces.push_back({inputLineNumber, labelColumn});
+      if (events) stagedPlaces.push_back({file, inputLineNumber, labelColumn});
       // A name label alone on its line names the next statement.
       if (nameLabel && line.empty()) continue;
     }
@@ -84,7 +105,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     // record before it stands for both.
     if (line.empty() && number == 0 && !lines.empty()) {
       VelBasicLine& previous = *lines.back();
-      if (previous.text().empty() && previous.number == 0 && previous.errors.empty() &&
+      if (previous.text().empty() && previous.number == 0 && previous.errors.empty() && previous.file == file &&
           previous.inputLineNumber + previous.lineCount == inputLineNumber) {
         ++previous.lineCount;
         continue;
@@ -96,6 +117,8 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     std::unique_ptr<VelBasicLine> record =
         (options & OptCompactSpace) ? std::make_unique<VelBasicCompressedLine>(number, std::move(line), inputLineNumber)
                                     : std::make_unique<VelBasicLine>(number, std::move(line), inputLineNumber);
+    record->file = file;
+    if (!replacedLine.empty()) places.Defined(*record, lineRead, std::move(replacedLine), std::move(definedEdits));
     if (number > kMaxLineNumber) {
       // The statement is not kept: its diagnostic reaches the console only.
       record->SetError(DiagnosticKind::kMaxLineNumber, reporter, &places);
@@ -108,7 +131,9 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     // a label defined before is reported, and its first definition stays in force.
     if (!record->text().empty() && labels.StagedCount() > 0 && !events) {
       for (std::size_t n = labels.BindStaged(record.get()); n > 0; --n) {
-        reporter.Report(Diagnostic(DiagnosticKind::kDuplicateLabel, inputLineNumber));
+        Diagnostic duplicate(DiagnosticKind::kDuplicateLabel, inputLineNumber);
+        duplicate.file = record->file;
+        reporter.Report(duplicate);
         ++consoleOnlyErrors;
       }
     } else if (!record->text().empty() && labels.StagedCount() > 0) {
@@ -116,16 +141,17 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
       consoleOnlyErrors += labels.BindStaged(record.get(), [&](std::size_t n, std::string_view text, bool bound) {
         const LabelPlace& place = stagedPlaces[n];
         if (bound) {
-          const SourceRange range = places.Span(places.At(place.line, place.column), text.size());
+          const SourceRange range = places.Span(places.At(place.line, place.column, place.file), text.size());
           reporter.LabelBound(LabelBinding{text, place.line, place.column, statement, range});
           return;
         }
         Diagnostic duplicate(DiagnosticKind::kDuplicateLabel, inputLineNumber);
+        duplicate.file = statement->file;
         duplicate.label = text;
         duplicate.labelLine = place.line;
         duplicate.lineColumn = place.column;
         duplicate.firstDefinition = labels.FindLine(text);
-        duplicate.range = places.Span(places.At(place.line, place.column), text.size());
+        duplicate.range = places.Span(places.At(place.line, place.column, place.file), text.size());
         reporter.Report(duplicate);
       });
       stagedPlaces.clear();
@@ -141,6 +167,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
     }
   }
 
+  definedNames = source.TakeDefinedNames();
   if (source.Failed()) {
     // What was read is not the program: the run stops here.
     readError = true;

@@ -8,7 +8,8 @@
 
 namespace velprep {
 
-void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter, SourcePlaces* places) {
+void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter, SourcePlaces* places,
+                              std::string_view fileSuffix) {
   char prefix[8];
   char* const numberEnd = std::to_chars(prefix, prefix + sizeof prefix - 1, number).ptr;
   *numberEnd = ' ';
@@ -19,7 +20,7 @@ void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter, SourcePlace
   out.write(prefix, static_cast<std::streamsize>(prefixSize));
   out.write(text_.str().data(), static_cast<std::streamsize>(text_.size()));
   out.write("\r\n", 2);
-  errors.WriteTo(out);
+  errors.WriteTo(out, fileSuffix);
 }
 
 }  // namespace velprep

@@ -52,6 +52,9 @@ void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
   std::ostream& sink = scrambling ? scrambledStream : out;
 
   const bool allTargets = (options & OptAllTargets) != 0;
+  // A diagnostic of a statement from an included file names the file behind its text.
+  std::vector<std::string> fileSuffixes(sources.size());
+  for (std::size_t file = 1; file < sources.size(); ++file) fileSuffixes[file] = FileSuffix(sources[file].path);
   for (const std::unique_ptr<VelBasicLine>& line : lines) {
     if (allTargets) ReplaceLineNumberPlaces(*line, reporter);
     ReplaceReferences(gotoKeyword, *line, reporter);
@@ -59,7 +62,7 @@ void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
     ReplaceReferences(marker, *line, reporter);
     // A record for a run of empty lines gives its block once for each of them.
     for (std::uint64_t n = 0; n < line->lineCount; ++n) {
-      line->WriteBlock(sink, reporter, &places);
+      line->WriteBlock(sink, reporter, &places, line->file < fileSuffixes.size() ? fileSuffixes[line->file] : "");
       if (scrambling) scrambled.EndBlock();
     }
     total += line->errors.size();

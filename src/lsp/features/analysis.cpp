@@ -148,7 +148,7 @@ class Collector : public Reporter {
     const std::string_view word = keyword == ReferenceKeyword::kGoto    ? kGotoKeyword
                                   : keyword == ReferenceKeyword::kGosub ? kGosubKeyword
                                                                         : kMarkerKeyword;
-    return {at.line + shift_, at.column - 1, word.size()};
+    return {at.line + shift_, at.column - 1, word.size(), at.file};
   }
 
   // A place of the core as a span: 0-based column and length on its first line (an

@@ -40,7 +40,10 @@ void Endpoint::Notify(const std::string& method, Json params) {
 void Endpoint::Request(const std::string& method, Json params, Answer answered) {
   const std::int64_t id = nextRequestId_++;
   pending_.emplace(id, std::move(answered));
-  Send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+  Json message = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+  // A request without parameters has no "params" member: JSON-RPC allows no null there.
+  if (!params.is_null()) message["params"] = std::move(params);
+  Send(message);
 }
 
 void Endpoint::ShowMessage(int type, const std::string& text) {

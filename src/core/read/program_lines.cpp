@@ -1,0 +1,388 @@
+// The line feed of the read pass: see program_lines.h.
+#include "read/program_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <streambuf>
+#include <utility>
+
+#include "model/document.h"
+#include "model/token.h"
+#include "text/char_class.h"
+#include "text/dos_text_input.h"
+#include "text/vel_string.h"
+
+namespace velprep {
+namespace {
+
+// Hands on the bytes of another buffer and hashes them as they pass, so that the input's
+// size and content hash are known once it is read, without a second reading.
+class HashingBuffer : public std::streambuf {
+ public:
+  explicit HashingBuffer(std::streambuf* from) : from_(from) {}
+  // Reads the rest of the input, behind a control-Z too, into the hash.
+  void Drain() {
+    while (underflow() != traits_type::eof()) setg(buffer_, egptr(), egptr());
+  }
+  const ContentHasher& Hasher() const { return hasher_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    const std::streamsize got = from_->sgetn(buffer_, sizeof buffer_);
+    if (got <= 0) return traits_type::eof();
+    hasher_.Add(std::string_view(buffer_, static_cast<std::size_t>(got)));
+    setg(buffer_, buffer_, buffer_ + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::streambuf* from_;
+  ContentHasher hasher_;
+  char buffer_[1 << 16];
+};
+
+// A buffer over bytes held in memory.
+class BytesBuffer : public std::streambuf {
+ public:
+  explicit BytesBuffer(std::string& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+};
+
+// The directive words, as the messages name them.
+enum class Word { kInclude, kDefine, kUndef, kIfdef, kIfndef, kElse, kEndif, kError, kNone };
+constexpr std::string_view kWords[] = {"#include", "#define", "#undef", "#ifdef",
+                                       "#ifndef",  "#else",   "#endif", "#error"};
+
+Word WordOf(std::string_view word) {
+  for (std::size_t i = 0; i < std::size(kWords); ++i) {
+    if (TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
+  }
+  return Word::kNone;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A name of a directive: label characters, not starting with a digit.
+bool IsName(std::string_view text) {
+  if (text.empty() || IsDigit(text[0])) return false;
+  return std::all_of(text.begin(), text.end(), IsLabelChar);
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ToUpper(c);
+  return upper;
+}
+
+}  // namespace
+
+struct ProgramLines::Frame {
+  // The input, read through the stream the run gave.
+  Frame(std::istream& input, bool hash) {
+    if (hash) {
+      hashing = std::make_unique<HashingBuffer>(input.rdbuf());
+      stream = std::make_unique<std::istream>(hashing.get());
+      text = std::make_unique<DosTextInput>(*stream);
+    } else {
+      text = std::make_unique<DosTextInput>(input);
+    }
+  }
+  // An included file, whose bytes are here already: small blocks, since many may be
+  // open at once.
+  Frame(std::string bytesRead, std::uint32_t index, std::string key)
+      : bytes(std::move(bytesRead)), file(index), identity(std::move(key)) {
+    memory = std::make_unique<BytesBuffer>(bytes);
+    stream = std::make_unique<std::istream>(memory.get());
+    text = std::make_unique<DosTextInput>(*stream, 4096);
+  }
+
+  std::string bytes;
+  std::unique_ptr<HashingBuffer> hashing;
+  std::unique_ptr<BytesBuffer> memory;
+  std::unique_ptr<std::istream> stream;
+  std::unique_ptr<DosTextInput> text;
+  std::uint32_t file = 0;
+  std::uint64_t line = 0;
+  std::string identity;
+  std::size_t conditionsBase = 0;
+  bool done = false;
+};
+
+ProgramLines::ProgramLines(VelBasicDocument& document, std::istream& input, Reporter& reporter)
+    : document_(document), reporter_(reporter), on_(document.directives.on) {
+  frames_.push_back(std::make_unique<Frame>(input, on_));
+  if (!on_) return;
+  SourceProvider* provider = document_.directives.provider;
+  const std::string& inputPath = document_.sources[0].path;
+  frames_.back()->identity = provider != nullptr ? provider->IdentityOf(inputPath) : inputPath;
+  for (const auto& [name, text] : document_.directives.defines) Define(name, text, SourceLocation{});
+}
+
+ProgramLines::~ProgramLines() = default;
+
+bool ProgramLines::Next(std::string& line) {
+  while (!frames_.empty()) {
+    Frame& frame = *frames_.back();
+    if (frame.done) {
+      CloseFrame();
+      continue;
+    }
+    frame.text->ReadLine(line);
+    if (frame.text->Failed()) {
+      failed_ = true;
+      return false;
+    }
+    if (frame.text->AtEnd()) frame.done = true;
+    ++frame.line;
+    file_ = frame.file;
+    line_ = frame.line;
+    if (!on_) return true;
+    // A directive: the first byte other than a blank or a tab is `#`.
+    std::size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    if (first < line.size() && line[first] == '#') {
+      // The line is the document's while it counts in the places; keep it there too.
+      document_.places.AddLine(line, file_, line_);
+      Directive(line, first);
+      if (failed_) return false;
+      continue;
+    }
+    if (!Active()) {
+      document_.places.AddLine(line, file_, line_);
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+void ProgramLines::CloseFrame() {
+  Frame& frame = *frames_.back();
+  for (std::size_t n = frame.conditionsBase; n < conditions_.size(); ++n) {
+    Error(conditions_[n].at, conditions_[n].word + " without #endif");
+  }
+  conditions_.resize(std::min(conditions_.size(), frame.conditionsBase));
+  if (frames_.size() == 1 && frame.hashing) {
+    frame.hashing->Drain();
+    document_.sources[0].size = frame.hashing->Hasher().Size();
+    document_.sources[0].hash = frame.hashing->Hasher().Hash();
+  }
+  frames_.pop_back();
+}
+
+void ProgramLines::Error(const SourceLocation& at, std::string message, bool readFault) {
+  Diagnostic diagnostic(DiagnosticKind::kDirectiveError, at.line);
+  diagnostic.file = at.file;
+  diagnostic.message = message;
+  diagnostic.readFault = readFault;
+  diagnostic.range = {at, at};
+  ++document_.directiveErrors;
+  reporter_.Report(diagnostic);
+}
+
+void ProgramLines::Define(std::string name, std::string text, const SourceLocation& at) {
+  names_.push_back({name, at, false});
+  defined_[Upper(name)] = Definition{std::move(text), names_.size() - 1};
+}
+
+void ProgramLines::Directive(std::string_view line, std::size_t hash) {
+  const SourceLocation at{file_, line_, hash + 1};
+  std::size_t end = hash + 1;
+  while (end < line.size() && IsLabelChar(line[end])) ++end;
+  const std::string_view written = line.substr(hash + 1, end - hash - 1);
+  const Word word = WordOf(written);
+  const std::string_view rest = line.substr(end);
+  const bool active = Active();
+  // Behind the word comes a blank, a tab or the end of the line (for #include a quote too).
+  const bool separated = rest.empty() || IsBlank(rest[0]) || (word == Word::kInclude && rest[0] == '"');
+
+  if (!active && word != Word::kIfdef && word != Word::kIfndef && word != Word::kElse && word != Word::kEndif) return;
+  if (word == Word::kNone || !separated) {
+    if (!active) return;
+    const std::size_t wordEnd = std::min(line.size(), line.find_first_of(" \t", hash));
+    Error(at, wordEnd == hash + 1 ? std::string("# is not followed by a directive")
+                                  : "unknown directive " + std::string(line.substr(hash, wordEnd - hash)));
+    return;
+  }
+  const std::string_view name = std::string_view(kWords[static_cast<std::size_t>(word)]);
+  const std::string_view argument = TrimBlanks(rest);
+  switch (word) {
+    case Word::kInclude: Include(argument, at); return;
+    case Word::kDefine: {
+      std::size_t nameEnd = 0;
+      const std::string_view text = rest.substr(std::min(rest.size(), rest.find_first_not_of(" \t")));
+      while (nameEnd < text.size() && IsLabelChar(text[nameEnd])) ++nameEnd;
+      const std::string_view defined = text.substr(0, nameEnd);
+      if (!IsName(defined) || (nameEnd < text.size() && !IsBlank(text[nameEnd]))) {
+        Error(at, "#define expects a name of letters, digits and underscores");
+        return;
+      }
+      Define(std::string(defined), std::string(TrimBlanks(text.substr(nameEnd))), at);
+      return;
+    }
+    case Word::kUndef:
+    case Word::kIfdef:
+    case Word::kIfndef: {
+      if (!active && word == Word::kUndef) return;
+      if (!IsName(argument)) {
+        if (!active) {
+          // A branch inside one not taken opens whatever it names.
+          conditions_.push_back({false, false, false, frames_.size(), at, std::string(name)});
+          return;
+        }
+        Error(at, std::string(name) + " expects one name of letters, digits and underscores");
+        if (word == Word::kUndef) return;
+        // The branch still opens, so that its #endif finds it; its lines are not taken.
+        conditions_.push_back({false, false, false, frames_.size(), at, std::string(name)});
+        return;
+      }
+      if (word == Word::kUndef) {
+        defined_.erase(Upper(argument));
+        return;
+      }
+      const bool isDefined = defined_.count(Upper(argument)) > 0;
+      conditions_.push_back(
+          {word == Word::kIfdef ? isDefined : !isDefined, active, false, frames_.size(), at, std::string(name)});
+      return;
+    }
+    case Word::kElse:
+    case Word::kEndif: {
+      const bool open = conditions_.size() > frames_.back()->conditionsBase;
+      if (!open) {
+        if (active) Error(at, std::string(name) + " without #ifdef");
+        return;
+      }
+      Condition& condition = conditions_.back();
+      if (!argument.empty() && condition.parentActive) Error(at, "unexpected text after " + std::string(name));
+      if (word == Word::kEndif) {
+        conditions_.pop_back();
+        return;
+      }
+      if (condition.sawElse) {
+        if (condition.parentActive) Error(at, "#else after #else");
+        return;
+      }
+      condition.sawElse = true;
+      return;
+    }
+    case Word::kError: Error(at, argument.empty() ? std::string("#error") : std::string(argument)); return;
+    case Word::kNone: return;
+  }
+}
+
+void ProgramLines::Include(std::string_view argument, const SourceLocation& at) {
+  if (argument.size() < 2 || argument.front() != '"' || argument.find('"', 1) != argument.size() - 1) {
+    Error(at, "#include expects a file name in double quotes");
+    return;
+  }
+  const std::string_view name = argument.substr(1, argument.size() - 2);
+  if (name.empty()) {
+    Error(at, "#include expects a file name in double quotes");
+    return;
+  }
+  if (frames_.size() > kMaxIncludeDepth) {
+    Error(at,
+          "#include \"" + std::string(name) + "\" nests deeper than " + std::to_string(kMaxIncludeDepth) + " files");
+    return;
+  }
+  SourceProvider* provider = document_.directives.provider;
+  if (provider == nullptr) {
+    Error(at, "#include \"" + std::string(name) + "\": no files can be read here");
+    return;
+  }
+  IncludedSource found = provider->Read(name, document_.sources[frames_.back()->file].path);
+  if (found.outcome == IncludedSource::Outcome::kReadFault) {
+    Error(at, found.problem, true);
+    failed_ = true;
+    return;
+  }
+  if (found.outcome != IncludedSource::Outcome::kRead) {
+    Error(at, found.problem);
+    return;
+  }
+  const std::string identity = found.identity.empty() ? found.path : found.identity;
+  const auto open = std::find_if(frames_.begin(), frames_.end(),
+                                 [&](const std::unique_ptr<Frame>& frame) { return frame->identity == identity; });
+  if (open != frames_.end()) {
+    std::string chain;
+    for (auto frame = open; frame != frames_.end(); ++frame) {
+      chain += document_.sources[(*frame)->file].path;
+      chain += " -> ";
+    }
+    chain += found.path;
+    Error(at, "#include \"" + std::string(name) + "\" is a cycle: " + chain);
+    return;
+  }
+  const std::uint64_t hash = ContentHash(found.bytes);
+  const std::uint32_t index = SourceIndexOf(found, hash);
+  frames_.push_back(std::make_unique<Frame>(std::move(found.bytes), index, identity));
+  frames_.back()->conditionsBase = conditions_.size();
+}
+
+std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found, std::uint64_t hash) {
+  std::string key = found.identity.empty() ? found.path : found.identity;
+  key.append("\n").append(std::to_string(hash));
+  const auto known = sourceByKey_.find(key);
+  if (known != sourceByKey_.end()) return known->second;
+  const auto index = static_cast<std::uint32_t>(document_.sources.size());
+  document_.sources.push_back({found.path, found.bytes.size(), hash});
+  sourceByKey_.emplace(std::move(key), index);
+  return index;
+}
+
+bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
+  if (defined_.empty()) return false;
+  std::string out;
+  bool changed = false;
+  std::size_t copied = 0;  // text before it is in `out` (once something changed)
+  std::size_t pos = from;
+  for (;;) {
+    const TokenSpan token = ScanToken(text, pos);
+    const std::string_view tokenText = std::string_view(text).substr(token.begin, token.end - token.begin);
+    if (TextEquals(tokenText, "REM")) break;  // a remark runs to the end of the line
+    bool quoted = false;
+    for (std::size_t i = token.begin; i < token.end;) {
+      const char c = text[i];
+      if (c == '"') {
+        quoted = !quoted;
+        ++i;
+        continue;
+      }
+      if (quoted || !IsLabelChar(c)) {
+        ++i;
+        continue;
+      }
+      std::size_t wordEnd = i;
+      while (wordEnd < token.end && IsLabelChar(text[wordEnd])) ++wordEnd;
+      upper_.assign(text, i, wordEnd - i);
+      for (char& u : upper_) u = ToUpper(u);
+      const auto definition = defined_.find(upper_);
+      if (definition != defined_.end()) {
+        names_[definition->second.entry].used = true;
+        if (!changed) {
+          out.reserve(text.size() + definition->second.text.size());
+          changed = true;
+        }
+        out.append(text, copied, i - copied);
+        if (edits != nullptr) edits->push_back({out.size(), definition->second.text.size(), i, wordEnd - i});
+        out.append(definition->second.text);
+        copied = wordEnd;
+      }
+      i = wordEnd;
+    }
+    if (token.reachedEnd) break;
+    pos = token.end;
+  }
+  if (!changed) return false;
+  out.append(text, copied, std::string::npos);
+  text = std::move(out);
+  return true;
+}
+
+}  // namespace velprep

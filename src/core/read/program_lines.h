@@ -1,0 +1,103 @@
+// The lines of a program as the read pass takes them: the input's lines, and with
+// directives on the lines of every file an #include names, in place of the directive,
+// with the directive lines and the lines of branches not taken consumed here. Each line
+// handed out names its file and its line in that file; directive lines and skipped lines
+// count in their file too, so a program without #include keeps every line number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/reporter.h"
+#include "model/source_files.h"
+#include "model/source_places.h"
+#include "read/included_sources.h"
+
+namespace velprep {
+
+class VelBasicDocument;
+
+// A name of #define or --define, for the warnings about names: where it was defined and
+// whether a statement used it.
+struct DefinedName {
+  std::string name;
+  SourceLocation at;  // unplaced for --define
+  bool used = false;
+};
+
+class ProgramLines {
+ public:
+  ProgramLines(VelBasicDocument& document, std::istream& input, Reporter& reporter);
+  ~ProgramLines();
+  ProgramLines(const ProgramLines&) = delete;
+  ProgramLines& operator=(const ProgramLines&) = delete;
+
+  // Reads the next line of the program into `line`; false at the end of the program, or
+  // when a file could not be read to its end (Failed).
+  bool Next(std::string& line);
+  // The file and the 1-based line in it of the line handed out last.
+  std::uint32_t File() const { return file_; }
+  std::uint64_t Line() const { return line_; }
+  // True when the input or an included file could not be read whole.
+  bool Failed() const { return failed_; }
+
+  // Replaces each defined name in `text` from `from` on: whole label-character words
+  // outside quoted text and in front of a REM token, letter case ignored; what replaces
+  // them is not looked at again. Answers whether anything changed; each replacement is
+  // appended to `edits` when it is given, its offsets counted from the start of `text`. With no name defined it costs
+  // nothing.
+  bool AnyDefined() const { return !defined_.empty(); }
+  bool ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits);
+
+  // The names defined during the run, in the order defined; a name defined again has an
+  // entry per definition.
+  std::vector<DefinedName> TakeDefinedNames() { return std::move(names_); }
+
+ private:
+  struct Frame;
+  struct Condition {
+    bool taken;         // the condition held
+    bool parentActive;  // the lines around it were taken
+    bool sawElse;
+    std::size_t depth;  // the frame it was opened in
+    SourceLocation at;
+    std::string word;  // "#ifdef" or "#ifndef"
+  };
+
+  bool Active() const { return conditions_.empty() || ConditionActive(conditions_.back()); }
+  static bool ConditionActive(const Condition& c) { return c.parentActive && (c.sawElse ? !c.taken : c.taken); }
+  void CloseFrame();
+  void Directive(std::string_view line, std::size_t hash);
+  void Include(std::string_view rest, const SourceLocation& at);
+  void Error(const SourceLocation& at, std::string message, bool readFault = false);
+  void Define(std::string name, std::string text, const SourceLocation& at);
+  std::uint32_t SourceIndexOf(const IncludedSource& found, std::uint64_t hash);
+
+  VelBasicDocument& document_;
+  Reporter& reporter_;
+  const bool on_;
+  std::vector<std::unique_ptr<Frame>> frames_;
+  std::vector<Condition> conditions_;
+  std::uint32_t file_ = 0;
+  std::uint64_t line_ = 0;
+  bool failed_ = false;
+  // The defined names by their upper-case form: the text, and the entry in `names_`.
+  struct Definition {
+    std::string text;
+    std::size_t entry;
+  };
+  std::unordered_map<std::string, Definition> defined_;
+  std::vector<DefinedName> names_;
+  std::string upper_;  // the word looked up, reused
+  // The sources read so far by identity and content hash, so that a file read again
+  // with the same bytes keeps its one entry.
+  std::unordered_map<std::string, std::uint32_t> sourceByKey_;
+};
+
+}  // namespace velprep

@@ -1,0 +1,85 @@
+// The files of an #include on the disk: see disk_sources.h.
+#include "disk_sources.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "files.h"
+
+namespace velprep {
+namespace {
+
+std::string Identity(const struct stat& status) {
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+std::string Quote(std::string_view name) {
+  std::string quoted;
+  quoted.append(1, '"').append(name).append(1, '"');
+  return quoted;
+}
+
+}  // namespace
+
+std::string DiskSources::FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string DiskSources::IdentityOf(std::string_view path) {
+  const PathStatus status = StatusOf(std::string(path));
+  return status.ok ? Identity(status.status) : std::string(path);
+}
+
+IncludedSource DiskSources::Read(std::string_view name, std::string_view includingPath) {
+  IncludedSource answer;
+  // An absolute name is looked for where it says; a relative one in the folder of the
+  // file that includes it, then in each include folder.
+  std::vector<std::string> folders;
+  if (!name.empty() && name[0] == '/') {
+    folders.emplace_back();
+  } else {
+    folders.push_back(FolderOf(includingPath));
+    for (const std::string& dir : includeDirs_) folders.push_back(dir.empty() || dir.back() == '/' ? dir : dir + "/");
+  }
+  std::string tried;
+  for (const std::string& folder : folders) {
+    const std::string path = folder + std::string(name);
+    WholeFile file = ReadWholeFile(path);
+    if (file.outcome == WholeFile::Outcome::kMissing) {
+      tried.append(tried.empty() ? "" : ", ").append(folder.empty() ? "./" : folder);
+      continue;
+    }
+    answer.path = path;
+    switch (file.outcome) {
+      case WholeFile::Outcome::kFolder: answer.problem = Quote(name) + ": " + path + " is a folder"; return answer;
+      case WholeFile::Outcome::kNotRegular:
+        answer.problem = Quote(name) + ": " + path + " is not a regular file";
+        return answer;
+      case WholeFile::Outcome::kNotOpened:
+        answer.problem = Quote(name) + ": " + path + " cannot be opened: " + std::strerror(file.error);
+        return answer;
+      case WholeFile::Outcome::kReadFault:
+        answer.outcome = IncludedSource::Outcome::kReadFault;
+        answer.problem = Quote(name) + ": " + path + " could not be read: " + std::strerror(file.error);
+        return answer;
+      case WholeFile::Outcome::kMissing:
+      case WholeFile::Outcome::kRead: break;
+    }
+    for (const Written& written : written_) {
+      if (!written.path.empty() && NamesOneFile(path, written.path)) {
+        answer.problem = Quote(name) + ": " + path + " is " + written.noun + " of this run";
+        return answer;
+      }
+    }
+    answer.outcome = IncludedSource::Outcome::kRead;
+    answer.identity = Identity(file.status);
+    answer.bytes = std::move(file.bytes);
+    return answer;
+  }
+  answer.problem = Quote(name) + " not found; looked in " + tried;
+  return answer;
+}
+
+}  // namespace velprep

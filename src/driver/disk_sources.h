@@ -1,0 +1,36 @@
+// The command line's answer to an #include: the file on the disk, looked up in the folder
+// of the file that holds the directive, then in each --include-dir in the order given.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "read/included_sources.h"
+
+namespace velprep {
+
+class DiskSources : public SourceProvider {
+ public:
+  // `written`: the files the run writes (the output, the map), which are never read as a
+  // part of the program.
+  struct Written {
+    std::string path;
+    std::string noun;  // "the output file"
+  };
+  DiskSources(std::vector<std::string> includeDirs, std::vector<Written> written)
+      : includeDirs_(std::move(includeDirs)), written_(std::move(written)) {}
+
+  IncludedSource Read(std::string_view name, std::string_view includingPath) override;
+  std::string IdentityOf(std::string_view path) override;
+
+  // The folder part of `path` with its slash ("lib/" for "lib/a.bas"), empty for a name
+  // without one.
+  static std::string FolderOf(std::string_view path);
+
+ private:
+  std::vector<std::string> includeDirs_;
+  std::vector<Written> written_;
+};
+
+}  // namespace velprep

@@ -1,0 +1,164 @@
+// Programs of many files, through the real binary: #include with its look-up, #define and
+// #undef, the conditional branches and #error, and every directive fault, each with the
+// exact output bytes, the located line on standard error and the exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace velprep {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::RunVelprepBinary;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+struct Case {
+  const char* what;
+  // The files of the program, main.bas first; a name ending in "/" is a folder.
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> options;
+  std::string output;  // the output file's bytes
+  std::string errors;  // standard error
+  int status;
+};
+
+const std::string kClean = "Reading File...\nWriting Output File...\nTotal Errors:  0\n";
+
+// clang-format off
+const Case kCases[] = {
+    {"an included file's lines stand in place of the directive, one label table for all",
+     {{"main.bas", "START:\n  GOSUB BEEP\n#include \"lib/beep.bas\"\n  GOTO START\n"},
+      {"lib/beep.bas", "BEEP:\n  PRINT CHR$(7): GOTO START2\nSTART2: RETURN\n"}},
+     {"--directives"},
+     "100 GOSUB 110\r\n110 PRINT CHR$(7): GOTO 120\r\n120 RETURN\r\n130 GOTO 100\r\n", "", 0},
+    {"a label on the first line of an included file, an #include on the first line of a file",
+     {{"main.bas", "#include \"a.bas\"\nGOTO FIRST\n"}, {"a.bas", "#include \"b.bas\"\n"},
+      {"b.bas", "FIRST: PRINT 1\n"}},
+     {"--directives"}, "100 PRINT 1\r\n110 GOTO 100\r\n", "", 0},
+    {"an #include inside a remark or behind a label is no directive",
+     {{"main.bas", "PRINT 1: REM #include \"x.bas\"\nLOOP: #include \"x.bas\"\n"}, {"x.bas", "PRINT 2\n"}},
+     {"--directives", "-R"}, "100 PRINT 1: REM #include \"x.bas\"\r\n110 #include \"x.bas\"\r\n", "", 0},
+    {"directive words in any letter case, blanks and tabs in front",
+     {{"main.bas", " \t#INCLUDE \"x.bas\"\n#IfDef NOPE\nPRINT 0\n  #Endif\n"}, {"x.bas", "PRINT 2\n"}},
+     {"--directives"}, "100 PRINT 2\r\n", "", 0},
+    {"a relative name is looked up beside the including file, then in each --include-dir in order",
+     {{"main.bas", "#include \"sub/a.bas\"\n"}, {"sub/a.bas", "#include \"b.bas\"\n"},
+      {"sub/b.bas", "PRINT \"SUB\"\n"}, {"one/c.bas", "PRINT \"ONE\"\n"}, {"two/c.bas", "PRINT \"TWO\"\n"},
+      {"two/d.bas", "PRINT \"D\"\n"}, {"sub/x.bas", "#include \"c.bas\"\n#include \"d.bas\"\n"}},
+     {"--include-dir=one", "--include-dir=two"}, "100 PRINT \"SUB\"\r\n", "", 0},
+    {"include folders in the order given",
+     {{"main.bas", "#include \"c.bas\"\n#include \"d.bas\"\n"}, {"one/c.bas", "PRINT \"ONE\"\n"},
+      {"two/c.bas", "PRINT \"TWO\"\n"}, {"two/d.bas", "PRINT \"D\"\n"}},
+     {"--include-dir=one", "--include-dir=two/"}, "100 PRINT \"ONE\"\r\n110 PRINT \"D\"\r\n", "", 0},
+    {"a file not found names every folder tried; the run goes on",
+     {{"main.bas", "PRINT 1\n#include \"gone.bas\"\nPRINT 2\n"}, {"inc/", ""}},
+     {"--include-dir=inc", "--include-dir=inc2"}, "100 PRINT 1\r\n110 PRINT 2\r\n",
+     "main.bas:2:1: error: \"gone.bas\" not found; looked in ./, inc/, inc2/\n", 1},
+    {"a cycle names the chain of files",
+     {{"main.bas", "#include \"a.bas\"\n"}, {"a.bas", "PRINT 1\n  #include \"b.bas\"\n"},
+      {"b.bas", "#include \"main.bas\"\nPRINT 2\n"}},
+     {"--directives"}, "100 PRINT 1\r\n110 PRINT 2\r\n",
+     "b.bas:1:1: error: #include \"main.bas\" is a cycle: main.bas -> a.bas -> b.bas -> main.bas\n", 1},
+    {"a file that includes itself",
+     {{"main.bas", "#include \"main.bas\"\nPRINT 1\n"}}, {"--directives"}, "100 PRINT 1\r\n",
+     "main.bas:1:1: error: #include \"main.bas\" is a cycle: main.bas -> main.bas\n", 1},
+    {"the output file and the map are never read",
+     {{"main.bas", "#include \"out.bas\"\n#include \"map.txt\"\nPRINT 1\n"}, {"out.bas", "OLD\n"}, {"map.txt", ""}},
+     {"--directives", "--map=map.txt"}, "100 PRINT 1\r\n",
+     "main.bas:1:1: error: \"out.bas\": out.bas is the output file of this run\n"
+     "main.bas:2:1: error: \"map.txt\": map.txt is the map of this run\n", 1},
+    {"a folder is refused",
+     {{"main.bas", "#include \"lib\"\nPRINT 1\n"}, {"lib/", ""}}, {"--directives"}, "100 PRINT 1\r\n",
+     "main.bas:1:1: error: \"lib\": lib is a folder\n", 1},
+    {"a binary file is read as text, as the input is",
+     {{"main.bas", "#include \"bin.dat\"\n"}, {"bin.dat", "PRINT \"\x01\xff\"\r\nX\x1aPRINT 9\n"}},
+     {"--directives"}, "100 PRINT \"\x01\xff\"\r\n110 X\r\n", "", 0},
+    {"a byte order mark in front of an included file is passed over",
+     {{"main.bas", "#include \"a.bas\"\nGOTO A\n"}, {"a.bas", "\xEF\xBB\xBF" "A: PRINT 1\n"}},
+     {"--directives"}, "100 PRINT 1\r\n110 GOTO 100\r\n", "", 0},
+    {"a file included twice: its labels are duplicates",
+     {{"main.bas", "#include \"a.bas\"\n#include \"a.bas\"\n"}, {"a.bas", "A: PRINT 1\n"}},
+     {"--directives"}, "100 PRINT 1\r\n110 PRINT 1\r\n", "", 1},
+    {"#include guards",
+     {{"main.bas", "#include \"a.bas\"\n#include \"a.bas\"\nGOSUB A\n"},
+      {"a.bas", "#ifndef A_BAS\n#define A_BAS\nA: RETURN\n#endif\n"}},
+     {"--directives"}, "100 RETURN\r\n110 GOSUB 100\r\n", "", 0},
+    {"#define replaces whole words, letter case ignored, not in quotes, remarks or labels, not again",
+     {{"main.bas", "#define X Y+1\n#define Y 7\nX: PRINT X, \"X\", XY1, x: REM X\nPRINT Y\n"}},
+     {"--directives", "-R"}, "100 PRINT Y+1, \"X\", XY1, Y+1: REM X\r\n110 PRINT 7\r\n", "", 0},
+    {"references in a name's text are replaced like any other; #undef ends a name",
+     {{"main.bas", "#define JUMP GOTO DONE\nJUMP\n#undef JUMP\nJUMP\nDONE: END\n"}},
+     {"--directives"}, "100 GOTO 120\r\n110 JUMP\r\n120 END\r\n", "", 0},
+    {"--define before the first line, a second definition replaces the first",
+     {{"main.bas", "PRINT N, M\n#define N 2\nPRINT N\n#ifdef M\nPRINT \"M\"\n#endif\n"}},
+     {"--define=N=1", "--define=M"}, "100 PRINT 1,\r\n110 PRINT 2\r\n120 PRINT \"M\"\r\n", "", 0},
+    {"a name's text that makes a line too long gives the line-length diagnostic",
+     {{"main.bas", "#define LONG " + std::string(151, 'A') + "\nPRINT LONG\n"}},
+     {"--directives"},
+     "100 PRINT " + std::string(151, 'A') + "\r\n**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 2\n",
+     "", 1},
+    {"#ifdef, #ifndef and #else nest; a branch not taken is skipped whole, its directives too",
+     {{"main.bas", "#define A\n#ifdef A\n#ifndef A\nPRINT 1\n#else\nPRINT 2\n#endif\n#else\n#error no\n#include \"x\"\n"
+                   "#bogus\nPRINT 3\n#endif\n#ifndef B\nPRINT 4\n#endif\n"}},
+     {"--directives"}, "100 PRINT 2\r\n110 PRINT 4\r\n", "", 0},
+    {"skipped and directive lines count in their file",
+     {{"main.bas", "#ifdef NOPE\nA\nB\n#endif\nGOTO NOWHERE\n"}}, {"--directives"},
+     "100 GOTO NOWHERE\r\n**Error**  Label Not Found!  Input File Line # 5\n", "", 1},
+    {"every unbalanced form is an error at its line",
+     {{"main.bas", "#else\n#endif\n#ifdef A\n#else\n#else\n#endif\n#ifndef B\nPRINT 1\n"}},
+     {"--directives"}, "100 PRINT 1\r\n",
+     "main.bas:1:1: error: #else without #ifdef\nmain.bas:2:1: error: #endif without #ifdef\n"
+     "main.bas:5:1: error: #else after #else\nmain.bas:7:1: error: #ifndef without #endif\n", 1},
+    {"a missing #endif at the end of an included file closes there",
+     {{"main.bas", "#include \"a.bas\"\nPRINT 2\n#endif\n"}, {"a.bas", "#ifdef X\nPRINT 1\n"}},
+     {"--directives"}, "100 PRINT 2\r\n",
+     "a.bas:1:1: error: #ifdef without #endif\nmain.bas:3:1: error: #endif without #ifdef\n", 1},
+    {"#error in a branch taken, unknown words and bad forms",
+     {{"main.bas", "  #error Build for a target: --define=C64\n#error\n#pragma once\n#\n#includex \"a\"\n"
+                   "#include a.bas\n#define 9A\n#ifdef\n#endif\n#undef A B\n#endif now\nPRINT 1\n"}},
+     {"--directives"}, "100 PRINT 1\r\n",
+     "main.bas:1:3: error: Build for a target: --define=C64\nmain.bas:2:1: error: #error\n"
+     "main.bas:3:1: error: unknown directive #pragma\nmain.bas:4:1: error: # is not followed by a directive\n"
+     "main.bas:5:1: error: unknown directive #includex\n"
+     "main.bas:6:1: error: #include expects a file name in double quotes\n"
+     "main.bas:7:1: error: #define expects a name of letters, digits and underscores\n"
+     "main.bas:8:1: error: #ifdef expects one name of letters, digits and underscores\n"
+     "main.bas:10:1: error: #undef expects one name of letters, digits and underscores\n"
+     "main.bas:11:1: error: #endif without #ifdef\n", 1},
+    {"without directives a # line is a statement",
+     {{"main.bas", "#include \"a.bas\"\n"}, {"a.bas", "PRINT 1\n"}}, {}, "100 #include \"a.bas\"\r\n", "", 0},
+};
+// clang-format on
+
+void WriteTree(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [name, bytes] : files) {
+    // Every folder on the way, then the file (or the folder itself).
+    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      ::mkdir(dir.File(name.substr(0, slash)).c_str(), 0755);
+    }
+    if (name.back() != '/') WriteFileBytes(dir.File(name), bytes);
+  }
+}
+
+TEST(DirectivesTest, Table) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteTree(dir, c.files);
+    std::vector<std::string> args = {"main.bas", "out.bas"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const testing::BinaryRun run = RunVelprepBinary(args, dir.path());
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), c.output);
+    EXPECT_EQ(run.errors, c.errors);
+  }
+}
+
+}  // namespace
+}  // namespace velprep
