@@ -131,6 +131,15 @@ const Case kCases[] = {
      "main.bas:8:1: error: #ifdef expects one name of letters, digits and underscores\n"
      "main.bas:10:1: error: #undef expects one name of letters, digits and underscores\n"
      "main.bas:11:1: error: #endif without #ifdef\n", 1},
+    {"the places of a statement whose names were replaced: inside a name's text, the name's place",
+     {{"main.bas", "#define JUMP GOTO NOWHERE\n#define LONGNAME X\n  PRINT LONGNAME: JUMP: GOTO THERE\n"
+                   "  LONGNAME = 1 : GOSUB\n"}},
+     {"--directives", "--warn", "--caret=no"},
+     "100 PRINT X: GOTO NOWHERE: GOTO THERE\r\n**Error**  Label Not Found!  Input File Line # 3\n"
+     "**Error**  Label Not Found!  Input File Line # 3\n110 X = 1 : GOSUB\r\n"
+     "**Error**  No Label!  Input File Line # 4\n",
+     "main.bas:3:19: error: Label Not Found: NOWHERE\nmain.bas:3:30: error: Label Not Found: THERE\n"
+     "main.bas:4:18: error: No Label after GOSUB\n", 1},
     {"without directives a # line is a statement",
      {{"main.bas", "#include \"a.bas\"\n"}, {"a.bas", "PRINT 1\n"}}, {}, "100 #include \"a.bas\"\r\n", "", 0},
 };
@@ -158,6 +167,41 @@ TEST(DirectivesTest, Table) {
     EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), c.output);
     EXPECT_EQ(run.errors, c.errors);
   }
+}
+
+// A chain of 10,000 files, each including the next: an error at the depth limit, no
+// crash, and the lines read up to there kept.
+std::string ChainFile(int n) {
+  std::string name = "f";
+  name.append(std::to_string(n)).append(".bas");
+  return name;
+}
+
+TEST(DirectivesTest, DeepNestingStopsAtTheLimit) {
+  TempDir dir;
+  constexpr int kFiles = 10000;
+  WriteFileBytes(dir.File("main.bas"), "PRINT 0\n#include \"f1.bas\"\nPRINT 9\n");
+  for (int i = 1; i < kFiles; ++i) {
+    std::string include = "#include \"";
+    include.append(ChainFile(i + 1)).append("\"\n");
+    WriteFileBytes(dir.File(ChainFile(i)), include);
+  }
+  WriteFileBytes(dir.File(ChainFile(kFiles)), "PRINT 1\n");
+  const testing::BinaryRun run = RunVelprepBinary({"main.bas", "out.bas", "--directives"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "100 PRINT 0\r\n110 PRINT 9\r\n");
+  EXPECT_EQ(run.errors, "f200.bas:1:1: error: #include \"f201.bas\" nests deeper than 200 files\n");
+}
+
+// A FIFO without a writer is refused at once, never waited on.
+TEST(DirectivesTest, FifoIsRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe.bas").c_str(), 0600), 0);
+  WriteFileBytes(dir.File("main.bas"), "#include \"pipe.bas\"\nPRINT 1\n");
+  const testing::BinaryRun run = RunVelprepBinary({"main.bas", "out.bas", "--directives"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "100 PRINT 1\r\n");
+  EXPECT_EQ(run.errors, "main.bas:1:1: error: \"pipe.bas\": pipe.bas is not a regular file\n");
 }
 
 }  // namespace
