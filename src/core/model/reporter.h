@@ -69,9 +69,6 @@ struct Diagnostic {
   explicit Diagnostic(DiagnosticKind kind, std::uint64_t inputLine = 0) : kind(kind), inputLine(inputLine) {}
 
   DiagnosticKind kind;
-  // The source `inputLine` counts in (an index into the document's `sources`; 0 is the
-  // input).
-  std::uint32_t file = 0;
   // The input line the message names (1-based); 0 for kOutputTooLarge. For a duplicate
   // label it is the line of the statement the label was to be bound to.
   std::uint64_t inputLine = 0;
