@@ -16,6 +16,10 @@
 namespace velprep::lsp {
 namespace {
 
+// The pieces of a document's places past the limits read between two looks for a
+// message: about a millisecond each on a program of short lines.
+constexpr std::size_t kPiecesBetweenMessages = 4;
+
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
 
 // The last part of a document's URI: the name a person knows the file by.
@@ -323,7 +327,26 @@ const Analysis& LanguageServer::AnalysisOf(OpenDocument& document) {
   return *document.analysis;
 }
 
+bool LanguageServer::HasPendingWork() const {
+  if (!unpublished_.empty()) return true;
+  for (const auto& [uri, document] : documents_) {
+    if (document->analysis && !document->analysis->everyPlace) return true;
+  }
+  return false;
+}
+
 void LanguageServer::RunPendingWork() {
+  if (unpublished_.empty()) {
+    // A few pieces of one document's places past the limits: a few milliseconds, so that
+    // a message that arrives meanwhile waits no longer than that.
+    for (auto& [uri, document] : documents_) {
+      if (document->analysis && !document->analysis->everyPlace) {
+        AddPlacesPastTheLimits(*document->analysis, document->text.text(), options_, kPiecesBetweenMessages);
+        return;
+      }
+    }
+    return;
+  }
   std::vector<std::string> work(unpublished_.begin(), unpublished_.end());
   unpublished_.clear();
   // The program of each URI asked for is run again where it changed; the files it reads,
@@ -456,9 +479,21 @@ const Analysis& LanguageServer::NavigationOf(OpenDocument& document) {
   return *document.analysis;
 }
 
+const Analysis& LanguageServer::PlacesAt(const ProgramPlace& place, std::size_t offset,
+                                         std::optional<PlacesOnLine>& line) {
+  OpenDocument& program = *place.program;
+  AnalysisOf(program);
+  // The pieces read only the document's own text.
+  if (place.file != 0) return NavigationOf(program);
+  Analysis& analysis = *program.analysis;
+  line.emplace(analysis, program.text.text(), options_, analysis.places.InputLineOf(program.text.text(), offset));
+  return analysis;
+}
+
 std::optional<LabelAt> LanguageServer::LabelAtPosition(const ProgramPlace& place, const Json& params) {
   const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
-  return FindLabelAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
+  std::optional<PlacesOnLine> line;
+  return FindLabelAt(PlacesAt(place, offset, line), place.program->text.text(), offset, place.file);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -537,8 +572,9 @@ Json LanguageServer::DocumentSymbols(const Json& params) {
 Json LanguageServer::Hover(const Json& params) {
   const ProgramPlace place = PlaceOfRequest(params);
   const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
+  std::optional<PlacesOnLine> line;
   const std::optional<HoverText> hover =
-      HoverAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
+      HoverAt(PlacesAt(place, offset, line), place.program->text.text(), offset, place.file);
   if (!hover) return nullptr;
   std::string text = hover->title;
   if (!hover->code.empty()) text += "\n\n" + (markdownHover_ ? "```\n" + hover->code + "\n```" : hover->code);

@@ -33,10 +33,13 @@ class LanguageServer {
   // Answers a header block that framed no message.
   void HandleFramingError(std::string_view what) { endpoint_.HandleFramingError(what); }
 
-  // True when documents changed since their diagnostics were last sent.
-  bool HasPendingWork() const { return !unpublished_.empty(); }
-  // Sends the diagnostics of every changed document. The program calls it when no
-  // further message is waiting, so a burst of edits is analysed once.
+  // True when documents changed since their diagnostics were last sent, or a document's
+  // places past the limits are still being read.
+  bool HasPendingWork() const;
+  // Sends the diagnostics of every changed document; when none changed, reads a few more
+  // pieces of a document's places past the limits. The program calls it when no further
+  // message is waiting, so a burst of edits is analysed once, and a large document is
+  // read between messages, never while one waits for its answer.
   void RunPendingWork();
 
   bool Exited() const { return endpoint_.Exited(); }
@@ -138,6 +141,9 @@ class LanguageServer {
   Json RangeOf(OpenDocument& program, std::uint32_t file, TextSpan span);
   Json RangeOf(OpenDocument& program, const SourceSpan& place);
   Json LocationOf(const ProgramPlace& place, const SourceSpan& at);
+  // The analysis that knows the places at `offset` of the request's file: the run's, the
+  // pieces read so far and, while `line` lives, those of the offset's line.
+  const Analysis& PlacesAt(const ProgramPlace& place, std::size_t offset, std::optional<PlacesOnLine>& line);
   // The label at the request's position, when there is one.
   std::optional<LabelAt> LabelAtPosition(const ProgramPlace& place, const Json& params);
 

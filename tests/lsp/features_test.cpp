@@ -276,6 +276,12 @@ const FeatureRow kRows[] = {
      "[|L]: PRINT 0\nGOTO [L]\n\x1A\nGOTO L\nGOSUB L\n", ""},
     {"references past the largest line number", Ask::kReferencesAll,
      "[L]: PRINT 1\nGOTO [L]\nPRINT 2\nPRINT 3\nGOTO [L|]\n", "", "-N29990"},
+    {"definition from past the 600th statement", Ask::kDefinition, "[L]: PRINT 0\n" + Prints(640) + "GOTO |L\n", ""},
+    {"definition from a label alone on its line past the 600th statement", Ask::kDefinition,
+     "[L]: PRINT 0\n" + Prints(640) + "|L:\nPRINT 1\nGOTO L\n", ""},
+    {"hover past the 600th statement", Ask::kHover, "L: PRINT 0\n" + Prints(640) + "GOSUB [|L]\n",
+     "L: line 100\n\n100 PRINT 0"},
+    {"no call past the 600th statement", Ask::kIncomingCalls, "S: RETURN\n" + Prints(640) + "GOSUB |S\n", ""},
     {"rename past the 600th statement", Ask::kRename, "|L: PRINT 0\n" + Prints(640) + "GOSUB L:GOTO L\nX: GOTO X\n",
      "NAMED: PRINT 0\n" + Prints(640) + "GOSUB NAMED:GOTO NAMED\nX: GOTO X\n"},
     {"rename from past the limit", Ask::kRename, "L: PRINT 1\nPRINT 2\nPRINT 3\nGOTO |L\nGOSUB L\n",
@@ -819,6 +825,55 @@ TEST(Features, CallHierarchyOnBadInput) {
   EXPECT_EQ(c.Result("callHierarchy/outgoingCalls", {{"item", item}}), Json::array());
   EXPECT_EQ(c.Request("textDocument/foldingRange", {{"textDocument", {{"uri", "file:///none.bas"}}}})["error"]["code"],
             kInvalidParams);
+}
+
+}  // namespace
+}  // namespace velprep::lsp::testing
+
+namespace velprep::lsp::testing {
+namespace {
+
+// The places past the limits are read in pieces between messages; a request on a line
+// they have not reached reads that line for itself. Whatever the pieces have read when a
+// request comes, the answers are the same, and no place is found twice.
+TEST(Features, PlacesPastTheLimitsReadBetweenMessages) {
+  std::string program = "L: PRINT 0\n";
+  for (int i = 0; i < 4000; ++i) program += "PRINT " + std::to_string(i) + ":GOSUB L\n";
+  program += "M: GOTO L\n";
+  const std::uint64_t last = 4001;  // the line of M
+  const Json referencesOfL = {{"textDocument", {{"uri", "file:///prog.bas"}}},
+                              {"position", {{"line", 0}, {"character", 0}}},
+                              {"context", {{"includeDeclaration", true}}}};
+  Conversation whole;
+  whole.Initialize();
+  whole.Open(program);
+  const Json hover = whole.Result("textDocument/hover", Conversation::At(last, 8));
+  const Json definition = whole.Result("textDocument/definition", Conversation::At(last, 8));
+  EXPECT_EQ(hover["contents"]["value"], "L: line 100\n\n100 PRINT 0");
+  ASSERT_EQ(definition.size(), 1u) << definition.dump();
+  EXPECT_EQ(whole.Result("textDocument/references", referencesOfL).size(), 4002u);
+
+  Conversation sliced;
+  sliced.Initialize();
+  sliced.Open(program);
+  sliced.Diagnostics();
+  ASSERT_TRUE(sliced.server().HasPendingWork());
+  int slices = 0;
+  while (sliced.server().HasPendingWork()) {
+    // Asked on a line the pieces have not reached, on one they have, and again.
+    EXPECT_EQ(sliced.Result("textDocument/hover", Conversation::At(last, 8)), hover) << slices;
+    EXPECT_EQ(sliced.Result("textDocument/definition", Conversation::At(last, 8)), definition) << slices;
+    EXPECT_EQ(sliced.Result("textDocument/hover", Conversation::At(40, 15))["contents"]["value"],
+              "L: line 100\n\n100 PRINT 0");
+    const std::size_t sent = sliced.sent().size();
+    sliced.server().RunPendingWork();
+    EXPECT_EQ(sliced.sent().size(), sent) << "reading the pieces sends nothing";
+    ++slices;
+  }
+  EXPECT_GT(slices, 1);
+  EXPECT_EQ(sliced.Result("textDocument/references", referencesOfL),
+            whole.Result("textDocument/references", referencesOfL));
+  EXPECT_EQ(sliced.Result("textDocument/hover", Conversation::At(last, 8)), hover);
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ struct Body {
   std::uint64_t last;
 };
 
-bool IsCall(const LabelReference& r) { return r.keyword == ReferenceKeyword::kGosub && r.definition.has_value(); }
+// A GOSUB of a defined label in a statement the run read: past the limits no statement
+// is numbered, and no RETURN known, so the calls there are left out.
+bool IsCall(const LabelReference& r) {
+  return r.keyword == ReferenceKeyword::kGosub && r.definition.has_value() && !r.unread;
+}
 
 // A unit as a key: its source and its label (none: the statements in front of the first).
 using UnitKey = std::pair<std::uint32_t, std::optional<std::size_t>>;
