@@ -1,6 +1,7 @@
 // The language server's answer to a change: one edit of a 600-statement program, then
 // the diagnostics computed and framed as the client receives them; the same for a 10 MB
 // document; references and rename of a label named very often on one line or on many;
+// the editor's inlay hints, semantic tokens and code actions on the 600-statement program;
 // and the message reader on a stream of small messages.
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,11 @@ class Session {
     Json params = {{"textDocument", {{"uri", "file:///b.bas"}}}, {"position", {{"line", 0}, {"character", 0}}}};
     params.update(extra);
     server_.HandleMessage(Json{{"jsonrpc", "2.0"}, {"id", ++requests_}, {"method", method}, {"params", params}}.dump());
+  }
+  // One edit, then a request that runs the passes on the changed text before it answers.
+  void EditAndRequest(const std::string& method, const Json& extra) {
+    Edit();
+    Request(method, extra);
   }
   std::size_t bytes() const { return bytes_; }
   // The work the program does when no message waits: diagnostics, then pieces of the
@@ -227,6 +233,37 @@ void BM_OpenAndReferences(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 BENCHMARK(BM_OpenAndReferences)->Apply(ReferenceCases);
+
+// The editor's requests on the 600-statement program over the whole of it (each must
+// answer within 5 ms): on the document as analysed, and (edited) right after a change,
+// with the run of the passes that the answer waits for.
+const Json kWholeProgram = {
+    {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 600}, {"character", 0}}}}},
+    {"context", {{"diagnostics", Json::array()}}}};
+
+void EditorRequest(benchmark::State& state, const std::string& method) {
+  Session session(ProgramOf(100));
+  session.Request(method, kWholeProgram);
+  if (state.range(0) == 1) {
+    for (auto _ : state) session.EditAndRequest(method, kWholeProgram);
+  } else {
+    for (auto _ : state) session.Request(method, kWholeProgram);
+  }
+  benchmark::DoNotOptimize(session.bytes());
+}
+
+void EditorCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"edited"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+}
+
+void BM_InlayHints(benchmark::State& state) { EditorRequest(state, "textDocument/inlayHint"); }
+BENCHMARK(BM_InlayHints)->Apply(EditorCases);
+
+void BM_SemanticTokens(benchmark::State& state) { EditorRequest(state, "textDocument/semanticTokens/full"); }
+BENCHMARK(BM_SemanticTokens)->Apply(EditorCases);
+
+void BM_CodeActions(benchmark::State& state) { EditorRequest(state, "textDocument/codeAction"); }
+BENCHMARK(BM_CodeActions)->Apply(EditorCases);
 
 void BM_ReadSmallMessages(benchmark::State& state) {
   std::string stream;

@@ -4,13 +4,21 @@
 // text goes to a discarding buffer.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "console_reporter.h"
+#include "disk_sources.h"
+#include "files.h"
 #include "import.h"
 #include "model/document.h"
 #include "model/line.h"
@@ -248,6 +256,131 @@ void BM_RenumberNumbered600(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * numbered.size()));
 }
 BENCHMARK(BM_RenumberNumbered600)->Arg(0)->Arg(1)->ArgName("all_targets")->Unit(benchmark::kMicrosecond);
+
+// ---- programs of many files
+
+// A folder below the temporary folder, removed with its files when the object goes.
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string pattern = "/tmp/velprep-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~BenchFolder() {
+    for (const std::string& file : files_) ::unlink(file.c_str());
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  // Writes `bytes` to the folder's file `name` and answers its path.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::string path = path_;
+    path.append("/").append(name);
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    }
+    files_.push_back(path);
+    return path;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+// Both passes over `program`, whose #include lines `sources` answers (none: directives
+// are not read), the input named `inputPath`.
+void RunProgram(benchmark::State& state, const std::string& program, SourceProvider* sources,
+                const std::string& inputPath) {
+  QuietConsole quiet;
+  for (auto _ : state) {
+    VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+    document.clock = [] { return std::uint64_t{12345}; };
+    document.directives.on = sources != nullptr;
+    document.directives.provider = sources;
+    document.sources[0].path = inputPath;
+    std::istringstream in(program);
+    std::ostringstream out;
+    RunPasses(document, in, out, quiet);
+    benchmark::DoNotOptimize(out.str().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));
+}
+
+// File `i` of a program split into 1,000 files of 100 lines: a label, a statement in
+// the first 600 files (the target takes 600), remarks for the rest of its lines.
+std::string SplitProgramFile(std::size_t i) {
+  std::string file = LabelName(i);
+  file.append(":\n");
+  if (i < 600) file.append("  PRINT ").append(std::to_string(i)).append(": GOSUB ").append(LabelName(i)).append("\n");
+  while (std::count(file.begin(), file.end(), '\n') < 100) file.append("REM a remark of the library's text\n");
+  return file;
+}
+
+// Arg 0: the 1,000 files in one; arg 1: the main file includes each of them from the disk.
+void BM_ThousandIncludedFiles(benchmark::State& state) {
+  BenchFolder folder;
+  std::string whole;
+  std::string main;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    const std::string file = SplitProgramFile(i);
+    whole.append(file);
+    std::string name = "f";
+    name.append(std::to_string(i)).append(".bas");
+    if (state.range(0) == 1) folder.Write(name, file);
+    main.append("#include \"").append(name).append("\"\n");
+  }
+  DiskSources sources({}, {});
+  if (state.range(0) == 0) {
+    RunProgram(state, whole, nullptr, std::string(folder.path()).append("/whole.bas"));
+  } else {
+    RunProgram(state, main, &sources, std::string(folder.path()).append("/main.bas"));
+  }
+}
+BENCHMARK(BM_ThousandIncludedFiles)->Arg(0)->Arg(1)->ArgName("split")->Unit(benchmark::kMillisecond);
+
+// Arg 0: the typical program; arg 1: the same behind 10,000 #include lines of one file
+// whose guard skips it after the first.
+void BM_GuardedIncludeTenThousandTimes(benchmark::State& state) {
+  BenchFolder folder;
+  folder.Write("guard.bas", "#ifndef GUARD_BAS\n#define GUARD_BAS\nBEEP: PRINT CHR$(7): RETURN\n" +
+                                Repeated("REM a line of the library\n", 100) + "#endif\n");
+  std::string program = TypicalProgram();
+  if (state.range(0) == 1) program = Repeated("#include \"guard.bas\"\n", 10000).append(program);
+  DiskSources sources({}, {});
+  RunProgram(state, program, state.range(0) == 1 ? &sources : nullptr, std::string(folder.path()).append("/main.bas"));
+}
+BENCHMARK(BM_GuardedIncludeTenThousandTimes)->Arg(0)->Arg(1)->ArgName("included")->Unit(benchmark::kMillisecond);
+
+// The typical program (600 statements) with 1,000 names defined, one of them (K) a name
+// the program uses on 60 lines. Arg 0: without directives; arg 1: the names given as
+// --define gives them; arg 2: the same as 1,000 #define lines in front of the program.
+void BM_ThousandDefines(benchmark::State& state) {
+  std::string program = TypicalProgram();
+  std::vector<std::pair<std::string, std::string>> names;
+  for (std::size_t i = 0; i < 999; ++i) names.emplace_back(std::string("D").append(LabelName(i)), "1");
+  names.emplace_back("K", "KK");
+  if (state.range(0) == 2) {
+    std::string lines;
+    for (const auto& [name, text] : names) lines.append("#define ").append(name).append(" ").append(text).append("\n");
+    program = lines.append(program);
+  }
+  QuietConsole quiet;
+  for (auto _ : state) {
+    VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+    document.clock = [] { return std::uint64_t{12345}; };
+    document.directives.on = state.range(0) != 0;
+    if (state.range(0) == 1) document.directives.defines = names;
+    std::istringstream in(program);
+    std::ostringstream out;
+    RunPasses(document, in, out, quiet);
+    benchmark::DoNotOptimize(out.str().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));
+}
+BENCHMARK(BM_ThousandDefines)->Arg(0)->Arg(1)->Arg(2)->ArgName("defines")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velprep

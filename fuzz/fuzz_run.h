@@ -104,8 +104,34 @@ inline FuzzCase DecodeFuzzInput(std::string_view data) {
     c.args.push_back(std::string(on ? "--warn=" : "--warn=no-").append(row.name));
     c.warningOff[static_cast<std::size_t>(row.kind)] = !on;
   }
+  // Two more bits: the directive options, which every run is checked under anyway.
+  if (hash >> 40 & 1) c.args.push_back("--directives");
+  if (hash >> 41 & 1) c.args.push_back("--define=FUZZ=GOTO 10");
   return c;
 }
+
+// What an #include reads in a fuzz run: the input itself under whatever name, so that
+// every file of the run has the input's lines, for the first few look-ups; after them
+// nothing is found, so that a program of many #include lines stays small.
+class SelfIncluding : public SourceProvider {
+ public:
+  explicit SelfIncluding(const std::string& input) : input_(input) {}
+  IncludedSource Read(std::string_view name, std::string_view) override {
+    IncludedSource found;
+    if (++reads_ > 3) {
+      found.problem = "not found";
+      return found;
+    }
+    found.outcome = IncludedSource::Outcome::kRead;
+    found.path = std::string(name);
+    found.bytes = input_;
+    return found;
+  }
+
+ private:
+  const std::string& input_;
+  int reads_ = 0;
+};
 
 struct MemoryRun {
   std::string console;
@@ -560,6 +586,72 @@ inline void CheckWarningRun(const MemoryRun& plain, const RunSettings& settings,
   }
 }
 
+// The same input with directives read: a program without a line that begins with `#`
+// gives the console and output of the run without them, and every place of a finding or
+// a directive error lies inside the file it names.
+inline void CheckDirectiveRun(const MemoryRun& plain, const RunSettings& settings, const std::string& input,
+                              Checker& check) {
+  const std::string text = input.substr(0, input.find('\x1a'));
+  bool anyDirective = false;
+  std::vector<std::size_t> lengths;  // of each input line, carriage returns dropped
+  std::size_t length = 0;
+  bool lineStart = true;
+  for (const char c : text) {
+    if (lineStart && c == '#') anyDirective = true;
+    if (c != ' ' && c != '\t' && c != '\r') lineStart = false;
+    if (c == '\n') {
+      lengths.push_back(length);
+      length = 0;
+      lineStart = true;
+    } else if (c != '\r') {
+      ++length;
+    }
+  }
+  lengths.push_back(length);
+
+  std::ostringstream console;
+  std::ostringstream output;
+  VelBasicDocument document(settings.options, settings.startNumber, settings.step);
+  document.clock = [] { return std::uint64_t{1767225600}; };
+  SelfIncluding sources(input);
+  document.directives.on = true;
+  // Names from the command line only where directives stand too: without them the run
+  // must be the plain one.
+  if (anyDirective) document.directives.defines = {{"FUZZ", "GOTO 10"}, {"A", ""}};
+  document.directives.provider = &sources;
+  document.sources[0].path = "in.bas";
+  ConsoleReporter reporter(console);
+  std::array<bool, kWarningKinds> noneOff{};
+  WarningCheck warnings(reporter, document, WarningsShown{noneOff, true});
+  std::istringstream in(input);
+  RunPasses(document, in, output, warnings);
+
+  // Every file of the run has the input's lines.
+  const auto inside = [&](std::uint32_t file, std::uint64_t line, std::size_t column) {
+    return file < document.sources.size() && line >= 1 && line <= lengths.size() && column >= 1 &&
+           column <= lengths[line - 1] + 1;
+  };
+  if (!anyDirective) {
+    check.Check(console.str() == plain.console, "directives: the console of a program without them changed");
+    check.Check(output.str() == plain.output, "directives: the output of a program without them changed");
+  }
+  for (const Warning& w : warnings.Warnings()) {
+    if (!check.Check(inside(w.file, w.inputLine, w.column), "directives: a warning placed outside its file")) return;
+  }
+  for (const LocatedDiagnostic& d : warnings.Diagnostics()) {
+    const bool sizeMessage = d.inputLine == 0;
+    if (!check.Check(sizeMessage || inside(d.file, d.inputLine, d.column),
+                     "directives: a diagnostic placed outside its file")) {
+      return;
+    }
+  }
+  for (const ConsoleReporter::DirectiveError& e : reporter.DirectiveErrors()) {
+    if (!check.Check(inside(e.at.file, e.at.line, e.at.column),
+                     "directives: a directive error placed outside its file"))
+      return;
+  }
+}
+
 // Runs one fuzz input and answers what went wrong; empty when every rule holds.
 inline std::string CheckFuzzInput(std::string_view data) {
   const FuzzCase c = DecodeFuzzInput(data);
@@ -575,6 +667,7 @@ inline std::string CheckFuzzInput(std::string_view data) {
   const std::vector<Block> blocks = CheckPlainRun(plain, c.input, plainSettings, check);
   CheckAgainstModel(plain, plainSettings, c.input, check);
   CheckWarningRun(plain, plainSettings, c.input, check);
+  CheckDirectiveRun(plain, plainSettings, c.input, check);
   // The same input under --all-targets, which replaces more labels and nothing else.
   RunSettings allTargets = plainSettings;
   allTargets.options = static_cast<std::uint16_t>(allTargets.options | OptAllTargets);

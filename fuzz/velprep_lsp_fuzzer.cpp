@@ -32,7 +32,7 @@ void CheckSent(const std::string& body) {
 const char* const kOpening[] = {
     R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{"workspace":{"configuration":true},"textDocument":{"hover":{"contentFormat":["markdown"]}}},"initializationOptions":{"options":"-N10 -I5"}}})",
     R"({"jsonrpc":"2.0","method":"initialized","params":{}})",
-    R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///f.bas","languageId":"velbasic","version":1,"text":"START: PRINT \"HI\"\n  GOSUB SHOW\n  GOTO NOWHERE\nSHOW:\nSHOW: PRINT X:XX START\n  RETURN\r\n\rFINISH: GOTO\n"}}})",
+    R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///f.bas","languageId":"velbasic","version":1,"text":"START: PRINT \"HI\"\n  GOSUB SHOW\n  GOTO NOWHERE\nSHOW:\nSHOW: PRINT X:XX START\n  IF X THEN START ELSE GO TO SHOW\n  RETURN\r\n\rFINISH: GOTO\n"}}})",
 };
 
 void Feed(velprep::lsp::LanguageServer& server, velprep::lsp::MessageReader& reader, std::string_view bytes) {

@@ -13,6 +13,7 @@
 
 #include "checks/source_map.h"
 #include "command_line.h"
+#include "dependencies.h"
 #include "disk_sources.h"
 #include "exit_status.h"
 #include "file_messages.h"
@@ -52,12 +53,17 @@ std::string InPlaceOf(const SideFileName& name, const std::string& file) {
 std::string SideFileProblem(const RunSettings& settings) {
   const SideFileName map{"--map", "the map", settings.extras.mapPath};
   const SideFileName log{"--sarif", "the log", settings.extras.sarifPath};
-  for (const SideFileName& name : {map, log}) {
+  const SideFileName deps{"--deps", "the dependency file", settings.extras.depsPath};
+  for (const SideFileName& name : {map, log, deps}) {
     if (name.path.empty()) continue;
     if (NamesOneFile(name.path, settings.inputPath)) return InPlaceOf(name, "the input file");
     if (NamesOneFile(name.path, settings.outputPath)) return InPlaceOf(name, "the output file");
   }
   if (!map.path.empty() && !log.path.empty() && NamesOneFile(log.path, map.path)) return InPlaceOf(log, "the map");
+  if (!deps.path.empty()) {
+    if (!map.path.empty() && NamesOneFile(deps.path, map.path)) return InPlaceOf(deps, "the map");
+    if (!log.path.empty() && NamesOneFile(deps.path, log.path)) return InPlaceOf(deps, "the log");
+  }
   return "";
 }
 
@@ -147,7 +153,10 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   // The log holds every diagnostic with its place.
   const bool sarif = !extras.sarifPath.empty();
   StreamRun run(settings, out, sarif);
-  DiskSources sources(extras.includeDirs, {{outputPath, "the output file"}, {extras.mapPath, "the map"}});
+  DiskSources sources(extras.includeDirs, {{outputPath, "the output file"},
+                                           {extras.mapPath, "the map"},
+                                           {extras.sarifPath, "the log"},
+                                           {extras.depsPath, "the dependency file"}});
   {
     std::istream input(&inputFile);
     std::ostream output(&outputFile);
@@ -191,6 +200,12 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
     logFile.emplace(SideFileName{"--sarif", "the log", extras.sarifPath}, inputFile.Status(),
                     [&](std::ostream& file) { WriteSarifLog(log, file); });
   }
+  std::optional<SideFile> depsFile;
+  if (!extras.depsPath.empty()) {
+    const std::string line = MakeDependencyLine(outputPath, run.Document().sources);
+    depsFile.emplace(SideFileName{"--deps", "the dependency file", extras.depsPath}, inputFile.Status(),
+                     [&](std::ostream& file) { file << line; });
+  }
   // The output, its map and its log belong together: a signal that comes while one is put
   // in place waits until the others are too. The output is closed before that, so that a slow
   // device never holds a signal back.
@@ -198,11 +213,13 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   int error = 0;
   bool mapWritten = true;
   bool logWritten = true;
+  bool depsWritten = true;
   {
     const EndingSignalsHeld held;
     error = outputFile.Commit();
     if (error == 0) mapWritten = !mapFile || mapFile->Commit();
     if (error == 0) logWritten = !logFile || logFile->Commit();
+    if (error == 0) depsWritten = !depsFile || depsFile->Commit();
   }
   if (error != 0) {
     ReportNotCommitted(console, outputPath, error);
@@ -212,7 +229,8 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   // says that the other is not.
   if (!mapWritten) mapFile->ReportFailure(console);
   if (!logWritten) logFile->ReportFailure(console);
-  if (!mapWritten || !logWritten) return kExitFailed;
+  if (!depsWritten) depsFile->ReportFailure(console);
+  if (!mapWritten || !logWritten || !depsWritten) return kExitFailed;
   return status;
 }
 

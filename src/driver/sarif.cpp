@@ -169,6 +169,8 @@ constexpr Rule kWarningRules[kWarningKinds] = {
     {"go-to", "A target after GO TO or GO SUB written in two words, which is not replaced"},
     {"unused-label", "A label that nothing refers to"},
     {"label-is-keyword", "A label spelled like a BASIC keyword, or beginning with GOTO, GOSUB or XX"},
+    {"define-is-label", "A name of #define that is also a label, so that references to the label are replaced"},
+    {"unused-define", "A name of #define that no line uses"},
 };
 
 constexpr std::size_t kDiagnosticKinds = 7;

@@ -44,7 +44,8 @@ StreamRun::StreamRun(const RunSettings& settings, std::ostream& out, bool keepEv
   const bool anyWarning =
       std::find(extras.warningOff.begin(), extras.warningOff.end(), false) != extras.warningOff.end();
   if (keepEveryPlace || anyWarning || extras.warn || extras.stats) {
-    check_.emplace(consoleReporter_, document_, WarningsShown{extras.warningOff, extras.warn || keepEveryPlace});
+    check_.emplace(consoleReporter_, document_,
+                   WarningsShown{extras.warningOff, extras.warn || keepEveryPlace, extras.unusedLabelsEverywhere});
   }
 }
 
@@ -53,6 +54,7 @@ bool StreamRun::Passes(std::istream& input, std::ostream& output, SourceProvider
   directives.on = settings_.extras.directives;
   directives.defines = settings_.extras.defines;
   directives.provider = sources;
+  directives.hashSources = !settings_.extras.mapPath.empty();
   document_.sources[0].path = settings_.inputPath;
   return RunPasses(document_, input, output, check_ ? static_cast<Reporter&>(*check_) : consoleReporter_);
 }

@@ -27,8 +27,9 @@ struct TemporaryFile {
 
 namespace {
 
-// A run has two files to replace at most: its output and its map.
-TemporaryFile temporaryFiles[2];
+// A run has four files to replace at most: its output, its map, its SARIF log and its
+// dependency file.
+TemporaryFile temporaryFiles[4];
 
 // The signals that end a process by default and may come from outside it: from the
 // terminal, from kill, from a timer or a limit of its own. Faults of the program itself

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "document_sources.h"
+#include "features/code_actions.h"
 #include "features/completion.h"
 #include "features/diagnostics.h"
 #include "features/hover.h"
 #include "features/inlay_hints.h"
+#include "features/semantic_tokens.h"
 #include "features/workspace_symbols.h"
 #include "protocol/file_uri.h"
 #include "version.h"
@@ -21,6 +24,14 @@ namespace {
 constexpr std::size_t kPiecesBetweenMessages = 4;
 
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
+
+Json SemanticTokensCapability() {
+  Json types = Json::array();
+  for (const std::string_view name : kTokenTypeNames) types.push_back(name);
+  Json modifiers = Json::array();
+  for (const std::string_view name : kTokenModifierNames) modifiers.push_back(name);
+  return {{"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}}, {"full", {{"delta", true}}}};
+}
 
 // The last part of a document's URI: the name a person knows the file by.
 std::string FileNameOf(const std::string& uri) {
@@ -60,12 +71,25 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
       {"callHierarchy/incomingCalls", request(&LanguageServer::IncomingCalls), nullptr, "", nullptr},
       {"callHierarchy/outgoingCalls", request(&LanguageServer::OutgoingCalls), nullptr, "", nullptr},
       {"workspace/symbol", request(&LanguageServer::WorkspaceSymbols), nullptr, "/workspaceSymbolProvider", true},
+      {"textDocument/documentLink",
+       request(&LanguageServer::DocumentLinks),
+       nullptr,
+       "/documentLinkProvider",
+       {{"resolveProvider", false}}},
       {"textDocument/completion",
        request(&LanguageServer::Completion),
        nullptr,
        "/completionProvider",
        {{"triggerCharacters", Json::array({" "})}}},
       {"textDocument/inlayHint", request(&LanguageServer::InlayHints), nullptr, "/inlayHintProvider", true},
+      {"textDocument/codeAction",
+       request(&LanguageServer::CodeActions),
+       nullptr,
+       "/codeActionProvider",
+       {{"codeActionKinds", Json::array({"quickfix"})}}},
+      {"textDocument/semanticTokens/full", request(&LanguageServer::SemanticTokens), nullptr, "/semanticTokensProvider",
+       SemanticTokensCapability()},
+      {"textDocument/semanticTokens/full/delta", request(&LanguageServer::SemanticTokensDelta), nullptr, "", nullptr},
   };
 }
 
@@ -89,6 +113,8 @@ Json LanguageServer::Initialize(const Json& params) {
   pullConfiguration_ = configuration != nullptr && configuration->is_boolean() && configuration->get<bool>();
   const Json* refresh = Find(client, {"workspace", "inlayHint", "refreshSupport"});
   inlayHintRefresh_ = refresh != nullptr && refresh->is_boolean() && refresh->get<bool>();
+  const Json* versioned = Find(client, {"workspace", "workspaceEdit", "documentChanges"});
+  documentChanges_ = versioned != nullptr && versioned->is_boolean() && versioned->get<bool>();
   if (const Json* options = Find(params, {"initializationOptions"})) ApplyOptions(*options);
   return {
       {"capabilities", {{"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"}}},
@@ -191,7 +217,7 @@ void LanguageServer::DidOpen(const Json& params) {
       TextDocument(StringMember(item, "text"), version.get<std::int64_t>(), encoding_), PathOfFileUri(uri));
   unpublished_.insert(uri);
   // A run that read the file from the disk reads the client's text now.
-  DropRunsThatRead(uri);
+  DropRunsThatRead(uri, documents_[uri]->path);
 }
 
 void LanguageServer::DidChange(const Json& params) {
@@ -228,7 +254,7 @@ void LanguageServer::DidChange(const Json& params) {
   document.analysis.reset();
   const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
   unpublished_.insert(uri);
-  DropRunsThatRead(uri);
+  DropRunsThatRead(uri, document.path);
 }
 
 void LanguageServer::DidClose(const Json& params) {
@@ -238,10 +264,11 @@ void LanguageServer::DidClose(const Json& params) {
   // The files it read may be shown by another program now, or by none.
   for (const std::string& read : it->second->reads) unpublished_.insert(read);
   for (const std::string& shown : shownFrom_[uri]) unpublished_.insert(shown);
+  const std::optional<std::string> path = it->second->path;
   documents_.erase(it);
   unpublished_.erase(uri);
   // The runs that read its text read the disk now.
-  DropRunsThatRead(uri);
+  DropRunsThatRead(uri, path);
   // The client clears what it shows for a closed document when told so, unless another
   // program reads the file.
   if (ProgramOf(uri).empty()) {
@@ -250,9 +277,10 @@ void LanguageServer::DidClose(const Json& params) {
   }
 }
 
-void LanguageServer::DropRunsThatRead(const std::string& uri) {
+void LanguageServer::DropRunsThatRead(const std::string& uri, const std::optional<std::string>& path) {
   for (auto& [other, document] : documents_) {
-    if (other != uri && document->reads.count(uri) != 0) {
+    if (other == uri) continue;
+    if (document->reads.count(uri) != 0 || (path && document->readPaths.count(*path) != 0)) {
       document->analysis.reset();
       unpublished_.insert(other);
     }
@@ -279,6 +307,17 @@ std::string LanguageServer::ProgramOf(const std::string& uri) const {
 }
 
 LanguageServer::ProgramPlace LanguageServer::PlaceOf(const std::string& uri) {
+  // Which document includes which is known from their runs: each open document that no
+  // other one reads is run first, if it has not been since it changed.
+  for (bool ran = true; ran;) {
+    ran = false;
+    for (auto& [other, document] : documents_) {
+      if (!document->analysis && ProgramOf(other) == other) {
+        AnalysisOf(*document);
+        ran = true;
+      }
+    }
+  }
   const std::string program = ProgramOf(uri);
   if (!program.empty() && program != uri) {
     OpenDocument& document = *documents_.at(program);
@@ -307,11 +346,22 @@ LanguageServer::OpenDocument& LanguageServer::DocumentAt(const std::string& uri)
 
 const Analysis& LanguageServer::AnalysisOf(OpenDocument& document) {
   if (document.analysis) return *document.analysis;
-  document.analysis = Analyze(document.text.text(), options_);
+  // The #include lines read the open documents first, as the client holds them.
+  DocumentSources sources(
+      [this](const std::string& path) -> const std::string* {
+        for (const auto& [uri, open] : documents_) {
+          if (open->path && *open->path == path) return &open->text.text();
+        }
+        return nullptr;
+      },
+      options_.includeDirs);
+  document.analysis = Analyze(document.text.text(), options_, document.path.value_or(""), &sources);
   document.includedUris.clear();
   document.includedTexts.clear();
   document.reads.clear();
+  document.readPaths.clear();
   for (const IncludedFile& file : document.analysis->included) {
+    document.readPaths.insert(file.path);
     // An open document is named by the client's URI for it.
     std::string uri = FileUriOfPath(file.path);
     for (const auto& [other, open] : documents_) {
@@ -395,6 +445,23 @@ void LanguageServer::RunPendingWork() {
   }
 }
 
+Json LanguageServer::DiagnosticJson(const ProgramPlace& place, const ShownDiagnostic& d) {
+  OpenDocument& program = *place.program;
+  Json diagnostic = {
+      {"range", RangeOf(program, d.file, d.span)},
+      {"severity", static_cast<int>(d.severity)},
+      {"source", "velprep"},
+      {"message", d.message},
+  };
+  if (!d.code.empty()) diagnostic["code"] = d.code;
+  if (d.related) {
+    const Json location = {{"uri", UriOf(place, d.relatedFile)},
+                           {"range", RangeOf(program, d.relatedFile, *d.related)}};
+    diagnostic["relatedInformation"] = Json::array({{{"location", location}, {"message", d.relatedMessage}}});
+  }
+  return diagnostic;
+}
+
 void LanguageServer::Publish(const std::string& programUri, OpenDocument& program, const std::set<std::string>& uris) {
   const ProgramPlace place{programUri, &program, 0};
   std::map<std::string, Json> byUri;
@@ -402,18 +469,7 @@ void LanguageServer::Publish(const std::string& programUri, OpenDocument& progra
   for (const ShownDiagnostic& d : DiagnosticsToShow(AnalysisOf(program), program.text.text())) {
     const auto to = byUri.find(UriOf(place, d.file));
     if (to == byUri.end()) continue;
-    Json diagnostic = {
-        {"range", RangeOf(program, d.file, d.span)},
-        {"severity", static_cast<int>(d.severity)},
-        {"source", "velprep"},
-        {"message", d.message},
-    };
-    if (!d.code.empty()) diagnostic["code"] = d.code;
-    if (d.related) {
-      const Json location = {{"uri", UriOf(place, d.relatedFile)},
-                             {"range", RangeOf(program, d.relatedFile, *d.related)}};
-      diagnostic["relatedInformation"] = Json::array({{{"location", location}, {"message", d.relatedMessage}}});
-    }
+    Json diagnostic = DiagnosticJson(place, d);
     to->second.push_back(std::move(diagnostic));
   }
   for (auto& [uri, diagnostics] : byUri) {
@@ -569,6 +625,18 @@ Json LanguageServer::DocumentSymbols(const Json& params) {
   return symbols;
 }
 
+Json LanguageServer::DocumentLinks(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  const Analysis& analysis = AnalysisOf(*place.program);
+  Json links = Json::array();
+  // The file name of each #include line that was followed leads to the file it read.
+  for (const Analysis::IncludeLink& link : analysis.includeLinks) {
+    if (link.name.file != place.file || !link.file) continue;
+    links.push_back({{"range", RangeOf(*place.program, link.name)}, {"target", UriOf(place, *link.file)}});
+  }
+  return links;
+}
+
 Json LanguageServer::Hover(const Json& params) {
   const ProgramPlace place = PlaceOfRequest(params);
   const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
@@ -594,8 +662,9 @@ Json LanguageServer::Completion(const Json& params) {
   const Range range = document.text.RangeOf(completions.replaced.begin, completions.replaced.end);
   const Json replaced = {{"start", ToJson(range.start)}, {"end", ToJson(range.end)}};
   for (const LabelCompletion& item : completions.items) {
+    // A label is a reference; a defined name a constant.
     items.push_back({{"label", item.label},
-                     {"kind", 18},
+                     {"kind", item.definedName ? 21 : 18},
                      {"detail", item.detail},
                      {"textEdit", {{"range", replaced}, {"newText", item.label}}}});
   }
@@ -722,6 +791,113 @@ Json LanguageServer::InlayHints(const Json& params) {
     hints.push_back(std::move(item));
   }
   return hints;
+}
+
+std::vector<std::uint32_t> LanguageServer::SemanticData(const ProgramPlace& place) {
+  const Analysis& analysis = NavigationOf(*place.program);
+  const std::string& text = place.program->text.text();
+  const TextDocument& document = TextOf(*place.program, place.file);
+  std::vector<std::uint32_t> data;
+  Position last;
+  for (const ColouredSpan& span : ColouredSpans(analysis, text, place.file)) {
+    const TextSpan bytes = SpanOf(analysis, text, span.at);
+    const Range range = document.RangeOf(bytes.begin, bytes.end);
+    // A token may not run over a line end of the client's (a lone carriage return inside
+    // a string); such a one is left uncoloured.
+    if (range.start.line != range.end.line || range.end.character <= range.start.character) continue;
+    const std::uint64_t lineDelta = range.start.line - last.line;
+    const std::uint64_t start = lineDelta == 0 ? range.start.character - last.character : range.start.character;
+    for (const std::uint64_t n : {lineDelta, start, range.end.character - range.start.character,
+                                  static_cast<std::uint64_t>(span.type), std::uint64_t{span.declaration ? 1u : 0u}}) {
+      data.push_back(static_cast<std::uint32_t>(n));
+    }
+    last = range.start;
+  }
+  return data;
+}
+
+Json LanguageServer::SemanticTokens(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  document.tokens = SemanticData(place);
+  document.tokensId = std::to_string(nextTokensId_++);
+  return {{"resultId", document.tokensId}, {"data", document.tokens}};
+}
+
+Json LanguageServer::SemanticTokensDelta(const Json& params) {
+  const std::string& previous = StringMember(params, "previousResultId");
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  if (document.tokensId.empty() || previous != document.tokensId) {
+    Fail(kInvalidParams, "velprep-lsp: no semantic tokens of that result id; ask for the full tokens");
+  }
+  std::vector<std::uint32_t> tokens = SemanticData(place);
+  const std::vector<std::uint32_t>& old = document.tokens;
+  // One edit: what lies between the numbers the two have in common at the front and back.
+  std::size_t front = 0;
+  while (front < old.size() && front < tokens.size() && old[front] == tokens[front]) ++front;
+  std::size_t back = 0;
+  while (back < old.size() - front && back < tokens.size() - front &&
+         old[old.size() - 1 - back] == tokens[tokens.size() - 1 - back]) {
+    ++back;
+  }
+  Json edits = Json::array();
+  if (front != old.size() || front != tokens.size()) {
+    edits.push_back({{"start", front},
+                     {"deleteCount", old.size() - front - back},
+                     {"data", std::vector<std::uint32_t>(tokens.begin() + static_cast<std::ptrdiff_t>(front),
+                                                         tokens.end() - static_cast<std::ptrdiff_t>(back))}});
+  }
+  document.tokens = std::move(tokens);
+  document.tokensId = std::to_string(nextTokensId_++);
+  return {{"resultId", document.tokensId}, {"edits", std::move(edits)}};
+}
+
+Json LanguageServer::CodeActions(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& document = DocumentOf(params);
+  const TextSpan range = SpanOfRange(document, params);
+  const TextSpan asked{std::min(range.begin, range.end), std::max(range.begin, range.end)};
+  const Json& context = ObjectMember(params, "context");
+  // The diagnostics the client shows: a fix is offered only for one that is still the
+  // run's (same range and message); one from before an edit gets none.
+  const Json& given = Member(
+      context, "diagnostics", [](const Json& j) { return j.is_array(); }, "an array");
+  Json actions = Json::array();
+  // Every action here is a quick fix: a client that asks for other kinds only gets none.
+  if (Find(context, {"only"}) != nullptr && !OffersValue(context, {"only"}, "quickfix")) return actions;
+  const std::string& uri = params["textDocument"]["uri"].get_ref<const std::string&>();
+  const Analysis& analysis = AnalysisOf(*place.program);
+  const std::string& text = place.program->text.text();
+  const std::vector<ShownDiagnostic> shown = DiagnosticsToShow(analysis, text);
+  for (std::size_t i = 0; i < shown.size() && i < analysis.diagnostics.size(); ++i) {
+    const ShownDiagnostic& d = shown[i];
+    if (d.file != place.file || d.span.begin > asked.end || d.span.end < asked.begin) continue;
+    const Json diagnostic = DiagnosticJson(place, d);
+    if (!given.empty() && std::none_of(given.begin(), given.end(), [&](const Json& g) {
+          return g.is_object() && g.value("range", Json()) == diagnostic["range"] &&
+                 g.value("message", Json()) == diagnostic["message"];
+        })) {
+      continue;
+    }
+    for (const QuickFix& fix : QuickFixesOf(analysis, text, i)) {
+      Json edits = Json::array();
+      for (const TextEdit& edit : fix.edits) {
+        edits.push_back({{"range", RangeOf(*place.program, place.file, edit.span)}, {"newText", edit.newText}});
+      }
+      Json change = documentChanges_
+                        ? Json{{"documentChanges",
+                                Json::array({{{"textDocument", {{"uri", uri}, {"version", document.text.version()}}},
+                                              {"edits", std::move(edits)}}})}}
+                        : Json{{"changes", {{uri, std::move(edits)}}}};
+      actions.push_back({{"title", fix.title},
+                         {"kind", "quickfix"},
+                         {"diagnostics", Json::array({diagnostic})},
+                         {"isPreferred", fix.preferred},
+                         {"edit", std::move(change)}});
+    }
+  }
+  return actions;
 }
 
 }  // namespace velprep::lsp

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "features/analysis.h"
+#include "features/diagnostics.h"
 #include "features/navigation.h"
 #include "features/run_options.h"
 #include "features/subroutines.h"
@@ -60,8 +61,12 @@ class LanguageServer {
     // and the set of them, which stays while the analysis is dropped until the next run.
     std::vector<std::string> includedUris;
     std::set<std::string> reads;
+    std::set<std::string> readPaths;  // the same files by their paths as found
     // The texts of included files that are not open, for their positions; made on demand.
     std::vector<std::unique_ptr<TextDocument>> includedTexts;
+    // The semantic tokens last sent for it, which a delta is made against, and their id.
+    std::string tokensId;
+    std::vector<std::uint32_t> tokens;
   };
 
   // Where a document's places are: the open document whose run reads it (the document
@@ -94,9 +99,9 @@ class LanguageServer {
   const Analysis& AnalysisOf(OpenDocument& document);
   // The analysis with the places the run did not read, for the requests that navigate.
   const Analysis& NavigationOf(OpenDocument& document);
-  // Drops the runs that read `uri` (its text changed, or now comes from elsewhere) and
-  // marks them for publishing.
-  void DropRunsThatRead(const std::string& uri);
+  // Drops the runs that read `uri`, the file at `path` (its text changed, or now comes
+  // from elsewhere), and marks them for publishing.
+  void DropRunsThatRead(const std::string& uri, const std::optional<std::string>& path);
   // The open document whose run shows the places of `uri`: the top of the documents
   // that include it, or the document itself; empty when no open document reads it.
   std::string ProgramOf(const std::string& uri) const;
@@ -104,6 +109,8 @@ class LanguageServer {
   // Publishes the diagnostics of a program's run that stand in each of `uris`.
   void Publish(const std::string& programUri, OpenDocument& program, const std::set<std::string>& uris);
   void PublishNone(const std::string& uri);
+  // A diagnostic as the client is sent it, in the places of `place`'s program.
+  Json DiagnosticJson(const ProgramPlace& place, const ShownDiagnostic& d);
 
   // Requests on a document.
   ProgramPlace PlaceOfRequest(const Json& params);
@@ -112,9 +119,15 @@ class LanguageServer {
   Json PrepareRename(const Json& params);
   Json Rename(const Json& params);
   Json DocumentSymbols(const Json& params);
+  Json DocumentLinks(const Json& params);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
   Json InlayHints(const Json& params);
+  Json CodeActions(const Json& params);
+  Json SemanticTokens(const Json& params);
+  Json SemanticTokensDelta(const Json& params);
+  // The tokens of a document as the protocol's numbers, five per token.
+  std::vector<std::uint32_t> SemanticData(const ProgramPlace& place);
   Json FoldingRanges(const Json& params);
 
   // The calls between subroutines, and the labels of every open document.
@@ -150,9 +163,12 @@ class LanguageServer {
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   bool markdownHover_ = false;
   bool pullConfiguration_ = false;
-  bool inlayHints_ = true;         // the "inlayHints" setting
-  bool inlayHintRefresh_ = false;  // the client asks for the hints again when told
+  bool inlayHints_ = true;  // the "inlayHints" setting
+  bool inlayHintRefresh_ = false;
+  bool documentChanges_ =
+      false;  // the client takes versioned edits of documents  // the client asks for the hints again when told
   RunOptions options_ = DefaultRunOptions();
+  std::uint64_t nextTokensId_ = 1;
   std::map<std::string, std::unique_ptr<OpenDocument>> documents_;
   std::set<std::string> unpublished_;
   // The program whose diagnostics each URI shows, and the URIs each program's

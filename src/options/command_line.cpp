@@ -136,6 +136,7 @@ std::string ApplyWarn(CommandLine& line, std::string_view value) {
   }
   if (value == "none") {
     extras.warningOff.fill(true);
+    extras.unusedLabelsEverywhere = false;
     return "";
   }
   const bool off = value.substr(0, 3) == "no-";
@@ -149,6 +150,9 @@ std::string ApplyWarn(CommandLine& line, std::string_view value) {
         .append(AllWarningNames());
   }
   extras.warningOff[static_cast<std::size_t>(*kind)] = off;
+  // A library's subroutines are rarely all used: its unused labels are reported only when
+  // this warning is asked for by name.
+  if (*kind == WarningKind::kUnusedLabel) extras.unusedLabelsEverywhere = !off;
   return "";
 }
 
@@ -226,6 +230,13 @@ constexpr LongOption kLongOptions[] = {
      },
      "write every diagnostic and warning of the run to FILE as a SARIF 2.1.0\n"
      "log, for code-scanning views and CI"},
+    {"deps", "FILE", false,
+     [](CommandLine& line, std::string_view value) {
+       line.settings.extras.depsPath = value;
+       return std::string();
+     },
+     "write to FILE a make dependency line, as compilers' -MD does: the output\n"
+     "file, a colon, then the input and every file it included"},
     {"directives", "", false,
      [](CommandLine& line, std::string_view) {
        line.settings.extras.directives = true;

@@ -22,11 +22,15 @@ struct RunExtras {
   // --warn=no-NAME and --warn=none in the order given.
   std::array<bool, kWarningKinds> warningOff = WarningsOffByDefault();
   bool warningsAreErrors = false;  // --warn=error: a warning that is on is an error, exit status 1
-  std::string mapPath;             // --map=FILE; empty: no map
-  bool stats = false;              // --stats: the budget table after the total
-  bool quiet = false;              // --quiet: no progress lines on standard output
-  std::string sarifPath;           // --sarif=FILE; empty: no SARIF log
-  bool carets = true;              // --caret=no: no source line and caret under the located lines
+  // --warn=unused-label given (and not turned off after): unused labels of included files
+  // are reported too, not only those of the input.
+  bool unusedLabelsEverywhere = false;
+  std::string mapPath;    // --map=FILE; empty: no map
+  bool stats = false;     // --stats: the budget table after the total
+  bool quiet = false;     // --quiet: no progress lines on standard output
+  std::string sarifPath;  // --sarif=FILE; empty: no SARIF log
+  std::string depsPath;   // --deps=FILE: the make dependency line; empty: none
+  bool carets = true;     // --caret=no: no source line and caret under the located lines
   // --color: whether the located lines on standard error are coloured; kAuto only when
   // standard error is a terminal and NO_COLOR is not set.
   enum class Colour : std::uint8_t { kAuto, kAlways, kNever };

@@ -172,12 +172,13 @@ namespace {
 // on by default.
 TEST(CommandLine, WarningsMapAndStats) {
   using enum WarningKind;
-  const std::vector<WarningKind> kOffByDefault = {kUnusedLabel, kLabelIsKeyword};
+  const std::vector<WarningKind> kOffByDefault = {kUnusedLabel, kLabelIsKeyword, kDefineIsLabel, kUnusedDefine};
   struct Case {
     std::vector<std::string> options;
     std::string_view problem;  // empty: valid
     bool warn = false;
-    std::vector<WarningKind> off = {kUnusedLabel, kLabelIsKeyword};  // exactly the warnings left out
+    std::vector<WarningKind> off = {kUnusedLabel, kLabelIsKeyword, kDefineIsLabel,
+                                    kUnusedDefine};  // exactly the warnings left out
     bool errors = false;
     std::string_view map = "";
     bool stats = false;
@@ -190,12 +191,12 @@ TEST(CommandLine, WarningsMapAndStats) {
       {{"--warn"}, "", true, {}},
       {{"-R", "--warn", "-N10"}, "", true, {}},
       {{"--warn=no-unused-label"}, ""},
-      {{"--warn=unused-label"}, "", false, {kLabelIsKeyword}},
-      {{"--warn=no-in-name", "--warn=no-in-string"}, "", false, {kInString, kInName, kUnusedLabel, kLabelIsKeyword}},
+      {{"--warn=unused-label"}, "", false, {kLabelIsKeyword, kDefineIsLabel, kUnusedDefine}},
+      {{"--warn=no-in-name", "--warn=no-in-string"}, "", false, {kInString, kInName, kUnusedLabel, kLabelIsKeyword, kDefineIsLabel, kUnusedDefine}},
       {{"--warn=no-in-name", "--warn=in-name"}, ""},
-      {{"--warn=none"}, "", false, {kUnreplaced, kInString, kInName, kInRemark, kGoTo, kUnusedLabel, kLabelIsKeyword}},
+      {{"--warn=none"}, "", false, {kUnreplaced, kInString, kInName, kInRemark, kGoTo, kUnusedLabel, kLabelIsKeyword, kDefineIsLabel, kUnusedDefine}},
       {{"--warn=none", "--warn=go-to"}, "", false, {kUnreplaced, kInString, kInName, kInRemark, kUnusedLabel,
-                                                    kLabelIsKeyword}},
+                                                    kLabelIsKeyword, kDefineIsLabel, kUnusedDefine}},
       {{"--warn", "--warn=no-in-remark"}, "", true, {kInRemark}},
       {{"--warn=no-unreplaced", "--warn"}, "", true, {}},
       {{"--warn=error"}, "", false, kOffByDefault, true},
@@ -204,9 +205,9 @@ TEST(CommandLine, WarningsMapAndStats) {
       {{"--quiet", "--sarif=run.sarif"}, "", false, kOffByDefault, false, "", false, true, "run.sarif"},
       // Refused.
       {{"--warn=no-such"}, "'--warn=no-such': no warning is called such; the warnings are unreplaced, in-string, "
-                           "in-name, in-remark, go-to, unused-label, label-is-keyword"},
+                           "in-name, in-remark, go-to, unused-label, label-is-keyword, define-is-label, unused-define"},
       {{"--warn=Unreplaced"}, "'--warn=Unreplaced': no warning is called Unreplaced; the warnings are unreplaced, "
-                              "in-string, in-name, in-remark, go-to, unused-label, label-is-keyword"},
+                              "in-string, in-name, in-remark, go-to, unused-label, label-is-keyword, define-is-label, unused-define"},
       {{"--warn="}, "'--warn=': --warn needs a value, as in --warn=WHAT"},
       {{"--map"}, "'--map': --map needs a value, as in --map=FILE"},
       {{"--map="}, "'--map=': --map needs a value, as in --map=FILE"},
@@ -230,6 +231,10 @@ TEST(CommandLine, WarningsMapAndStats) {
     want.warningOff.fill(false);
     for (const WarningKind kind : c.off) want.warningOff[static_cast<std::size_t>(kind)] = true;
     want.warningsAreErrors = c.errors;
+    // Unused labels of included files only when that warning is named and stays on.
+    want.unusedLabelsEverywhere =
+        std::find(c.options.begin(), c.options.end(), "--warn=unused-label") != c.options.end() &&
+        std::find(c.off.begin(), c.off.end(), kUnusedLabel) == c.off.end();
     want.mapPath = c.map;
     want.stats = c.stats;
     want.quiet = c.quiet;

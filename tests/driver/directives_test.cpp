@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +91,14 @@ const Case kCases[] = {
      {{"main.bas", "#include \"a.bas\"\n#include \"a.bas\"\nGOSUB A\n"},
       {"a.bas", "#ifndef A_BAS\n#define A_BAS\nA: RETURN\n#endif\n"}},
      {"--directives"}, "100 RETURN\r\n110 GOSUB 100\r\n", "", 0},
+    {"a file guarded but for a line behind its #endif, or with an #else, is read again; so is one whose guard was undefined",
+     {{"main.bas", "#include \"a.bas\"\n#include \"a.bas\"\n#include \"b.bas\"\n#include \"b.bas\"\n"
+                   "#include \"c.bas\"\n#undef C\n#include \"c.bas\"\n#include \"c.bas\"\n"},
+      {"a.bas", "#ifndef A\n#define A\nPRINT 1\n#endif\nPRINT 2\n"},
+      {"b.bas", "\n#ifndef B\n#define B\nPRINT 3\n#else\nPRINT 4\n#endif\n\n"},
+      {"c.bas", "#ifndef C\n#define C\nPRINT 5\n#endif\n"}},
+     {"--directives"},
+     "100 PRINT 1\r\n110 PRINT 2\r\n120 PRINT 2\r\n130 PRINT 3\r\n140 PRINT 4\r\n150 PRINT 5\r\n160 PRINT 5\r\n", "", 0},
     {"#define replaces whole words, letter case ignored, not in quotes, remarks or labels, not again",
      {{"main.bas", "#define X Y+1\n#define Y 7\nX: PRINT X, \"X\", XY1, x: REM X\nPRINT Y\n"}},
      {"--directives", "-R"}, "100 PRINT Y+1, \"X\", XY1, Y+1: REM X\r\n110 PRINT 7\r\n", "", 0},
@@ -202,6 +212,23 @@ TEST(DirectivesTest, FifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "100 PRINT 1\r\n");
   EXPECT_EQ(run.errors, "main.bas:1:1: error: \"pipe.bas\": pipe.bas is not a regular file\n");
+}
+
+// An included file that opens but cannot be read (the process's own memory reads as an
+// I/O error at offset 0) stops the run as an input that cannot be read does: exit status
+// 2, the previous output kept.
+TEST(DirectivesTest, ReadErrorInAnIncludedFileKeepsThePreviousOutput) {
+  struct stat status {};
+  if (::stat("/proc/self/mem", &status) != 0) GTEST_SKIP() << "no /proc/self/mem here";
+  TempDir dir;
+  WriteFileBytes(dir.File("main.bas"), "PRINT 1\n#include \"/proc/self/mem\"\nPRINT 2\n");
+  WriteFileBytes(dir.File("out.bas"), "OLD\n");
+  const testing::BinaryRun run = RunVelprepBinary({"main.bas", "out.bas", "--directives"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "OLD\n");
+  EXPECT_EQ(run.console, "Reading File...\n");
+  EXPECT_EQ(run.errors, "main.bas:2:1: error: \"/proc/self/mem\": /proc/self/mem could not be read: " +
+                            std::string(std::strerror(EIO)) + "\n");
 }
 
 }  // namespace

@@ -652,11 +652,54 @@ const Case kMapCases[] = {
     {"a log in a missing folder", {File("in.bas", kProgram)}, {"in.bas", "out.bas", "--sarif=nodir/run.sarif"}, 2,
      kCleanConsole, {File("in.bas", kProgram), File("out.bas", kProgramOut)},
      "velprep: nodir/run.sarif: Could not be written!\nvelprep: nodir/run.sarif: No such file or directory\n"},
+    // The make dependency line of --deps is written like the map and refused where it is;
+    // a name with a blank or a dollar is written as make reads it.
+    {"the dependency line of a program of one file", {File("in.bas", kProgram)},
+     {"in.bas", "out.bas", "--deps=out.d"}, 0, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", kProgramOut), File("out.d", "out.bas: in.bas\n")}},
+    {"the dependency line of a program of many files",
+     {File("in.bas", "START:\n#include \"my lib.bas\"\n#include \"$x.bas\"\n#include \"my lib.bas\"\n  GOTO START\n"),
+      File("my lib.bas", "  PRINT X\n"), File("$x.bas", "")},
+     {"in.bas", "out #1.bas", "--directives", "--deps=out.d"}, 0, kCleanConsole,
+     {File("in.bas", "START:\n#include \"my lib.bas\"\n#include \"$x.bas\"\n#include \"my lib.bas\"\n  GOTO START\n"),
+      File("my lib.bas", "  PRINT X\n"), File("$x.bas", ""),
+      File("out #1.bas", "100 PRINT X\r\n110 PRINT X\r\n120 GOTO 100\r\n"),
+      File("out.d", "out\\ \\#1.bas: in.bas my\\ lib.bas $$x.bas\n")}},
+    {"the dependency file named as the input", {File("in.bas", kProgram), File("out.bas", kOld)},
+     {"in.bas", "out.bas", "--deps=in.bas"}, 2, "", {File("in.bas", kProgram), File("out.bas", kOld)},
+     "velprep: --deps=in.bas: the dependency file would take the place of the input file\n"},
+    {"the dependency file named as the map", {File("in.bas", kProgram)},
+     {"in.bas", "out.bas", "--map=run.map", "--deps=./run.map"}, 2, "", {File("in.bas", kProgram)},
+     "velprep: --deps=./run.map: the dependency file would take the place of the map\n"},
+    {"a dependency file in a missing folder", {File("in.bas", kProgram)},
+     {"in.bas", "out.bas", "--deps=nodir/out.d"}, 2, kCleanConsole,
+     {File("in.bas", kProgram), File("out.bas", kProgramOut)},
+     "velprep: nodir/out.d: Could not be written!\nvelprep: nodir/out.d: No such file or directory\n"},
+    {"an include of the dependency file", {File("in.bas", "#include \"out.d\"\n  PRINT 1\n"), File("out.d", kOld)},
+     {"in.bas", "out.bas", "--directives", "--deps=out.d"}, 1, "Reading File...\nWriting Output File...\nTotal Errors:  0\n",
+     {File("in.bas", "#include \"out.d\"\n  PRINT 1\n"), File("out.bas", "100 PRINT 1\r\n"),
+      File("out.d", "out.bas: in.bas\n")},
+     "in.bas:1:1: error: \"out.d\": out.d is the dependency file of this run\n"},
 };
 // clang-format on
 
 TEST(Driver, SourceMap) {
   for (const Case& c : kMapCases) Check(c);
+}
+
+// The map, the log and the dependency file of one run are each put in place of the old one.
+TEST(Driver, MapLogAndDependencyFileOfOneRun) {
+  TempDir dir;
+  for (const char* name : {"out.bas", "out.map", "out.sarif", "out.d"}) WriteFileBytes(dir.File(name), kOld);
+  WriteFileBytes(dir.File("in.bas"), kProgram);
+  const BinaryRun run =
+      RunVelprepBinary({"in.bas", "out.bas", "--map=out.map", "--sarif=out.sarif", "--deps=out.d"}, dir.path());
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ("", run.errors);
+  EXPECT_EQ(kProgramOut, ReadFileBytes(dir.File("out.bas")));
+  EXPECT_EQ(kProgramMap, ReadFileBytes(dir.File("out.map")));
+  EXPECT_EQ("out.bas: in.bas\n", ReadFileBytes(dir.File("out.d")));
+  EXPECT_NE(std::string::npos, ReadFileBytes(dir.File("out.sarif")).find("\"version\": \"2.1.0\""));
 }
 
 // --warn and --stats add to standard error and behind the total; the console lines, the

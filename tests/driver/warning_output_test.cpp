@@ -4,6 +4,7 @@
 // source line and caret under each located line, and the colours.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,22 +35,90 @@ TEST(WarningOutput, ProgramSavedWithAByteOrderMark) {
       run.errors);
 }
 
+// A label not found in a statement of an included file: the console's and the output
+// file's diagnostic end with " in PATH", the located line and its caret name the included
+// file and its own line, and velprep-where leads the statement's number to that line.
+TEST(WarningOutput, ALabelNotFoundInAnIncludedFileIsNamedByItsFileAndLine) {
+  TempDir dir;
+  WriteFileBytes(dir.File("prog.bas"), "START: GOSUB TONE\n#include \"lib/snd.bas\"\nGOTO START\n");
+  std::filesystem::create_directory(dir.File("lib"));
+  WriteFileBytes(dir.File("lib/snd.bas"), "REM sounds\r\nTONE: PRINT X\r\n  GOTO NOWHERE\r\n  RETURN\r\n");
+  const std::string diagnostic = "**Error**  Label Not Found!  Input File Line # 3 in lib/snd.bas\n";
+  const BinaryRun run = RunVelprepBinary({"prog.bas", "out.bas", "--directives", "--warn", "--map=p.map"}, dir.path());
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ("Reading File...\nWriting Output File...\n" + diagnostic + "Total Errors:  1\n", run.console);
+  EXPECT_EQ("100 GOSUB 110\r\n110 PRINT X\r\n120 GOTO NOWHERE\r\n" + diagnostic + "130 RETURN\r\n140 GOTO 100\r\n",
+            ReadFileBytes(dir.File("out.bas")));
+  EXPECT_EQ(
+      "lib/snd.bas:3:8: error: Label Not Found: NOWHERE\n"
+      "    3 |   GOTO NOWHERE\n"
+      "      |        ^~~~~~~\n",
+      run.errors);
+  const BinaryRun where = RunBinary(VELPREP_WHERE_BINARY, {"p.map", "120"}, dir.path());
+  EXPECT_EQ(0, where.exitStatus) << where.errors;
+  EXPECT_EQ("lib/snd.bas:3:   GOTO NOWHERE\n", where.console);
+}
+
+// An unused label of an included library is reported only when the warning is asked for
+// by its name; the input's are reported under --warn too.
+TEST(WarningOutput, UnusedLabelsOfAnIncludedFileOnlyWhenAskedForByName) {
+  TempDir dir;
+  WriteFileBytes(dir.File("prog.bas"), "START: GOSUB TONE\n#include \"snd.bas\"\nSPARE: GOTO START\n");
+  WriteFileBytes(dir.File("snd.bas"), "TONE: PRINT X\nRETURN\nNOISE: PRINT Y\nRETURN\n");
+  const std::string input = "prog.bas:3:1: warning: label SPARE is defined but nothing refers to it [-Wunused-label]\n";
+  const std::string library =
+      "snd.bas:3:1: warning: label NOISE is defined but nothing refers to it [-Wunused-label]\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--warn"}, input},
+      {{"--warn=unused-label"}, input + library},
+      {{"--warn", "--warn=unused-label"}, input + library},
+      {{"--warn=unused-label", "--warn"}, input + library},
+      {{"--warn=unused-label", "--warn=no-unused-label"}, ""},
+      {{"--warn=unused-label", "--warn=none", "--warn"}, input},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"prog.bas", "out.bas", "--directives", "--caret=no"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const BinaryRun run = RunVelprepBinary(args, dir.path());
+    EXPECT_EQ(0, run.exitStatus) << c.options.size();
+    EXPECT_EQ(c.errors, run.errors) << (c.options.empty() ? "" : c.options.back());
+  }
+}
+
 // Which lines each set of warning switches writes, on one program with a default warning,
 // a warning that is off by default and an error. The console and the output file are the
 // same for all; only --warn=error changes the status.
 // A statement that stands in an included file: its console and output-file diagnostics end
-// with " in PATH", and its located lines name that file. Here the read pass's table of
-// sources and the statements' files are filled in by hand.
+// with " in PATH", and its located lines name that file and its line there.
+class OneLibrary : public SourceProvider {
+ public:
+  IncludedSource Read(std::string_view name, std::string_view) override {
+    IncludedSource found;
+    if (name != "lib/snd.bas") return found;
+    found.outcome = IncludedSource::Outcome::kRead;
+    found.path = "lib/snd.bas";
+    found.bytes = "REM sounds\nREM\nTONE: PRINT X\n  GOTO NOWHERE\n";
+    return found;
+  }
+};
+
 TEST(WarningOutput, AStatementOfAnIncludedFileIsNamedByItsFile) {
   VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+  OneLibrary library;
+  document.sources[0].path = "prog.bas";
+  document.directives.on = true;
+  document.directives.provider = &library;
   std::ostringstream console;
   ConsoleReporter consoleReporter(console, true, &document.sources);
   WarningCheck check(consoleReporter, document);
-  std::istringstream in("START: GOSUB TONE\nGOTO START\nTONE: PRINT X\n  GOTO NOWHERE\n");
+  std::istringstream in("START: GOSUB TONE\nGOTO START\n#include \"lib/snd.bas\"\n");
   document.ReadSource(in, check);
-  document.sources = {{"prog.bas", 0, 0}, {"lib/snd.bas", 0, 0}};
-  document.lines[2]->file = 1;
-  document.lines[3]->file = 1;
+  ASSERT_EQ(2u, document.sources.size());
   std::ostringstream out;
   document.WriteOutput(out, check);
   EXPECT_EQ("**Error**  Label Not Found!  Input File Line # 4 in lib/snd.bas\nTotal Errors:  1\n", console.str());

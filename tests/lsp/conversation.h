@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,20 @@ class Conversation {
     for (std::size_t i = before; i < sent_.size(); ++i) {
       if (sent_[i].value("method", "") == "textDocument/publishDiagnostics" && sent_[i]["params"]["uri"] == uri) {
         found = sent_[i]["params"]["diagnostics"];
+      }
+    }
+    return found;
+  }
+
+  // Runs the analysis the server does when no message waits, and answers the
+  // diagnostics last published for each URI that got any, by URI.
+  std::map<std::string, Json> AllDiagnostics() {
+    const std::size_t before = sent_.size();
+    server_.RunPendingWork();
+    std::map<std::string, Json> found;
+    for (std::size_t i = before; i < sent_.size(); ++i) {
+      if (sent_[i].value("method", "") == "textDocument/publishDiagnostics") {
+        found[sent_[i]["params"]["uri"]] = sent_[i]["params"]["diagnostics"];
       }
     }
     return found;

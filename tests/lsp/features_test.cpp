@@ -3,11 +3,17 @@
 // conversations that take more than one request (edits, options from the client).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <tuple>
 
 #include "conversation.h"
 #include "feature_table.h"
+#include "protocol/file_uri.h"
 #include "protocol/text_document.h"
 
 namespace velprep::lsp::testing {
@@ -65,16 +71,18 @@ std::string WithHints(const std::string& text, const Json& hints) {
   return out + text.substr(from);
 }
 
-// A row's program without its marks, and the byte offset of its `|`.
+// A row's program without its marks, and the byte offset of its `|`, if it has one.
 struct Plain {
   std::string text;
   std::size_t at = 0;
+  bool marked = false;
 };
 Plain WithoutMarks(const std::string& annotated) {
   Plain plain;
   for (const char c : annotated) {
     if (c == '|') {
       plain.at = plain.text.size();
+      plain.marked = true;
     } else if (c != '[' && c != ']') {
       plain.text += c;
     }
@@ -109,42 +117,128 @@ std::string Bracketed(const std::string& text, const std::vector<Json>& ranges) 
 
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
 
+// The last part of a call hierarchy item's URI.
+std::string FileName(const Json& item) {
+  const std::string uri = item["uri"];
+  return uri.substr(uri.find_last_of('/') + 1);
+}
+
 std::string RangeText(const Json& r) {
   return r["start"]["line"].dump() + ":" + r["start"]["character"].dump() + "-" + r["end"]["line"].dump() + ":" +
          r["end"]["character"].dump();
 }
 
+// The files of a row: prog.bas, then the others, with their URIs. A row of one file
+// names it file:///prog.bas; the files of a row of several stand in a folder of their
+// own, those that are not open written there.
+class RowFiles {
+ public:
+  struct File {
+    std::string name;
+    std::string uri;
+    Plain plain;
+    bool open;
+  };
+
+  explicit RowFiles(const FeatureRow& row) {
+    if (!row.files.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "velprep-lsp-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
+      folder_ = pattern;
+    }
+    Add("prog.bas", row.program, true);
+    for (const FeatureFile& f : row.files) Add(f.name, f.program, f.open);
+  }
+  ~RowFiles() {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  RowFiles(const RowFiles&) = delete;
+  RowFiles& operator=(const RowFiles&) = delete;
+
+  std::vector<File> files;
+
+  const File* Named(const std::string& uri) const {
+    for (const File& f : files) {
+      if (f.uri == uri) return &f;
+    }
+    return nullptr;
+  }
+  // The file with the `|` (prog.bas when none has it).
+  const File& Asked() const {
+    for (const File& f : files) {
+      if (f.plain.marked) return f;
+    }
+    return files.front();
+  }
+  // The files' texts one after the other, each made by `of`, behind a line that names it
+  // (but the first).
+  template <typename Of>
+  std::string Joined(Of of) const {
+    std::string joined;
+    for (const File& f : files) {
+      if (&f != &files.front()) joined += "== " + f.name + " ==\n";
+      joined += of(f);
+    }
+    return joined;
+  }
+
+ private:
+  void Add(const std::string& name, const std::string& annotated, bool open) {
+    File file{name, "file:///" + name, WithoutMarks(annotated), open};
+    if (!folder_.empty()) {
+      const std::filesystem::path path = std::filesystem::path(folder_) / name;
+      file.uri = FileUriOfPath(path.string());
+      if (!open) std::ofstream(path, std::ios::binary) << file.plain.text;
+    }
+    files.push_back(std::move(file));
+  }
+
+  std::string folder_;
+};
+
 // Runs a row: the answer as the program with its ranges, and the text beside them.
 std::pair<std::string, std::string> Answer(const FeatureRow& row) {
-  const Plain plain = WithoutMarks(row.program);
+  const RowFiles files(row);
   Conversation c;
   c.Initialize({{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}}, {{"options", row.options}});
-  c.Open(plain.text);
-  const TextDocument document(plain.text, 1, PositionEncoding::kUtf16);
-  const Position position = document.PositionAt(plain.at);
-  Json params = Conversation::At(position.line, position.character);
-  std::vector<Json> ranges;
+  for (const RowFiles::File& f : files.files) {
+    if (f.open) c.Open(f.plain.text, f.uri);
+  }
+  const RowFiles::File& asked = files.Asked();
+  const TextDocument document(asked.plain.text, 1, PositionEncoding::kUtf16);
+  const Position position = document.PositionAt(asked.plain.at);
+  Json params = Conversation::At(position.line, position.character, asked.uri);
+  std::map<std::string, std::vector<Json>> ranges;  // by URI
+  std::map<std::string, std::string> texts;         // by URI
   std::string text;
   const auto refused = [&](const Json& response) {
     text = "refused: " + response["error"]["message"].get<std::string>();
   };
+  const auto add = [&](const Json& location) {
+    EXPECT_NE(files.Named(location["uri"]), nullptr) << row.name << ": " << location.dump();
+    ranges[location["uri"]].push_back(location["range"]);
+  };
   switch (row.ask) {
     case Ask::kDiagnostics:
-      for (const Json& d : c.Diagnostics()) {
-        ranges.push_back(d["range"]);
-        const int severity = d["severity"];
-        text += severity == 1 ? "error: " : severity == 2 ? "warning[" + d.value("code", "") + "]: " : "note: ";
-        text += d["message"].get<std::string>();
-        text += '\n';
+      for (const auto& [uri, diagnostics] : c.AllDiagnostics()) {
+        for (const Json& d : diagnostics) {
+          add({{"uri", uri}, {"range", d["range"]}});
+          const int severity = d["severity"];
+          std::string& lines = texts[uri];
+          lines += severity == 1 ? "error: " : severity == 2 ? "warning[" + d.value("code", "") + "]: " : "note: ";
+          lines += d["message"].get<std::string>();
+          lines += '\n';
+        }
       }
+      text = files.Joined([&](const RowFiles::File& f) { return texts[f.uri]; });
       break;
     case Ask::kDefinition:
-      for (const Json& l : c.Result("textDocument/definition", params)) ranges.push_back(l["range"]);
+      for (const Json& l : c.Result("textDocument/definition", params)) add(l);
       break;
     case Ask::kReferences:
     case Ask::kReferencesAll: {
       params["context"] = {{"includeDeclaration", row.ask == Ask::kReferencesAll}};
-      for (const Json& l : c.Result("textDocument/references", params)) ranges.push_back(l["range"]);
+      for (const Json& l : c.Result("textDocument/references", params)) add(l);
       break;
     }
     case Ask::kPrepareRename: {
@@ -152,7 +246,7 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       if (response.contains("error")) {
         refused(response);
       } else if (!response["result"].is_null()) {
-        ranges.push_back(response["result"]["range"]);
+        ranges[asked.uri].push_back(response["result"]["range"]);
         text = response["result"]["placeholder"];
       }
       break;
@@ -163,32 +257,39 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       if (response.contains("error")) {
         refused(response);
       } else {
-        text = ApplyEdits(plain.text, response["result"]["changes"]["file:///prog.bas"]);
+        const Json& changes = response["result"]["changes"];
+        for (const auto& [uri, edits] : changes.items()) {
+          EXPECT_NE(files.Named(uri), nullptr) << row.name << ": " << uri;
+        }
+        text = files.Joined([&](const RowFiles::File& f) {
+          return changes.contains(f.uri) ? ApplyEdits(f.plain.text, changes[f.uri]) : f.plain.text;
+        });
       }
       break;
     }
     case Ask::kHover: {
       const Json hover = c.Result("textDocument/hover", params);
       if (!hover.is_null()) {
-        if (hover.contains("range")) ranges.push_back(hover["range"]);
+        if (hover.contains("range")) ranges[asked.uri].push_back(hover["range"]);
         text = hover["contents"]["value"];
       }
       break;
     }
     case Ask::kCompletion: {
+      std::vector<Json>& replaced = ranges[asked.uri];
       for (const Json& item : c.Result("textDocument/completion", params)) {
-        if (ranges.empty()) ranges.push_back(item["textEdit"]["range"]);
-        EXPECT_EQ(item["textEdit"]["range"], ranges.front()) << row.name;
+        if (replaced.empty()) replaced.push_back(item["textEdit"]["range"]);
+        EXPECT_EQ(item["textEdit"]["range"], replaced.front()) << row.name;
         if (!text.empty()) text += ' ';
         text += item["label"].get<std::string>();
       }
       break;
     }
     case Ask::kFolding:
-      for (const Json& f : c.Result("textDocument/foldingRange", {{"textDocument", {{"uri", "file:///prog.bas"}}}})) {
+      for (const Json& f : c.Result("textDocument/foldingRange", {{"textDocument", {{"uri", asked.uri}}}})) {
         const std::uint64_t first = f["startLine"], last = f["endLine"];
-        ranges.push_back({{"start", {{"line", first}, {"character", 0}}},
-                          {"end", ToJson(document.PositionAt(document.LineEnd(last)))}});
+        ranges[asked.uri].push_back({{"start", {{"line", first}, {"character", 0}}},
+                                     {"end", ToJson(document.PositionAt(document.LineEnd(last)))}});
         text += std::to_string(first) + "-" + std::to_string(last) + " " + f["kind"].get<std::string>() + "\n";
       }
       break;
@@ -199,7 +300,7 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       if (!items.is_array()) break;
       for (const Json& item : items) {
         if (row.ask == Ask::kCallItem) {
-          ranges.push_back(item["selectionRange"]);
+          add({{"uri", item["uri"]}, {"range", item["selectionRange"]}});
           text += item["name"].get<std::string>() + " " + item["kind"].dump() + " " +
                   item["detail"].get<std::string>() + " " + RangeText(item["range"]) + "\n";
           continue;
@@ -208,40 +309,100 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
         for (const Json& call :
              c.Result(incoming ? "callHierarchy/incomingCalls" : "callHierarchy/outgoingCalls", {{"item", item}})) {
           const Json& other = call[incoming ? "from" : "to"];
-          for (const Json& r : call["fromRanges"]) ranges.push_back(r);
+          // The calls stand in the caller's file.
+          const Json& callerUri = incoming ? other["uri"] : item["uri"];
+          for (const Json& r : call["fromRanges"]) add({{"uri", callerUri}, {"range", r}});
           text += other["name"].get<std::string>() + " " + other["detail"].get<std::string>() + " " +
-                  RangeText(other["range"]) + "\n";
+                  RangeText(other["range"]) + (other["uri"] == "file:///prog.bas" ? "" : " in " + FileName(other)) +
+                  "\n";
         }
       }
       break;
     }
     case Ask::kWorkspaceSymbols:
       for (const Json& s : c.Result("workspace/symbol", {{"query", row.query}})) {
-        ranges.push_back(s["location"]["range"]);
+        add(s["location"]);
         text += s["name"].get<std::string>() + "\n";
       }
       break;
     case Ask::kSymbols:
-      for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///prog.bas"}}}})) {
+      for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", asked.uri}}}})) {
         // The whole range holds the selection range.
         const auto at = [](const Json& p) { return std::pair(p["line"].get<int>(), p["character"].get<int>()); };
         EXPECT_LE(at(s["range"]["start"]), at(s["selectionRange"]["start"])) << row.name << ": " << s.dump();
         EXPECT_GE(at(s["range"]["end"]), at(s["selectionRange"]["end"])) << row.name << ": " << s.dump();
-        ranges.push_back(s["selectionRange"]);
+        ranges[asked.uri].push_back(s["selectionRange"]);
         text +=
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
       break;
+    case Ask::kLinks:
+      for (const Json& link : c.Result("textDocument/documentLink", {{"textDocument", {{"uri", asked.uri}}}})) {
+        ranges[asked.uri].push_back(link["range"]);
+        const RowFiles::File* target = files.Named(link["target"]);
+        text += (target != nullptr ? target->name : link["target"].get<std::string>()) + "\n";
+      }
+      break;
+    case Ask::kCodeActions: {
+      params.erase("position");
+      params["range"] = {{"start", ToJson(position)}, {"end", ToJson(position)}};
+      params["context"] = {{"diagnostics", Json::array()}};
+      for (const Json& action : c.Result("textDocument/codeAction", params)) {
+        EXPECT_EQ(action["kind"], "quickfix") << row.name;
+        const Json& range = action["diagnostics"][0]["range"];
+        std::vector<Json>& shown = ranges[asked.uri];
+        if (std::find(shown.begin(), shown.end(), range) == shown.end()) shown.push_back(range);
+        text += action["title"].get<std::string>() + (action["isPreferred"] == true ? " (preferred)" : "") + "\n" +
+                ApplyEdits(asked.plain.text, action["edit"]["changes"][asked.uri]);
+      }
+      break;
+    }
+    case Ask::kSemanticTokens:
+    case Ask::kSemanticTokensDelta: {
+      static const char* const kTypes[] = {"label", "keyword", "comment", "string", "number", "macro"};
+      const Json document = {{"textDocument", {{"uri", asked.uri}}}};
+      std::vector<std::uint32_t> data;
+      if (row.ask == Ask::kSemanticTokens) {
+        data = c.Result("textDocument/semanticTokens/full", document)["data"].get<std::vector<std::uint32_t>>();
+      } else {
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", asked.uri}, {"version", 2}}},
+                                            {"contentChanges", {{{"text", row.before}}}}});
+        const Json first = c.Result("textDocument/semanticTokens/full", document);
+        data = first["data"].get<std::vector<std::uint32_t>>();
+        c.Notify("textDocument/didChange", {{"textDocument", {{"uri", asked.uri}, {"version", 3}}},
+                                            {"contentChanges", {{{"text", asked.plain.text}}}}});
+        Json request = document;
+        request["previousResultId"] = first["resultId"];
+        const Json delta = c.Result("textDocument/semanticTokens/full/delta", request);
+        for (const Json& edit : delta["edits"]) {
+          const auto start = data.begin() + edit["start"].get<std::ptrdiff_t>();
+          data.erase(start, start + edit["deleteCount"].get<std::ptrdiff_t>());
+          const std::vector<std::uint32_t> inserted = edit["data"].get<std::vector<std::uint32_t>>();
+          data.insert(data.begin() + edit["start"].get<std::ptrdiff_t>(), inserted.begin(), inserted.end());
+        }
+      }
+      std::uint64_t line = 0, start = 0;
+      for (std::size_t i = 0; i + 4 < data.size(); i += 5) {
+        start = data[i] == 0 ? start + data[i + 1] : data[i + 1];
+        line += data[i];
+        ranges[asked.uri].push_back({{"start", {{"line", line}, {"character", start}}},
+                                     {"end", {{"line", line}, {"character", start + data[i + 2]}}}});
+        if (!text.empty()) text += ' ';
+        text += kTypes[data[i + 3]];
+        if (data[i + 4] == 1) text += '*';
+      }
+      break;
+    }
     case Ask::kInlayHints: {
-      const Position end = document.PositionAt(plain.text.size());
-      const Json asked = {
-          {"textDocument", {{"uri", "file:///prog.bas"}}},
-          {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", end.line + 1}, {"character", 0}}}}}};
-      text = WithHints(plain.text, c.Result("textDocument/inlayHint", asked));
+      const Position end = document.PositionAt(asked.plain.text.size());
+      const Json range = {{"start", {{"line", 0}, {"character", 0}}},
+                          {"end", {{"line", end.line + 1}, {"character", 0}}}};
+      text = WithHints(asked.plain.text,
+                       c.Result("textDocument/inlayHint", {{"textDocument", {{"uri", asked.uri}}}, {"range", range}}));
       break;
     }
   }
-  return {Bracketed(plain.text, ranges), text};
+  return {files.Joined([&](const RowFiles::File& f) { return Bracketed(f.plain.text, ranges[f.uri]); }), text};
 }
 
 const std::string kLong(160, 'y');
@@ -438,8 +599,8 @@ const FeatureRow kRows[] = {
     {"every label for an empty query", Ask::kWorkspaceSymbols,
      "[START]: GOSUB SHOW\n[SHOW]: RETURN\nSHOW: PRINT 2\n[TWICE]: END\n", "START\nSHOW\nTWICE\n"},
     {"labels holding the query's letters in order", Ask::kWorkspaceSymbols,
-     "START: GOSUB SHOW\n[SHOW]: RETURN\n[Sew]: PRINT 2\nTWICE: END\n", "SHOW\nSew\n", "", "NAMED", "sW"},
-    {"no label matches", Ask::kWorkspaceSymbols, "START: GOSUB SHOW\nSHOW: RETURN\n", "", "", "NAMED", "XYZ"},
+     "START: GOSUB SHOW\n[SHOW]: RETURN\n[Sew]: PRINT 2\nTWICE: END\n", "SHOW\nSew\n", "", "NAMED", "", {}, "sW"},
+    {"no label matches", Ask::kWorkspaceSymbols, "START: GOSUB SHOW\nSHOW: RETURN\n", "", "", "NAMED", "", {}, "XYZ"},
 
     // Diagnostics, each on what it concerns.
     {"a label not found", Ask::kDiagnostics, "A: GOTO A\n  GOTO [NOWHERE]\n",
@@ -498,6 +659,54 @@ const FeatureRow kRows[] = {
      "warning[unreplaced]: label START after THEN is not replaced by a line number; write XX in front of it\n"},
     {"places on the first line stand behind a byte order mark", Ask::kDefinition,
      "\xEF\xBB\xBF[START]: IF A THEN START\n  GOTO ST|ART\n", ""},
+    {"two programs open, each with its own diagnostics", Ask::kDiagnostics, "A: GOTO A\nGOTO [B]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 2\n== other.bas ==\n"
+     "error: **Error**  Label Not Found!  Input File Line # 3\n", "", "NAMED", "",
+     {{"other.bas", "B: PRINT 1\nGOTO B\nGOSUB [A]\n"}}},
+    // Programs of several files (#include): each place in the file it stands in.
+    {"a label not found in an included file is shown in that file", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
+     "--directives", "NAMED", "", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n", false}}},
+    {"the same in an included file that is open", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\n", "== lib.bas ==\nerror: **Error**  Label Not Found!  Input File Line # 2\n",
+     "--directives", "NAMED", "", {{"lib.bas", "CHIME: PRINT 1\n  GOTO [NOWHERE]\n"}}},
+    {"an included file's labels serve the including file and the other way round", Ask::kDiagnostics,
+     "#include \"lib.bas\"\nGOSUB CHIME\nDONE: GOTO [NOWHERE]\n",
+     "error: **Error**  Label Not Found!  Input File Line # 3\n== lib.bas ==\n", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: GOTO DONE\n", false}}},
+    {"an include not found is an error on its line", Ask::kDiagnostics, "A: GOTO A\n[#include \"gone.bas\"]\n",
+     "error: \"gone.bas\" not found; looked in /\n", "--directives"},
+    {"a directive error in an included file", Ask::kDiagnostics, "#include \"lib.bas\"\nA: GOTO A\n",
+     "== lib.bas ==\nerror: #endif without #ifdef\n", "--directives", "NAMED", "",
+     {{"lib.bas", "PRINT 1\n[#endif]\n", false}}},
+    {"definition in an included file", Ask::kDefinition, "#include \"lib.bas\"\nGOSUB CH|IME\n", "", "--directives",
+     "NAMED", "", {{"lib.bas", "[CHIME]: RETURN\n", false}}},
+    {"definition from an included file that is open", Ask::kDefinition,
+     "#include \"lib.bas\"\nGOSUB CHIME\n[DONE]: END\n", "", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: GOTO DO|NE\n"}}},
+    {"references in every file", Ask::kReferencesAll, "#include \"lib.bas\"\nGOSUB [CH|IME]\n", "", "--directives",
+     "NAMED", "", {{"lib.bas", "[CHIME]: PRINT 1\nGOTO [CHIME]\n", false}}},
+    {"references from an open included file", Ask::kReferences, "#include \"lib.bas\"\nGOSUB [CHIME]\nEND\n", "",
+     "--directives", "NAMED", "", {{"lib.bas", "C|HIME: RETURN\n"}}},
+    {"rename edits every file that holds the label", Ask::kRename, "#include \"lib.bas\"\nGOSUB C|HIME\n",
+     "#include \"lib.bas\"\nGOSUB NAMED\n== lib.bas ==\nNAMED: GOTO NAMED\n", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: GOTO CHIME\n", false}}},
+    {"a rename onto a label of an included file is refused", Ask::kRename, "#include \"lib.bas\"\n|A: GOSUB CHIME\n",
+     "refused: a label CHIME exists already (input line 1); letter case does not tell labels apart, so A is not "
+     "renamed",
+     "--directives", "CHIME", "", {{"lib.bas", "CHIME: GOTO A\n", false}}},
+    {"completion offers the labels of included files", Ask::kCompletion, "#include \"lib.bas\"\nSTART: GOSUB [|]\n",
+     "CHIME START", "--directives", "NAMED", "", {{"lib.bas", "CHIME: GOTO START\n", false}}},
+    {"completion offers defined names where a label is read", Ask::kCompletion,
+     "#define TARGET START\nSTART: GOTO [|]\n", "START SPEED TARGET", "--define=SPEED=9"},
+    {"completion of a defined name begun", Ask::kCompletion, "#define SPEED 9\nPRINT [S|]\n", "SPEED",
+     "--directives"},
+    {"document links on the include lines that were followed", Ask::kLinks,
+     "#include \"[lib.bas]\"\n  #INCLUDE   \"[sub/more.bas]\"\n#include \"gone.bas\"\nGOSUB CHIME\n",
+     "lib.bas\nsub/more.bas\n", "--directives", "NAMED", "",
+     {{"lib.bas", "CHIME: RETURN\n", false}, {"sub/more.bas", "PRINT 2\n"}}},
+    {"document links in an included file", Ask::kLinks, "#include \"lib.bas\"\n", "more.bas\n", "--directives",
+     "NAMED", "", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
@@ -518,6 +727,53 @@ const FeatureRow kRows[] = {
     {"inlay hints stop where the run stopped", Ask::kInlayHints,
      "L: PRINT 1\nGOTO L\nPRINT 3\nGOTO L\n",
      "L: {29990 }PRINT 1\n{30000 }GOTO L{ \u2192 29990}\nPRINT 3\nGOTO L\n", "-N29990"},
+
+    // Semantic tokens: what the run makes a label, and the reader's parts around it.
+    {"semantic tokens", Ask::kSemanticTokens,
+     "[START]: [PRINT] [\"HI\"]:[REM] is [REM hi: GOTO X]\n  [GOSUB] [SHOW]\n[SHOW]: [IF] X [THEN] [XX] [START] [ELSE] [PRINT] [LEFT$](A$,[2.5])\n",
+     "label* keyword string keyword comment keyword label label* keyword keyword macro label keyword keyword keyword number"},
+    {"semantic tokens: a word is a label only where the program makes it one", Ask::kSemanticTokens,
+     "[LOOP]: [PRINT] LOOP\n[GOTO] [LOOP]:[GOTO] [NOPE]\n[100] [IF] A [THEN] [100]\n",
+     "label* keyword keyword label keyword label label* keyword keyword number"},
+    {"semantic tokens of a reference in a string cut the string", Ask::kSemanticTokens,
+     "[L]: [PRINT] [\"GOTO ][L][\"] + [\"][XX][ ][L][\"]\n",
+     "label* keyword string label string string macro string label string"},
+    {"semantic tokens as a delta", Ask::kSemanticTokensDelta,
+     "[A]: [PRINT] [1]\n[B]: [GOSUB] [A]:[GOTO] [C]\n[C]: [END]\n",
+     "label* keyword number label* keyword label keyword label label* keyword", "", "NAMED",
+     "A: PRINT 1\nB: GOSUB A:GOTO B\nREM x\nC: END\n"},
+    {"semantic tokens as a delta from nothing", Ask::kSemanticTokensDelta, "[A]: [GOTO] [A] [REM loop]\n",
+     "label* keyword label comment"},
+    {"semantic tokens past the limits and across a lone CR", Ask::kSemanticTokens,
+     "[L]: [PRINT] [1]\n[PRINT] [2]\n[PRINT] [3]\n[M]: [GOTO] [L]:\r[GOSUB] [M]\n",
+     "label* keyword number keyword number keyword number label* keyword label keyword label", "-N29990"},
+
+    // Code actions: the fixes of the diagnostics at the place asked.
+    {"write XX in front of a target after THEN", Ask::kCodeActions, "LOOP: PRINT 1\nIF A THEN [LO|OP]\nGOTO LOOP\n",
+     "Write XX in front of LOOP (preferred)\nLOOP: PRINT 1\nIF A THEN XX LOOP\nGOTO LOOP\n"},
+    {"write XX in front of a later target of an ON list", Ask::kCodeActions, "A: PRINT\nB: ON K GOTO A, [|B]\n",
+     "Write XX in front of B (preferred)\nA: PRINT\nB: ON K GOTO A, XX B\n"},
+    {"every label that did you mean offers", Ask::kCodeActions,
+     "LOOP1: PRINT\nLOOP2: PRINT\nGOTO LOOP1:GOSUB [LO|OP3]\n",
+     "Change LOOP3 to LOOP1\nLOOP1: PRINT\nLOOP2: PRINT\nGOTO LOOP1:GOSUB LOOP1\n"
+     "Change LOOP3 to LOOP2\nLOOP1: PRINT\nLOOP2: PRINT\nGOTO LOOP1:GOSUB LOOP2\n"},
+    {"the one label that did you mean offers", Ask::kCodeActions, "START: PRINT\nSTAR2: GOTO START:XX [|STRAT]\n",
+     "Change STRAT to START (preferred)\nSTART: PRINT\nSTAR2: GOTO START:XX START\n"},
+    {"no label near one not found", Ask::kCodeActions, "START: PRINT\nGOTO |ELSEWHERE\n", ""},
+    {"remove an unused label", Ask::kCodeActions, "A: GOTO A\n  [SP|ARE]:  PRINT 1\n",
+     "Remove the unused label SPARE (preferred)\nA: GOTO A\n  PRINT 1\n"},
+    {"remove an unused label alone on its line", Ask::kCodeActions, "A: GOTO A\r\n[SPARE|]:\r\n  PRINT 1\r\n",
+     "Remove the unused label SPARE (preferred)\nA: GOTO A\r\n  PRINT 1\r\n"},
+    {"write GO TO as GOTO", Ask::kCodeActions, "A: PRINT\nON K go   to A, [|A]\n",
+     "Write go   to as goto (preferred)\nA: PRINT\nON K goto A, A\n"},
+    {"split a long line at the last colon where the first part fits", Ask::kCodeActions,
+     "  A: [PRINT 1: PRINT \"" + std::string(120, 'x') + "\": PRINT \"" + std::string(100, 'y') + "\" :  GOTO |A]\n",
+     "Split the line at the colon in front of PRINT \"yyyyyyyyyyyyy (preferred)\n  A: PRINT 1: PRINT \"" +
+         std::string(120, 'x') + "\"\n  PRINT \"" + std::string(100, 'y') + "\" :  GOTO A\n"},
+    {"no split behind an IF", Ask::kCodeActions, "IF A THEN PRINT \"" + kLong + "\": CLS: PRINT |1\n", ""},
+    {"no split where a label would begin the new line", Ask::kCodeActions, "[PRINT 1:CLS: PRINT \"" + kLong + "|\"]\n",
+     "Split the line at the colon in front of PRINT \"yyyyyyyyyyyyy (preferred)\nPRINT 1:CLS\nPRINT \"" + kLong + "\"\n"},
+    {"no fix away from a diagnostic", Ask::kCodeActions, "LOOP: PRINT 1\nIF| A THEN LOOP\nGOTO LOOP\n", ""},
 };
 // clang-format on
 
@@ -527,6 +783,7 @@ TEST_P(FeatureTable, Answers) {
   const FeatureRow& row = GetParam();
   const auto [ranges, text] = Answer(row);
   std::string expected = row.program;
+  for (const FeatureFile& f : row.files) expected += "== " + f.name + " ==\n" + f.program;
   expected.erase(std::remove(expected.begin(), expected.end(), '|'), expected.end());
   EXPECT_EQ(ranges, expected) << row.name;
   EXPECT_EQ(text, row.text) << row.name;
@@ -654,6 +911,110 @@ TEST(Features, InlayHintsOfARangeAndOffBySetting) {
   off.Initialize(Json::object(), {{"inlayHints", false}});
   off.Open(kProgram);
   EXPECT_EQ(off.Result("textDocument/inlayHint", RangeParams(0, 0, 7, 0)), Json::array());
+}
+
+// A program of several files as it is edited: the diagnostics of each file go to its URI,
+// follow a change of an included file that is open, and are cleared when a file no
+// longer has any, or is no longer read.
+TEST(Features, IncludedFilesAsTheyChange) {
+  std::string folder = (std::filesystem::temp_directory_path() / "velprep-lsp-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string prog = FileUriOfPath(folder + "/prog.bas");
+  const std::string lib = FileUriOfPath(folder + "/lib.bas");
+  const std::string disk = FileUriOfPath(folder + "/disk.bas");
+  std::ofstream(folder + "/disk.bas") << "SPARE: GOTO NOWHERE\n";
+  const auto change = [](Conversation& c, const std::string& uri, int version, const std::string& text) {
+    c.Notify("textDocument/didChange",
+             {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", {{{"text", text}}}}});
+  };
+  const auto messages = [](const Json& diagnostics) {
+    std::vector<std::string> lines;
+    for (const Json& d : diagnostics) lines.push_back(d["message"]);
+    return lines;
+  };
+  const std::vector<std::string> none;
+  const std::vector<std::string> firstLine = {"**Error**  Label Not Found!  Input File Line # 1"};
+  Conversation c;
+  c.Initialize({}, {{"options", "--directives"}});
+  c.Open("#include \"lib.bas\"\n#include \"disk.bas\"\nGOSUB CHIME:GOTO SPARE\n", prog);
+  c.Open("CHIME: GOTO NOWHERE\n", lib);
+  std::map<std::string, Json> shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown[prog]), none);
+  EXPECT_EQ(messages(shown[lib]), firstLine);
+  EXPECT_EQ(messages(shown[disk]), firstLine);
+  EXPECT_EQ(shown[lib][0]["range"], RangeJson(0, 12, 19));
+  // The included file mended: its diagnostics go, and the including program is run again.
+  change(c, lib, 2, "CHIME: RETURN\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), none);
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  EXPECT_EQ(messages(shown.at(disk)), firstLine);
+  // A label the including file needs goes from the included one: the including file shows it.
+  change(c, lib, 3, "RING: GOTO RING\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(prog)), std::vector<std::string>{"**Error**  Label Not Found!  Input File Line # 3"});
+  EXPECT_EQ(shown.at(prog)[0]["range"], RangeJson(2, 6, 11));
+  EXPECT_EQ(shown.at(lib), Json::array());
+  // The includes dropped: the file on the disk is cleared, the open one is a program of
+  // its own.
+  change(c, prog, 2, "GOSUB RING\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(shown.at(disk), Json::array());
+  EXPECT_EQ(messages(shown.at(prog)), firstLine);
+  EXPECT_EQ(shown.at(lib), Json::array());
+  // Included again, then closed: its diagnostics stay while the program reads it.
+  change(c, prog, 3, "#include \"lib.bas\"\nGOSUB RING\n");
+  change(c, lib, 4, "RING: GOTO NOWHERE\n");
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), firstLine);
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  std::ofstream(folder + "/lib.bas") << "RING: RETURN\n";
+  c.Notify("textDocument/didClose", {{"textDocument", {{"uri", lib}}}});
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(messages(shown.at(lib)), none);  // the file as saved on the disk
+  EXPECT_EQ(messages(shown.at(prog)), none);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Features, SemanticTokenDeltasAgainstTheLastResult) {
+  Conversation c;
+  const Json provider = c.Initialize()["capabilities"]["semanticTokensProvider"];
+  EXPECT_EQ(provider["legend"]["tokenTypes"],
+            Json::array({"label", "keyword", "comment", "string", "number", "macro"}));
+  EXPECT_EQ(provider["legend"]["tokenModifiers"], Json::array({"declaration"}));
+  EXPECT_EQ(provider["full"]["delta"], true);
+  c.Open(kProgram);
+  const Json document = {{"textDocument", {{"uri", "file:///prog.bas"}}}};
+  const Json first = c.Result("textDocument/semanticTokens/full", document);
+  // SHOW is misspelt on line 2: the reference and the definition stay labels; the edit of
+  // the numbers is the one token that changed.
+  c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///prog.bas"}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", RangeJson(1, 8, 12)}, {"text", "SHOWN"}}}}});
+  Json delta = document;
+  delta["previousResultId"] = first["resultId"];
+  const Json answer = c.Result("textDocument/semanticTokens/full/delta", delta);
+  ASSERT_EQ(answer["edits"].size(), 1u) << answer.dump();
+  EXPECT_NE(answer["resultId"], first["resultId"]);
+  std::vector<std::uint32_t> data = first["data"];
+  const Json& edit = answer["edits"][0];
+  const std::vector<std::uint32_t> inserted = edit["data"];
+  data.erase(data.begin() + edit["start"].get<std::ptrdiff_t>(),
+             data.begin() + edit["start"].get<std::ptrdiff_t>() + edit["deleteCount"].get<std::ptrdiff_t>());
+  data.insert(data.begin() + edit["start"].get<std::ptrdiff_t>(), inserted.begin(), inserted.end());
+  const Json full = c.Result("textDocument/semanticTokens/full", document);
+  EXPECT_EQ(Json(data), full["data"]);
+  // Nothing changed since: no edit.
+  delta["previousResultId"] = full["resultId"];
+  const Json same = c.Result("textDocument/semanticTokens/full/delta", delta);
+  EXPECT_EQ(same["edits"], Json::array());
+  // A result id that is not the last one, none at all, or a document not open: refused.
+  delta["previousResultId"] = first["resultId"];
+  EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", delta)["error"]["code"], kInvalidParams);
+  EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", document)["error"]["code"], kInvalidParams);
+  delta["textDocument"]["uri"] = "file:///other.bas";
+  EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", delta)["error"]["code"], kInvalidParams);
+  // The server goes on.
+  EXPECT_EQ(c.Result("textDocument/semanticTokens/full", document)["data"], full["data"]);
 }
 
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {

@@ -20,6 +20,7 @@ async function startServer() {
   const server = {
     serverPath: settings().get('server.path', 'velprep-lsp'),
     options: settings().get('options', /** @type {string[]} */ ([])),
+    inlayHints: settings().get('inlayHints', true),
   };
   const { command, args } = serverCommand(server);
   /** @type {import('vscode-languageclient/node').ServerOptions} */

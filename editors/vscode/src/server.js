@@ -9,7 +9,7 @@
 const SECTION = 'velprep';
 
 /**
- * @typedef {{ serverPath?: string, options?: string[] }} ServerSettings
+ * @typedef {{ serverPath?: string, options?: string[], inlayHints?: boolean }} ServerSettings
  */
 
 /**
@@ -21,11 +21,13 @@ function serverCommand(settings) {
 }
 
 /**
+ * What the server is told at its start; the same values reach it later through the
+ * settings section.
  * @param {ServerSettings} settings
- * @returns {{ options: string[] }}
+ * @returns {{ options: string[], inlayHints: boolean }}
  */
 function initializationOptions(settings) {
-  return { options: [...(settings.options || [])] };
+  return { options: [...(settings.options || [])], inlayHints: settings.inlayHints ?? true };
 }
 
 module.exports = { SECTION, serverCommand, initializationOptions };

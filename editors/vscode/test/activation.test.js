@@ -98,10 +98,17 @@ test('activation starts one client for the contributed language with the run opt
   assert.deepEqual(client.serverOptions, { command: '/opt/velprep/bin/velprep-lsp', args: [], transport: 'stdio' });
   const languages = contributed.languages.map((l) => l.id);
   for (const selector of client.clientOptions.documentSelector) assert.ok(languages.includes(selector.language));
-  assert.deepEqual(client.clientOptions.initializationOptions, { options: ['-N1000'] });
+  assert.deepEqual(client.clientOptions.initializationOptions, { options: ['-N1000'], inlayHints: true });
   assert.ok(Object.keys(defaults).every((k) => k.startsWith(`${client.clientOptions.synchronize.configurationSection}.`)));
   await extension.deactivate();
   assert.ok(!client.running);
+});
+
+test('the inlay hints setting goes to the server with the options', async () => {
+  const { extension, seen } = loadExtension({ 'velprep.inlayHints': false });
+  await extension.activate({ subscriptions: [] });
+  assert.deepEqual(seen.clients[0].clientOptions.initializationOptions, { options: [], inlayHints: false });
+  await extension.deactivate();
 });
 
 test('the registered commands and task type are the contributed ones, and the task uses contributed matchers', async () => {

@@ -56,15 +56,19 @@ async function startServer(t, settings) {
     connection.sendNotification(protocol.ExitNotification.type);
     connection.dispose();
   });
-  await connection.sendRequest(protocol.InitializeRequest.type, {
+  const { capabilities } = await connection.sendRequest(protocol.InitializeRequest.type, {
     processId: process.pid,
     rootUri: null,
     capabilities: { workspace: { configuration: true, didChangeConfiguration: { dynamicRegistration: false } } },
-    initializationOptions: initializationOptions({ options: settings.current['velprep.options'] }),
+    initializationOptions: initializationOptions({
+      options: settings.current['velprep.options'],
+      inlayHints: settings.current['velprep.inlayHints'],
+    }),
   });
   connection.sendNotification(protocol.InitializedNotification.type, {});
   return {
     connection,
+    capabilities,
     open(example) {
       const uri = pathToFileURL(path.join(EXAMPLES, example)).href;
       const next = new Promise((resolve) => waiting.push({ uri, resolve }));
@@ -72,6 +76,12 @@ async function startServer(t, settings) {
         textDocument: { uri, languageId: 'velbasic', version: 1, text: fs.readFileSync(path.join(EXAMPLES, example), 'utf8') },
       });
       return { uri, diagnostics: next };
+    },
+    // The inlay hints of the whole document, each as "LINE:CHARACTER LABEL".
+    async inlayHints(uri) {
+      const range = { start: { line: 0, character: 0 }, end: { line: 1000, character: 0 } };
+      const hints = await connection.sendRequest(protocol.InlayHintRequest.type, { textDocument: { uri }, range });
+      return (hints || []).map((h) => `${h.position.line}:${h.position.character} ${h.label}`);
     },
     async hoverText(uri, line, character) {
       const hover = await connection.sendRequest(protocol.HoverRequest.type, { textDocument: { uri }, position: { line, character } });
@@ -122,4 +132,42 @@ test('the warning switches of velprep.options choose the warnings the server rep
   assert.ok(!(await codes(['--warn=no-unused-label'])).includes('unused-label'));
   assert.ok(!(await codes(['--warn=none'])).includes('unused-label'));
   assert.ok((await codes(['--warn=none', '--warn=unused-label'])).includes('unused-label'));
+});
+
+test('the inlay hints setting reaches the server at start and when it changes', { skip: missing, timeout: 30000 }, async (t) => {
+  const settings = { current: { 'velprep.options': [], 'velprep.inlayHints': false } };
+  const server = await startServer(t, settings);
+  const { uri, diagnostics } = server.open('hello.bas');
+  await diagnostics;
+  assert.deepEqual(await server.inlayHints(uri), []);
+
+  settings.current = { 'velprep.options': [], 'velprep.inlayHints': true };
+  server.connection.sendNotification(protocol.DidChangeConfigurationNotification.type, {
+    settings: { [SECTION]: section(settings.current) },
+  });
+  const hints = await server.inlayHints(uri);
+  // Input line 2 holds the first statement; input line 5 reads GOSUB SHOW, and SHOW is the
+  // eighth statement.
+  assert.ok(hints.includes('1:8 100'), hints.join('\n'));
+  assert.ok(hints.some((h) => /^4:\d+ → 170$/.test(h)), hints.join('\n'));
+});
+
+test('every semantic token type of the server is coloured as the grammar colours it', { skip: missing, timeout: 30000 }, async (t) => {
+  const server = await startServer(t, { current: { 'velprep.options': [] } });
+  const { legend } = server.capabilities.semanticTokensProvider;
+  // The types that the editor itself colours as the TextMate scopes of the same meaning.
+  const editorColoured = ['comment', 'string', 'keyword', 'number'];
+  const grammar = fs.readFileSync(path.join(__dirname, '..', 'syntaxes', 'velbasic.tmLanguage.json'), 'utf8');
+  const grammarScopes = new Set([...grammar.matchAll(/"name": "([^"]+)"/g)].map((m) => m[1]));
+  const mapped = manifest.contributes.semanticTokenScopes.find((s) => s.language === 'velbasic').scopes;
+  for (const type of legend.tokenTypes) {
+    if (editorColoured.includes(type)) continue;
+    assert.ok(type in mapped, `the semantic token type ${type} has no scope`);
+  }
+  for (const [selector, scopes] of Object.entries(mapped)) {
+    const [type, ...modifiers] = selector.split('.');
+    assert.ok(legend.tokenTypes.includes(type), `${selector}: the server has no token type ${type}`);
+    for (const m of modifiers) assert.ok(legend.tokenModifiers.includes(m), `${selector}: the server has no modifier ${m}`);
+    for (const scope of scopes) assert.ok(grammarScopes.has(scope), `${selector}: the grammar has no scope ${scope}`);
+  }
 });

@@ -40,6 +40,27 @@ Budget BudgetOf(const VelBasicDocument& document, std::uint64_t outputBytes, std
     budget.longestLine =
         std::max<std::uint64_t>(budget.longestLine, DecimalWidth(line->number) + 1 + line->text().size());
   }
+  if (document.sources.size() > 1) {
+    // One row per path, in the order first read; each source's index leads to its row.
+    std::vector<std::size_t> rowOf(document.sources.size());
+    for (std::size_t file = 0; file < document.sources.size(); ++file) {
+      const std::string& path = document.sources[file].path;
+      std::size_t row = 0;
+      while (row < budget.files.size() && budget.files[row].path != path) ++row;
+      if (row == budget.files.size()) budget.files.push_back({path});
+      rowOf[file] = row;
+    }
+    for (const std::unique_ptr<VelBasicLine>& line : document.lines) {
+      Budget::File& row = budget.files[line->file < rowOf.size() ? rowOf[line->file] : 0];
+      // The block as the write pass writes it: number, blank, text, carriage return and
+      // line feed, then each diagnostic, " in PATH" for an included file, and a line feed.
+      std::uint64_t bytes = DecimalWidth(line->number) + 1 + line->text().size() + 2;
+      const std::size_t suffix = line->file == 0 ? 0 : FileSuffix(document.sources[line->file].path).size();
+      for (std::size_t i = 0; i < line->errors.size(); ++i) bytes += line->errors[i].size() + suffix + 1;
+      row.statements += line->lineCount;
+      row.outputBytes += bytes * line->lineCount;
+    }
+  }
   budget.outputBytes = outputBytes;
   budget.labelsDefined = document.labels.size();
   budget.labelsReferenced = labelsReferenced;
@@ -54,6 +75,16 @@ std::string BudgetTable(const Budget& budget) {
   AddRow(table, "Output bytes", static_cast<std::int64_t>(budget.outputBytes), kMaxOutputBytes);
   AddRow(table, "Labels defined", static_cast<std::int64_t>(budget.labelsDefined), 0);
   AddRow(table, "Labels referenced", static_cast<std::int64_t>(budget.labelsReferenced), 0);
+  if (budget.files.empty()) return table;
+  // The files: the figures in columns as wide as their headings, the path behind them.
+  table.append("Statements  Output bytes  File\n");
+  for (const Budget::File& file : budget.files) {
+    const std::string statements = std::to_string(file.statements);
+    const std::string bytes = std::to_string(file.outputBytes);
+    table.append(statements.size() < 10 ? 10 - statements.size() : 0, ' ').append(statements);
+    table.append(bytes.size() < 14 ? 14 - bytes.size() : 0, ' ').append(bytes);
+    table.append("  ").append(file.path).append("\n");
+  }
   return table;
 }
 

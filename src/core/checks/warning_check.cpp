@@ -127,16 +127,42 @@ void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnosti
 void WarningCheck::PassFinished(Pass pass) {
   if (pass == Pass::kRead) {
     if (IsOn(WarningKind::kUnreplaced) || IsOn(WarningKind::kGoTo)) FindUnreplacedTargets();
+    if (IsOn(WarningKind::kDefineIsLabel) || IsOn(WarningKind::kUnusedDefine)) CheckDefinedNames();
   } else {
     // Written line numbers are labels too, but a numbered program names only some of
     // its lines; only names are reported.
     for (const Bound& bound : bound_) {
       if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
+      // A library's subroutines are rarely all used.
+      if (bound.file != 0 && !shown_.unusedLabelsEverywhere) continue;
       AddWarning(WarningKind::kUnusedLabel, bound.file, bound.line, bound.column, bound.label.size(),
                  "label " + bound.label + " is defined but nothing refers to it");
     }
   }
   next_.PassFinished(pass);
+}
+
+void WarningCheck::CheckDefinedNames() {
+  // A name defined on the command line has no place of its own to point at: it may be
+  // meant for another program of the build, and is left out.
+  for (const DefinedName& defined : document_.definedNames) {
+    if (!defined.at.Placed()) continue;
+    // The name stands behind the directive's word and its blanks.
+    const std::string_view line = document_.places.Line(defined.at.line, defined.at.file);
+    std::size_t column = defined.at.column;
+    if (line.size() >= column) {
+      const std::size_t found = line.find(defined.name, column);
+      if (found != std::string_view::npos) column = found + 1;
+    }
+    if (IsOn(WarningKind::kDefineIsLabel) && document_.labels.FindLine(defined.name) != nullptr) {
+      AddWarning(WarningKind::kDefineIsLabel, defined.at.file, defined.at.line, column, defined.name.size(),
+                 "#define " + defined.name + " is also a label; a reference to the label is replaced by its text");
+    }
+    if (IsOn(WarningKind::kUnusedDefine) && !defined.used) {
+      AddWarning(WarningKind::kUnusedDefine, defined.at.file, defined.at.line, column, defined.name.size(),
+                 "#define " + defined.name + " is never used");
+    }
+  }
 }
 
 void WarningCheck::FindUnreplacedTargets() {
@@ -147,6 +173,7 @@ void WarningCheck::FindUnreplacedTargets() {
     return document_.labels.FindLine(name) != nullptr;
   };
   for (const std::unique_ptr<VelBasicLine>& line : document_.lines) {
+    if (!document_.places.MayHoldTarget(*line)) continue;
     for (const UnreplacedTarget& target : velprep::FindUnreplacedTargets(line->text().view(), renumbered, isLabel)) {
       if (allTargets && isLabel(target.target)) continue;
       AddWarning(target.twoWords ? WarningKind::kGoTo : WarningKind::kUnreplaced, line->file, line->inputLineNumber,
@@ -210,14 +237,32 @@ void WarningCheck::LabelBound(const LabelBinding& binding) {
   next_.LabelBound(binding);
 }
 
+void WarningCheck::Referenced(std::string_view label) {
+  // A line often names one label many times over: the set is asked once for each run.
+  if (label != lastReferenced_) {
+    lastReferenced_.assign(label);
+    referenced_.insert(Upper(label));
+  }
+}
+
+bool WarningCheck::WantsReplacementsIn(const VelBasicLine& statement) const {
+  return document_.places.Keeps(statement) || (next_.WantsEvents() && next_.WantsReplacementsIn(statement));
+}
+
+void WarningCheck::LabelReferenced(std::string_view label) {
+  Referenced(label);
+  next_.LabelReferenced(label);
+}
+
 void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
+  Referenced(replacement.label);
+  // A statement whose input line was not kept gives no warning here (see LineFindings).
+  if (!document_.places.Keeps(*replacement.statement)) {
+    next_.ReferenceReplaced(replacement);
+    return;
+  }
   const std::string_view text = TextOf(replacement.statement);
   const int keyword = PassOf(replacement.keyword);
-  // A line often names one label many times over: the set is asked once for each run.
-  if (replacement.label != lastReferenced_) {
-    lastReferenced_.assign(replacement.label);
-    referenced_.insert(Upper(replacement.label));
-  }
   const std::size_t at =
       document_.places.ToReadText(*replacement.statement, replacement.keywordColumn, replacement.keyword);
   // The passes count a digit in front as inside a word too; a number in front is none.
@@ -235,6 +280,7 @@ void WarningCheck::ReferenceReplaced(const Replacement& replacement) {
 }
 
 void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
+  if (!document_.places.Keeps(*diagnostic.statement)) return;
   // The keyword was handled all the same, and a marker deleted: where did it stand?
   const std::string_view statementText = TextOf(diagnostic.statement);
   const int keyword = PassOf(diagnostic.keyword);
@@ -249,9 +295,13 @@ void WarningCheck::CheckRefusedReference(const Diagnostic& diagnostic) {
                                              : NameEndsAt(statementText, at) ||
                                                    (behind < statementText.size() &&
                                                     (IsLetter(statementText[behind]) || statementText[behind] == '_'));
+  // A reporter that does not want every place gets its diagnostics unplaced.
+  const std::size_t column =
+      diagnostic.keywordAt.Placed()
+          ? diagnostic.keywordAt.column
+          : document_.places.LocateWritten(*diagnostic.statement, diagnostic.keywordColumn, diagnostic.keyword).column;
   AddMisplacedReplacement(
-      keyword, at, diagnostic.keywordAt.column, diagnostic.insideString, insideWord, diagnostic.file,
-      diagnostic.inputLine,
+      keyword, at, column, diagnostic.insideString, insideWord, diagnostic.file, diagnostic.inputLine,
       keyword == kMarker ? "the marker was deleted, and no label after it was found" : "no label after it was found");
 }
 
@@ -391,7 +441,7 @@ const std::string& WarningCheck::NearestLabels(std::string_view missing) {
 }
 
 std::string_view WarningCheck::InputLine(std::uint32_t file, std::uint64_t line) const {
-  return file == 0 ? document_.places.Line(line) : std::string_view();
+  return document_.places.Line(line, file);
 }
 
 std::size_t WarningCheck::SourceCount() const { return document_.sources.size(); }

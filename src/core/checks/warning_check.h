@@ -39,6 +39,8 @@ struct LocatedDiagnostic {
 struct WarningsShown {
   std::array<bool, kWarningKinds> warningOff{};
   bool diagnostics = true;
+  // Unused labels of included files too; else only those of the input are reported.
+  bool unusedLabelsEverywhere = false;
 };
 
 class WarningCheck : public Reporter {
@@ -54,10 +56,16 @@ class WarningCheck : public Reporter {
   bool WantsEvents() const override { return true; }
   // The labels' places are shown only with the label warnings or the located diagnostics.
   bool WantsEveryPlace() const override {
-    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword);
+    return shown_.diagnostics || IsOn(WarningKind::kUnusedLabel) || IsOn(WarningKind::kLabelIsKeyword) ||
+           IsOn(WarningKind::kDefineIsLabel) || IsOn(WarningKind::kUnusedDefine);
   }
   void LabelBound(const LabelBinding& binding) override;
   void ReferenceReplaced(const Replacement& replacement) override;
+  // Every replacement of a statement whose input line may give a warning, and those that
+  // the next reporter wants.
+  bool WantsReplacementsIn(const VelBasicLine& statement) const override;
+  void LabelReferenced(std::string_view label) override;
+  void IncludeNamed(const IncludeLine& line) override { next_.IncludeNamed(line); }
 
   // One finding as ForEachLocated hands it over; the text is valid during the call only.
   struct Located {
@@ -121,6 +129,9 @@ class WarningCheck : public Reporter {
   void Add(std::optional<WarningKind> kind, DiagnosticKind diagnostic, std::uint32_t file, std::uint64_t inputLine,
            std::size_t column, std::size_t length, std::string text);
   void FindUnreplacedTargets();
+  void Referenced(std::string_view label);
+  // The warnings about the names of #define, once the read pass has defined them all.
+  void CheckDefinedNames();
   // The warnings of a reference that was refused (a label not found, or none after the
   // keyword): a keyword or marker inside a string, a name or a remark.
   void CheckRefusedReference(const Diagnostic& diagnostic);

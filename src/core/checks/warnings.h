@@ -25,6 +25,8 @@ enum class WarningKind : std::uint8_t {
   kGoTo,            // a target after GO TO or GO SUB written in two words
   kUnusedLabel,     // a label that nothing refers to
   kLabelIsKeyword,  // a label spelled like a keyword, or beginning with GOTO, GOSUB or XX
+  kDefineIsLabel,   // a name of #define that is also a label
+  kUnusedDefine,    // a name of #define that nothing uses
 };
 
 // One warning as everything outside the check knows it. A new warning is a kind above and
@@ -39,7 +41,8 @@ struct WarningRow {
 };
 
 // The warnings that mean a program will not run as written are on without any option;
-// unused-label and label-is-keyword, which may well be meant, only on request.
+// unused-label, label-is-keyword and the two about names of #define, which may well be
+// meant, only on request.
 inline constexpr WarningRow kWarningRows[] = {
     {WarningKind::kUnreplaced, "unreplaced", true, "a target that BASIC reads as a line number, not replaced",
      "unreplaced"},
@@ -50,6 +53,9 @@ inline constexpr WarningRow kWarningRows[] = {
     {WarningKind::kUnusedLabel, "unused-label", false, "a label nothing refers to", "unused-label"},
     {WarningKind::kLabelIsKeyword, "label-is-keyword", false,
      "a label spelled like a keyword, or holding GOTO, GOSUB, XX", "label-is-keyword"},
+    {WarningKind::kDefineIsLabel, "define-is-label", false, "a name of #define that is also a label",
+     "define-is-label"},
+    {WarningKind::kUnusedDefine, "unused-define", false, "a name of #define that no line uses", "unused-define"},
 };
 inline constexpr std::size_t kWarningKinds = std::size(kWarningRows);
 
@@ -63,7 +69,7 @@ constexpr bool WarningRowsInOrder() {
   }
   return true;
 }
-static_assert(kWarningKinds == static_cast<std::size_t>(WarningKind::kLabelIsKeyword) + 1,
+static_assert(kWarningKinds == static_cast<std::size_t>(WarningKind::kUnusedDefine) + 1,
               "a warning kind without its row in kWarningRows, or a row too many");
 static_assert(WarningRowsInOrder(), "kWarningRows must list the kinds in their order, each name once");
 

@@ -121,7 +121,9 @@ void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePla
   diagnostic.inputLine = inputLineNumber;
   diagnostic.file = file;
   diagnostic.statement = this;
-  if (places != nullptr) places->Place(*this, diagnostic);
+  // Placing costs a walk along the input line; a run of a million diagnostics is placed
+  // only for a reporter that shows where each one stands.
+  if (places != nullptr && reporter.WantsEveryPlace()) places->Place(*this, diagnostic);
   reporter.Report(diagnostic);
 }
 

@@ -158,6 +158,15 @@ struct LabelBinding {
   SourceRange range;  // the label in the input
 };
 
+// An #include line that names a file, as the read pass reads it: where the name stands
+// between its double quotes, and the source it read (an index into the document's
+// `sources`), or kNotRead when the line could not be followed.
+struct IncludeLine {
+  static constexpr std::uint32_t kNotRead = static_cast<std::uint32_t>(-1);
+  SourceRange name;
+  std::uint32_t source = kNotRead;
+};
+
 class Reporter {
  public:
   virtual ~Reporter() = default;
@@ -175,13 +184,21 @@ class Reporter {
   // million references), so the passes send them only to a reporter whose WantsEvents
   // answers true; only such a reporter gets the place and text of a duplicate label.
   virtual bool WantsEvents() const { return false; }
-  // With events: whether the reporter wants the labels' events and the place of every
-  // input line too. One that answers false gets the replacements and the places of the
-  // lines that may hold a reference or a target only, and pays nothing for a million
-  // labels or empty lines in a row.
+  // With events: whether the reporter wants the labels' events, the places of the
+  // diagnostics and the place of every input line too. One that answers false gets the
+  // replacements, its diagnostics unplaced, and the places of the lines that may give a
+  // warning only, and pays nothing for a million labels or empty lines in a row.
   virtual bool WantsEveryPlace() const { return true; }
   virtual void LabelBound(const LabelBinding&) {}
   virtual void ReferenceReplaced(const Replacement&) {}
+  // With events: whether the reporter wants every replacement made in `statement`. One
+  // that answers false hears instead of each label those replacements name, once for
+  // each run of replacements of one label (LabelReferenced): a line may name one label
+  // millions of times.
+  virtual bool WantsReplacementsIn(const VelBasicLine&) const { return true; }
+  virtual void LabelReferenced(std::string_view) {}
+  // Each #include line that names a file, with events (an editor links the name).
+  virtual void IncludeNamed(const IncludeLine&) {}
 };
 
 }  // namespace velprep

@@ -18,10 +18,11 @@ struct SourceFile {
   // As given for the input; as found (the folder it was found in, then its name) for an
   // included file.
   std::string path;
-  // The bytes of the file as read.
+  // The bytes of the file as read, and their FNV-1a 64 (ContentHash), so that a reader
+  // of the map can tell a source that changed since the run. Both are filled in when the
+  // run asks for them (DirectiveSettings::hashSources, as a run with a map does), else 0
+  // (an included file's size is known all the same).
   std::uint64_t size = 0;
-  // FNV-1a 64 of those bytes (ContentHash), so that a reader of the map can tell a source
-  // that changed since the run.
   std::uint64_t hash = 0;
 };
 

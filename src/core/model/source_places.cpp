@@ -2,6 +2,10 @@
 #include "model/source_places.h"
 
 #include <algorithm>
+#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/line.h"
 #include "model/token.h"
@@ -88,14 +92,17 @@ std::size_t CharacterStart(std::string_view line, std::size_t column) {
   return start != column && lead ? start : column;
 }
 
-void SourcePlaces::Start(bool compacted, bool everyLine) {
+void SourcePlaces::Start(bool compacted, bool everyLine, bool remarksKept) {
   on_ = true;
   compacted_ = compacted;
   everyLine_ = everyLine;
+  remarksKept_ = remarksKept;
   lineCount_ = 0;
   text_.clear();
   starts_.assign(1, 0);
   keptLines_.clear();
+  targetLines_.clear();
+  keepsAsked_ = nullptr;
   stretches_.clear();
   lastFile_ = 0;
   defined_.clear();
@@ -108,37 +115,128 @@ void SourcePlaces::Start(bool compacted, bool everyLine) {
 
 namespace {
 
-// True when `line` holds, in any letter case, XX, GO (GOTO, GOSUB, GO TO), THEN, ELSE,
-// RES (RESTORE, RESUME) or RUN: every line where a replacement or a target may stand.
-// Setting bit 5 folds an ASCII capital onto its small letter and leaves every other byte
-// off the small letters, so one comparison per byte tells the letter in either case; most
-// bytes begin none of the words and cost that one look.
-bool MayHoldReference(std::string_view line) {
-  const auto small = [&](std::size_t i) { return i < line.size() ? static_cast<char>(line[i] | 0x20) : '\0'; };
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    switch (small(i)) {
-      case 'x':
-        if (small(i + 1) == 'x') return true;
-        break;
-      case 'g':
-        if (small(i + 1) == 'o') return true;
-        break;
-      case 't':
-        if (small(i + 1) == 'h' && small(i + 2) == 'e') return true;
-        break;
-      case 'e':
-        if (small(i + 1) == 'l' && small(i + 2) == 's') return true;
-        break;
-      case 'r':
-        if ((small(i + 1) == 'e' && small(i + 2) == 's') || (small(i + 1) == 'u' && small(i + 2) == 'n')) return true;
-        break;
-      default: break;
-    }
-  }
-  return false;
+// Bytes that may begin a word the warnings look for, or that they look at: G (GO, GOTO,
+// GOSUB), X (XX), T (THEN), E (ELSE), R (RESTORE, RESUME, RUN, REM), in either case, the
+// comma of an ON ... GOTO list and the double quote of a string.
+constexpr std::array<bool, 256> kFindingStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const char c : std::string_view("gxterGXTER,\"")) starts[static_cast<unsigned char>(c)] = true;
+  return starts;
+}();
+
+// Whether `p[1]` begins GOTO, GOSUB or XX, in either case, with no label character in
+// front of it and, behind it, nothing that runs on into a word (behind the marker, white
+// space): a reference that gives no warning wherever it stands. Reads `p[0]` to `p[6]`.
+bool PlainReferenceAt(const char* p) {
+  const auto is = [&](int at, char letter) { return (p[at] | 0x20) == letter; };
+  const auto endsWord = [&](int at) { return !IsLetter(p[at]) && p[at] != '_'; };
+  if (IsLabelChar(p[0])) return false;
+  if (is(1, 'x')) return is(2, 'x') && IsWhiteSpace(p[3]);
+  if (!is(1, 'g') || !is(2, 'o')) return false;
+  if (is(3, 't')) return is(4, 'o') && endsWord(5);
+  return is(3, 's') && is(4, 'u') && is(5, 'b') && endsWord(6);
+}
+
+// Whether a line shorter than kShortLine holds a byte that begins anything LineFindings
+// looks for: most short lines (a label alone, an assignment) hold none.
+constexpr std::size_t kShortLine = 32;
+bool ShortLineMayFind(std::string_view line) {
+  const auto starts = [&](std::size_t i) { return kFindingStarts[static_cast<unsigned char>(line[i])]; };
+  bool any = false;
+  std::size_t i = 0;
+  for (; i + 4 <= line.size(); i += 4) any |= starts(i) | starts(i + 1) | starts(i + 2) | starts(i + 3);
+  for (; i < line.size(); ++i) any |= starts(i);
+  return any;
 }
 
 }  // namespace
+
+unsigned LineFindings(std::string_view line, bool remarksKept) {
+  if (line.size() < kShortLine && !ShortLineMayFind(line)) return 0;
+  // Setting bit 5 folds an ASCII capital onto its small letter and leaves every other byte
+  // off the small letters, so one comparison per byte tells the letter in either case.
+  const std::size_t size = line.size();
+  const auto small = [&](std::size_t i) { return i < size ? static_cast<char>(line[i] | 0x20) : '\0'; };
+  const auto labelCharAt = [&](std::size_t i) { return i < size && IsLabelChar(line[i]); };
+  const auto wordGoesOn = [&](std::size_t i) { return i < size && (IsLetter(line[i]) || line[i] == '_'); };
+  unsigned found = 0;
+  bool keyword = false;  // GOTO, GOSUB or XX (or a GO) stands in the line
+  bool quote = false;
+  bool comma = false;
+  // The byte at `i`, which kFindingStarts names.
+  const auto look = [&](std::size_t i) {
+    switch (small(i)) {
+      case 'g':
+        if (small(i + 1) != 'o') break;
+        keyword = true;
+        if (i > 0 && labelCharAt(i - 1)) found |= kMayHoldMisplaced;
+        if (small(i + 2) == 't' && small(i + 3) == 'o') {
+          if (wordGoesOn(i + 4)) found |= kMayHoldMisplaced;
+        } else if (small(i + 2) == 's' && small(i + 3) == 'u' && small(i + 4) == 'b') {
+          if (wordGoesOn(i + 5)) found |= kMayHoldMisplaced;
+        } else if (!(i + 2 < size && IsLetter(line[i + 2]))) {
+          found |= kMayHoldTarget;  // GO TO or GO SUB in two words
+        }
+        break;
+      case 'x':
+        if (small(i + 1) != 'x') break;
+        keyword = true;
+        if ((i > 0 && labelCharAt(i - 1)) || (i + 2 < size && !IsWhiteSpace(line[i + 2]))) found |= kMayHoldMisplaced;
+        break;
+      case 't':
+        if (small(i + 1) == 'h' && small(i + 2) == 'e' && small(i + 3) == 'n') found |= kMayHoldTarget;
+        break;
+      case 'e':
+        if (small(i + 1) == 'l' && small(i + 2) == 's' && small(i + 3) == 'e') found |= kMayHoldTarget;
+        break;
+      case 'r':
+        if ((small(i + 1) == 'e' && small(i + 2) == 's') || (small(i + 1) == 'u' && small(i + 2) == 'n')) {
+          found |= kMayHoldTarget;
+        } else if (remarksKept && small(i + 1) == 'e' && small(i + 2) == 'm') {
+          found |= kMayHoldMisplaced;
+        }
+        break;
+      case ',': comma = true; break;
+      case '"': quote = true; break;
+      default: break;
+    }
+  };
+  constexpr unsigned kBoth = kMayHoldTarget | kMayHoldMisplaced;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time, each by its byte and the one behind it: the mask of the
+  // places where a word looked for may begin is walked lowest first, and the other bytes
+  // of a line cost a share of a few comparisons each.
+  const auto splat = [](char c) { return _mm_set1_epi8(c); };
+  const __m128i bit5 = splat(0x20);
+  for (; i + 17 <= size && found != kBoth; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    const __m128i first = _mm_or_si128(bytes, bit5);
+    const __m128i second = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i + 1)), bit5);
+    const auto pair = [&](char a, char b) {
+      return _mm_and_si128(_mm_cmpeq_epi8(first, splat(a)), _mm_cmpeq_epi8(second, splat(b)));
+    };
+    __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(bytes, splat(',')), _mm_cmpeq_epi8(bytes, splat('"')));
+    starts = _mm_or_si128(starts, _mm_or_si128(pair('g', 'o'), pair('x', 'x')));
+    starts = _mm_or_si128(starts, _mm_or_si128(pair('t', 'h'), pair('e', 'l')));
+    starts = _mm_or_si128(starts, _mm_or_si128(pair('r', 'e'), pair('r', 'u')));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(starts)); mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (at > 0 && at + 6 < size && PlainReferenceAt(line.data() + at - 1)) {
+        keyword = true;
+      } else if (kFindingStarts[static_cast<unsigned char>(line[at])]) {
+        look(at);
+      }
+    }
+  }
+#endif
+  for (; i < size && found != kBoth; ++i) {
+    if (kFindingStarts[static_cast<unsigned char>(line[i])]) look(i);
+  }
+  if (keyword && quote) found |= kMayHoldMisplaced;
+  if (keyword && comma) found |= kMayHoldTarget;
+  return found;
+}
 
 void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
   if (!on_) return;
@@ -156,11 +254,35 @@ void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint6
     lastFile_ = file;
   }
   if (!everyLine_) {
-    if (!MayHoldReference(line)) return;
+    const unsigned findings =
+        line.size() < kShortLine && !ShortLineMayFind(line) ? 0 : LineFindings(line, remarksKept_);
+    if (findings == 0) return;
     keptLines_.push_back(lineCount_);
+    targetLines_.push_back((findings & kMayHoldTarget) != 0);
   }
   text_.append(line);
   starts_.push_back(text_.size());
+}
+
+bool SourcePlaces::Keeps(const VelBasicLine& statement) const {
+  if (everyLine_) return true;
+  if (keepsAsked_ != &statement) {
+    keepsAsked_ = &statement;
+    keepsAnswer_ = KeptIndex(AddedIndex(statement.file, statement.inputLineNumber)).has_value();
+  }
+  return keepsAnswer_;
+}
+
+bool SourcePlaces::MayHoldTarget(const VelBasicLine& statement) const {
+  if (everyLine_) return true;
+  const std::optional<std::size_t> index = KeptIndex(AddedIndex(statement.file, statement.inputLineNumber));
+  return index && targetLines_[*index];
+}
+
+std::optional<std::size_t> SourcePlaces::KeptIndex(std::uint64_t line) const {
+  const auto kept = std::lower_bound(keptLines_.begin(), keptLines_.end(), line);
+  if (kept == keptLines_.end() || *kept != line) return std::nullopt;
+  return static_cast<std::size_t>(kept - keptLines_.begin());
 }
 
 std::uint64_t SourcePlaces::AddedIndex(std::uint32_t file, std::uint64_t line) const {
@@ -187,15 +309,15 @@ std::string_view SourcePlaces::Line(std::uint64_t lineInFile, std::uint32_t file
   if (line == 0 || line > LineCount()) return {};
   std::size_t index = static_cast<std::size_t>(line - 1);
   if (!everyLine_) {
-    const auto kept = std::lower_bound(keptLines_.begin(), keptLines_.end(), line);
-    if (kept == keptLines_.end() || *kept != line) return {};
-    index = static_cast<std::size_t>(kept - keptLines_.begin());
+    const std::optional<std::size_t> kept = KeptIndex(line);
+    if (!kept) return {};
+    index = *kept;
   }
   return std::string_view(text_).substr(starts_[index], starts_[index + 1] - starts_[index]);
 }
 
 void SourcePlaces::BeforeChange(const VelBasicLine& statement) {
-  if (!on_ || keptOf_ == &statement) return;
+  if (!on_ || keptOf_ == &statement || !Keeps(statement)) return;
   keptOf_ = &statement;
   kept_.assign(statement.text().view());
 }
@@ -206,7 +328,7 @@ std::string_view SourcePlaces::ReadText(const VelBasicLine& statement) const {
 
 void SourcePlaces::Replaced(const VelBasicLine& statement, ReferenceKeyword keyword, std::size_t at,
                             std::size_t oldLength, std::size_t newLength) {
-  if (!on_ || keyword == ReferenceKeyword::kMarker) return;
+  if (!on_ || keyword == ReferenceKeyword::kMarker || !Keeps(statement)) return;
   if (editsOf_ != &statement) {
     editsOf_ = &statement;
     for (std::vector<EditRun>& edits : edits_) edits.clear();
@@ -266,11 +388,16 @@ std::size_t SourcePlaces::ToReadText(const VelBasicLine& statement, std::size_t 
 void SourcePlaces::Defined(const VelBasicLine& statement, std::string_view read, std::string replaced,
                            std::vector<DefinedEdit> edits) {
   if (!on_) return;
-  if (!everyLine_ && (keptLines_.empty() || keptLines_.back() != lineCount_)) {
-    keptLines_.push_back(lineCount_);
-    text_.append(read);
-    starts_.push_back(text_.size());
+  if (!everyLine_) {
+    if (keptLines_.empty() || keptLines_.back() != lineCount_) {
+      keptLines_.push_back(lineCount_);
+      targetLines_.push_back(true);
+      text_.append(read);
+      starts_.push_back(text_.size());
+    }
+    targetLines_.back() = true;
   }
+  keepsAsked_ = nullptr;
   defined_[&statement] = DefinedLine{std::move(replaced), std::move(edits)};
 }
 

@@ -65,6 +65,17 @@ std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool com
 // blanks in front of it); 1 when there is none.
 std::size_t LabelColumn(std::string_view inputLine);
 
+// What a line as read may give the warnings that are on without options, as bits: a
+// target that BASIC reads as a line number (THEN, ELSE, RESTORE, RESUME, RUN, GO TO or GO
+// SUB in two words, an ON ... GOTO list), and GOTO, GOSUB or XX where they are not
+// replaced as meant (run into a word, in a string, with `remarksKept` in a remark). Taking
+// the label and compacting the white space leave every word of the statement, and every
+// byte beside one, as they stand in the line, so a line without a bit gives none of those
+// warnings. Either bit may be set for a line that gives none.
+inline constexpr unsigned kMayHoldTarget = 1;
+inline constexpr unsigned kMayHoldMisplaced = 2;
+unsigned LineFindings(std::string_view line, bool remarksKept);
+
 // A 1-based column of `line` that points inside a UTF-8 character, led back to the
 // character's first byte; any other column as it is.
 std::size_t CharacterStart(std::string_view line, std::size_t column);
@@ -73,11 +84,16 @@ class SourcePlaces {
  public:
   // Keeps nothing and places nothing until switched on: a run whose reporter wants no
   // places pays nothing for them. `compacted`: the statements' white space is compacted.
-  // `everyLine` false keeps only the lines that may hold a reference or a target (a GOTO,
-  // GOSUB, XX, THEN, ELSE, RESTORE, RUN, RESUME or GO TO): every place of a replacement
-  // and of a target is still found, the others are not.
-  void Start(bool compacted, bool everyLine = true);
+  // `everyLine` false keeps only the lines that LineFindings says may give a warning
+  // (`remarksKept`: the remarks stay in the statements), and places nothing in the
+  // others: their statements are neither kept as read nor followed through their edits.
+  void Start(bool compacted, bool everyLine = true, bool remarksKept = false);
   bool On() const { return on_; }
+  // Whether the input line of `statement` is kept, so that places in it can be found.
+  bool Keeps(const VelBasicLine& statement) const;
+  // Whether the input line of `statement` is kept and may hold a target that BASIC reads
+  // as a line number; every line when every line is kept.
+  bool MayHoldTarget(const VelBasicLine& statement) const;
 
   // The read pass: input line `LineCount() + 1`, as read (carriage returns dropped).
   void AddLine(std::string_view line) { AddLine(line, 0, lineCount_ + 1); }
@@ -160,13 +176,21 @@ class SourcePlaces {
     std::vector<DefinedEdit> edits;
   };
 
+  // Where added line `line` stands among the lines kept, when it is kept.
+  std::optional<std::size_t> KeptIndex(std::uint64_t line) const;
+
   bool on_ = false;
   bool compacted_ = false;
   bool everyLine_ = true;
+  bool remarksKept_ = false;
   std::uint64_t lineCount_ = 0;
   std::string text_;                      // every line kept, one after the other
   std::vector<std::size_t> starts_;       // where each line kept begins in `text_`, and the end
   std::vector<std::uint64_t> keptLines_;  // without `everyLine_`: the numbers of the lines kept
+  std::vector<bool> targetLines_;         // and for each, whether it may hold a target
+  // The statement Keeps was asked about last, and the answer (a cache only).
+  mutable const VelBasicLine* keepsAsked_ = nullptr;
+  mutable bool keepsAnswer_ = false;
   // The stretches of each source, in the order added; while every line is of source 0
   // and follows the one before, there are none and a line's number is its index.
   std::vector<std::vector<FileStretch>> stretches_;

@@ -54,6 +54,9 @@ struct DirectiveSettings {
   std::vector<std::pair<std::string, std::string>> defines;
   // Answers the #include lines; without one every #include is refused.
   SourceProvider* provider = nullptr;
+  // Fill in the size and content hash of each source (the map keeps them); a run that
+  // keeps no map spares the hashing of every byte.
+  bool hashSources = false;
 };
 
 // How deep #include may nest: the input holds depth 0, a file it includes depth 1. An

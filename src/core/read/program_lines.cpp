@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <streambuf>
 #include <utility>
 
@@ -112,15 +113,24 @@ struct ProgramLines::Frame {
   std::string identity;
   std::size_t conditionsBase = 0;
   bool done = false;
+  // Whether the whole file, blank lines aside, is one #ifndef NAME ... #endif without
+  // #else (an include guard): such a file read again while NAME is defined gives nothing,
+  // and is not read line by line.
+  enum class Guard : std::uint8_t { kStart, kInside, kClosed, kNone } guard = Guard::kStart;
+  std::string guardName;
+  std::uint64_t errorsAtOpen = 0;
 };
 
 ProgramLines::ProgramLines(VelBasicDocument& document, std::istream& input, Reporter& reporter)
     : document_(document), reporter_(reporter), on_(document.directives.on) {
-  frames_.push_back(std::make_unique<Frame>(input, on_));
+  frames_.push_back(std::make_unique<Frame>(input, on_ && document.directives.hashSources));
   if (!on_) return;
   SourceProvider* provider = document_.directives.provider;
   const std::string& inputPath = document_.sources[0].path;
   frames_.back()->identity = provider != nullptr ? provider->IdentityOf(inputPath) : inputPath;
+  // Room for the names given at once, so that a thousand of them are not rehashed on the way.
+  defined_.reserve(document_.directives.defines.size() + 64);
+  names_.reserve(document_.directives.defines.size() + 64);
   for (const auto& [name, text] : document_.directives.defines) Define(name, text, SourceLocation{});
 }
 
@@ -149,10 +159,21 @@ bool ProgramLines::Next(std::string& line) {
     if (first < line.size() && line[first] == '#') {
       // The line is the document's while it counts in the places; keep it there too.
       document_.places.AddLine(line, file_, line_);
+      const Frame::Guard before = frame.guard;
       Directive(line, first);
       if (failed_) return false;
+      // An include guard opens with the file's first directive and closes with its last.
+      if (before == Frame::Guard::kStart) {
+        const bool opened = conditions_.size() == frame.conditionsBase + 1 && conditions_.back().at.line == line_ &&
+                            conditions_.back().word == "#ifndef" && conditions_.back().parentActive;
+        frame.guard = opened ? Frame::Guard::kInside : Frame::Guard::kNone;
+        if (opened) frame.guardName = conditions_.back().name;
+      } else if (before == Frame::Guard::kClosed) {
+        frame.guard = Frame::Guard::kNone;
+      }
       continue;
     }
+    if (first < line.size() && frame.guard != Frame::Guard::kInside) frame.guard = Frame::Guard::kNone;
     if (!Active()) {
       document_.places.AddLine(line, file_, line_);
       continue;
@@ -164,6 +185,9 @@ bool ProgramLines::Next(std::string& line) {
 
 void ProgramLines::CloseFrame() {
   Frame& frame = *frames_.back();
+  if (frame.file != 0 && frame.guard == Frame::Guard::kClosed && frame.errorsAtOpen == document_.directiveErrors) {
+    guardOf_.emplace(frame.file, Upper(frame.guardName));
+  }
   for (std::size_t n = frame.conditionsBase; n < conditions_.size(); ++n) {
     Error(conditions_[n].at, conditions_[n].word + " without #endif");
   }
@@ -187,8 +211,19 @@ void ProgramLines::Error(const SourceLocation& at, std::string message, bool rea
 }
 
 void ProgramLines::Define(std::string name, std::string text, const SourceLocation& at) {
-  names_.push_back({name, at, false});
-  defined_[Upper(name)] = Definition{std::move(text), names_.size() - 1};
+  std::string key = Upper(name);
+  longestName_ = std::max(longestName_, key.size());
+  names_.push_back({std::move(name), at, false});
+  const auto [entry, added] = defined_.try_emplace(std::move(key));
+  if (added) ++namesByFirst_[static_cast<unsigned char>(entry->first[0])];
+  entry->second = Definition{std::move(text), names_.size() - 1};
+}
+
+void ProgramLines::Undefine(std::string_view name) {
+  const auto entry = defined_.find(Upper(name));
+  if (entry == defined_.end()) return;
+  --namesByFirst_[static_cast<unsigned char>(entry->first[0])];
+  defined_.erase(entry);
 }
 
 void ProgramLines::Directive(std::string_view line, std::size_t hash) {
@@ -213,7 +248,9 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
   const std::string_view name = std::string_view(kWords[static_cast<std::size_t>(word)]);
   const std::string_view argument = TrimBlanks(rest);
   switch (word) {
-    case Word::kInclude: Include(argument, at); return;
+    case Word::kInclude:
+      Include(argument, at, {file_, line_, static_cast<std::size_t>(argument.data() - line.data()) + 1});
+      return;
     case Word::kDefine: {
       std::size_t nameEnd = 0;
       const std::string_view text = rest.substr(std::min(rest.size(), rest.find_first_not_of(" \t")));
@@ -243,12 +280,15 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
         return;
       }
       if (word == Word::kUndef) {
-        defined_.erase(Upper(argument));
+        Undefine(argument);
         return;
       }
-      const bool isDefined = defined_.count(Upper(argument)) > 0;
-      conditions_.push_back(
-          {word == Word::kIfdef ? isDefined : !isDefined, active, false, frames_.size(), at, std::string(name)});
+      // A name asked for by a condition is used, whether or not a statement names it.
+      const auto definition = defined_.find(Upper(argument));
+      const bool isDefined = definition != defined_.end();
+      if (isDefined) names_[definition->second.entry].used = true;
+      conditions_.push_back({word == Word::kIfdef ? isDefined : !isDefined, active, false, frames_.size(), at,
+                             std::string(name), std::string(argument)});
       return;
     }
     case Word::kElse:
@@ -260,7 +300,11 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
       }
       Condition& condition = conditions_.back();
       if (!argument.empty() && condition.parentActive) Error(at, "unexpected text after " + std::string(name));
+      Frame& frame = *frames_.back();
       if (word == Word::kEndif) {
+        if (frame.guard == Frame::Guard::kInside && conditions_.size() == frame.conditionsBase + 1) {
+          frame.guard = condition.sawElse ? Frame::Guard::kNone : Frame::Guard::kClosed;
+        }
         conditions_.pop_back();
         return;
       }
@@ -276,7 +320,7 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
   }
 }
 
-void ProgramLines::Include(std::string_view argument, const SourceLocation& at) {
+void ProgramLines::Include(std::string_view argument, const SourceLocation& at, const SourceLocation& argumentAt) {
   if (argument.size() < 2 || argument.front() != '"' || argument.find('"', 1) != argument.size() - 1) {
     Error(at, "#include expects a file name in double quotes");
     return;
@@ -286,6 +330,19 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at) 
     Error(at, "#include expects a file name in double quotes");
     return;
   }
+  // The name between the quotes, for a reporter that links it to the file read.
+  IncludeLine named;
+  if (reporter_.WantsEvents()) {
+    const SourceLocation nameAt{argumentAt.file, argumentAt.line, argumentAt.column + 1};
+    named.name = {nameAt, {nameAt.file, nameAt.line, nameAt.column + name.size()}};
+  }
+  struct Announce {
+    Reporter& reporter;
+    const IncludeLine& line;
+    ~Announce() {
+      if (reporter.WantsEvents()) reporter.IncludeNamed(line);
+    }
+  } announce{reporter_, named};
   if (frames_.size() > kMaxIncludeDepth) {
     Error(at,
           "#include \"" + std::string(name) + "\" nests deeper than " + std::to_string(kMaxIncludeDepth) + " files");
@@ -319,19 +376,32 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at) 
     Error(at, "#include \"" + std::string(name) + "\" is a cycle: " + chain);
     return;
   }
-  const std::uint64_t hash = ContentHash(found.bytes);
-  const std::uint32_t index = SourceIndexOf(found, hash);
+  const std::uint32_t index = SourceIndexOf(found);
+  named.source = index;
+  // A guarded file whose guard is defined gives nothing: it is not read again.
+  if (const auto guard = guardOf_.find(index); guard != guardOf_.end()) {
+    if (const auto definition = defined_.find(guard->second); definition != defined_.end()) {
+      names_[definition->second.entry].used = true;
+      return;
+    }
+  }
   frames_.push_back(std::make_unique<Frame>(std::move(found.bytes), index, identity));
   frames_.back()->conditionsBase = conditions_.size();
+  frames_.back()->errorsAtOpen = document_.directiveErrors;
 }
 
-std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found, std::uint64_t hash) {
+std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
+  // A file read again is known by where it is, its size and a quick hash of its bytes.
   std::string key = found.identity.empty() ? found.path : found.identity;
-  key.append("\n").append(std::to_string(hash));
+  key.append(1, '\n')
+      .append(std::to_string(found.bytes.size()))
+      .append(1, ':')
+      .append(std::to_string(std::hash<std::string_view>{}(found.bytes)));
   const auto known = sourceByKey_.find(key);
   if (known != sourceByKey_.end()) return known->second;
   const auto index = static_cast<std::uint32_t>(document_.sources.size());
-  document_.sources.push_back({found.path, found.bytes.size(), hash});
+  const bool hashed = document_.directives.hashSources;
+  document_.sources.push_back({found.path, found.bytes.size(), hashed ? ContentHash(found.bytes) : 0});
   sourceByKey_.emplace(std::move(key), index);
   return index;
 }
@@ -341,43 +411,46 @@ bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vect
   std::string out;
   bool changed = false;
   std::size_t copied = 0;  // text before it is in `out` (once something changed)
-  std::size_t pos = from;
-  for (;;) {
-    const TokenSpan token = ScanToken(text, pos);
-    const std::string_view tokenText = std::string_view(text).substr(token.begin, token.end - token.begin);
-    if (TextEquals(tokenText, "REM")) break;  // a remark runs to the end of the line
-    bool quoted = false;
-    for (std::size_t i = token.begin; i < token.end;) {
-      const char c = text[i];
-      if (c == '"') {
-        quoted = !quoted;
-        ++i;
-        continue;
-      }
-      if (quoted || !IsLabelChar(c)) {
-        ++i;
-        continue;
-      }
-      std::size_t wordEnd = i;
-      while (wordEnd < token.end && IsLabelChar(text[wordEnd])) ++wordEnd;
-      upper_.assign(text, i, wordEnd - i);
+  bool quoted = false;
+  const std::size_t size = text.size();
+  // The words outside quoted text, up to a REM that is a token of its own (white space or
+  // the ends of the text on both sides), which begins a remark.
+  for (std::size_t i = from; i < size;) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    if (quoted || !IsLabelChar(c)) {
+      ++i;
+      continue;
+    }
+    std::size_t wordEnd = i + 1;
+    while (wordEnd < size && IsLabelChar(text[wordEnd])) ++wordEnd;
+    const std::size_t length = wordEnd - i;
+    if (length == 3 && (i == from || IsWhiteSpace(text[i - 1])) && (wordEnd == size || IsWhiteSpace(text[wordEnd])) &&
+        TextEquals(std::string_view(text).substr(i, 3), "REM")) {
+      break;
+    }
+    // Most words begin with a letter no name begins with, or are longer than any name.
+    if (length <= longestName_ && namesByFirst_[static_cast<unsigned char>(ToUpper(c))] > 0) {
+      upper_.assign(text, i, length);
       for (char& u : upper_) u = ToUpper(u);
       const auto definition = defined_.find(upper_);
       if (definition != defined_.end()) {
         names_[definition->second.entry].used = true;
         if (!changed) {
-          out.reserve(text.size() + definition->second.text.size());
+          out.reserve(size + definition->second.text.size());
           changed = true;
         }
         out.append(text, copied, i - copied);
-        if (edits != nullptr) edits->push_back({out.size(), definition->second.text.size(), i, wordEnd - i});
+        if (edits != nullptr) edits->push_back({out.size(), definition->second.text.size(), i, length});
         out.append(definition->second.text);
         copied = wordEnd;
       }
-      i = wordEnd;
     }
-    if (token.reachedEnd) break;
-    pos = token.end;
+    i = wordEnd;
   }
   if (!changed) return false;
   out.append(text, copied, std::string::npos);

@@ -5,6 +5,7 @@
 // count in their file too, so a program without #include keeps every line number.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -67,17 +68,20 @@ class ProgramLines {
     bool sawElse;
     std::size_t depth;  // the frame it was opened in
     SourceLocation at;
-    std::string word;  // "#ifdef" or "#ifndef"
+    std::string word;       // "#ifdef" or "#ifndef"
+    std::string name = {};  // the name it asks for
   };
 
   bool Active() const { return conditions_.empty() || ConditionActive(conditions_.back()); }
   static bool ConditionActive(const Condition& c) { return c.parentActive && (c.sawElse ? !c.taken : c.taken); }
   void CloseFrame();
   void Directive(std::string_view line, std::size_t hash);
-  void Include(std::string_view rest, const SourceLocation& at);
+  // `argumentAt`: where `rest` begins in the line.
+  void Include(std::string_view rest, const SourceLocation& at, const SourceLocation& argumentAt);
   void Error(const SourceLocation& at, std::string message, bool readFault = false);
   void Define(std::string name, std::string text, const SourceLocation& at);
-  std::uint32_t SourceIndexOf(const IncludedSource& found, std::uint64_t hash);
+  void Undefine(std::string_view name);
+  std::uint32_t SourceIndexOf(const IncludedSource& found);
 
   VelBasicDocument& document_;
   Reporter& reporter_;
@@ -95,9 +99,15 @@ class ProgramLines {
   std::unordered_map<std::string, Definition> defined_;
   std::vector<DefinedName> names_;
   std::string upper_;  // the word looked up, reused
-  // The sources read so far by identity and content hash, so that a file read again
-  // with the same bytes keeps its one entry.
+  // How many names begin with each byte (upper case), and the longest name: most words
+  // are passed over without a look-up.
+  std::array<std::uint32_t, 256> namesByFirst_{};
+  std::size_t longestName_ = 0;
+  // The sources read so far by identity, size and a quick hash, so that a file read
+  // again with the same bytes keeps its one entry.
   std::unordered_map<std::string, std::uint32_t> sourceByKey_;
+  // The include guards found, by source: the name (upper case) that guards it.
+  std::unordered_map<std::uint32_t, std::string> guardOf_;
 };
 
 }  // namespace velprep

@@ -49,7 +49,8 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   // Where each waiting label stands, oldest first, kept only for a reporter that wants
   // events: a program may hold a million labels in a row.
   const bool events = reporter.WantsEvents() && reporter.WantsEveryPlace();
-  if (reporter.WantsEvents()) places.Start((options & OptCompactSpace) != 0, reporter.WantsEveryPlace());
+  if (reporter.WantsEvents())
+    places.Start((options & OptCompactSpace) != 0, reporter.WantsEveryPlace(), (options & OptDropRem) == 0);
   std::vector<LabelPlace> stagedPlaces;
   std::uint16_t statementCount = 0;
   VelBasicLabel label;

@@ -122,10 +122,16 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
   const TextSearcher search(word);
   std::size_t found = search.Find(text, 0);
   if (found == std::string_view::npos) return;
-  // Only a reporter that wants events is told of each replacement, and only then are
-  // the quotes counted.
+  // Only a reporter that wants events is told of the replacements, and only then are
+  // the quotes counted, in a text that holds one.
   const bool events = reporter.WantsEvents();
-  QuoteCount quotes(events ? text : std::string_view());
+  const bool quoted = events && std::memchr(text.data(), '"', text.size()) != nullptr;
+  QuoteCount quotes(quoted ? text : std::string_view());
+  // A reporter that does not want each replacement of this statement hears of each label
+  // once for each run of replacements of it; a statement whose places are never asked
+  // for is not followed through its edits.
+  const bool everyReplacement = events && reporter.WantsReplacementsIn(line);
+  const bool followEdits = places.On() && places.Keeps(line);
 
   RebuiltText result(line, places);
   // text[0, settled) is in `result`, changed where it had to be; what follows goes in
@@ -143,7 +149,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
   std::size_t digitsSize = 0;
 
   for (;;) {
-    const bool insideString = events && quotes.OddBefore(found);
+    const bool insideString = quoted && quotes.OddBefore(found);
     // Written over or not, the byte in front of the keyword is a label character when
     // the one read there was.
     const bool insideWord = events && found > 0 && IsLabelChar(text[found - 1]);
@@ -161,7 +167,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     if (marker) {
       // The marker goes, and the character after it is kept as it is.
       const std::size_t after = found + word.size();
-      if (events) quotes.OddBefore(std::min(after + 1, text.size()));
+      if (quoted) quotes.OddBefore(std::min(after + 1, text.size()));
       result.Copy(settled, found - settled);
       if (after >= text.size()) {  // a marker that ends the text has no label
         settled = after;
@@ -189,6 +195,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     const std::size_t labelEnd = runEnd;
     const std::size_t length = labelEnd - labelBegin;
     const VelBasicLine* target = nullptr;
+    bool newLabel = false;  // not the label looked up last
     if (length > 0 && labels.HoldsLabelOfLength(length)) {
       const std::string_view label = text.substr(labelBegin, length);
       if (label == lastLabel) {
@@ -197,6 +204,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
         target = labels.FindLine(label);
         lastLabel.assign(label);
         lastTarget = target;
+        newLabel = true;
       }
     }
 
@@ -211,15 +219,18 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
         digitsSize =
             static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
       }
-      if (events) {
-        quotes.OddBefore(labelEnd);
+      if (quoted) quotes.OddBefore(labelEnd);
+      if (everyReplacement) {
         const Replacement replacement{
             kind,           line.inputLineNumber, found,      labelBegin, text.substr(labelBegin, length),
             target->number, insideString,         insideWord, &line,      target,
             &places};
         reporter.ReferenceReplaced(replacement);
+      } else if (events && newLabel) {
+        // The label looked up before was found and told of already.
+        reporter.LabelReferenced(text.substr(labelBegin, length));
       }
-      if (places.On()) places.Replaced(line, kind, labelBegin, length, digitsSize);
+      if (followEdits) places.Replaced(line, kind, labelBegin, length, digitsSize);
       result.Copy(settled, labelBegin - settled);
       result.Put(std::string_view(digits, digitsSize), labelEnd);
       // The next search starts at the reading position; the white space and digits in

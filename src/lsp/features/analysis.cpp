@@ -19,6 +19,7 @@
 #include "model/document.h"
 #include "model/reporter.h"
 #include "model/token.h"
+#include "read/included_sources.h"
 #include "text/char_class.h"
 #include "text/dos_text_input.h"
 #include "text/vel_string.h"
@@ -71,6 +72,10 @@ class Collector : public Reporter {
             {std::string(d.label), diagnostic.at, std::nullopt, d.keyword, KeywordSpan(d.keyword, d.keywordAt), false});
         break;
       case DiagnosticKind::kDuplicateLabel: AddDuplicate(d, diagnostic); break;
+      // The directive's line as a whole: the message says what of it went wrong.
+      case DiagnosticKind::kDirectiveError:
+        diagnostic.at = {d.range.begin.line + shift_, 0, 0, d.range.begin.file};
+        break;
       default: break;
     }
     analysis_.diagnostics.push_back(std::move(diagnostic));
@@ -94,6 +99,11 @@ class Collector : public Reporter {
         {std::string(r.label), SpanOf(r.LabelRange()),
          found == definitionIndex_.end() ? std::nullopt : std::optional<std::size_t>(found->second), r.keyword,
          KeywordSpan(r.keyword, r.KeywordAt()), false});
+  }
+
+  void IncludeNamed(const IncludeLine& line) override {
+    analysis_.includeLinks.push_back(
+        {SpanOf(line.name), line.source == IncludeLine::kNotRead ? std::nullopt : std::optional(line.source)});
   }
 
   // Fills the statements from the document once both passes have run, and ties every
@@ -271,13 +281,50 @@ const Statement* Analysis::StatementOn(std::uint64_t line, std::uint32_t file) c
 
 bool SameLabel(std::string_view a, std::string_view b) { return TextEquals(a, b); }
 
-Analysis Analyze(std::string_view text, const RunOptions& options) {
+// Answers the #include lines from the front end's sources and keeps the bytes of each
+// file read, for the places in it.
+class KeptSources : public SourceProvider {
+ public:
+  explicit KeptSources(SourceProvider* sources) : sources_(sources) {}
+
+  IncludedSource Read(std::string_view name, std::string_view includingPath) override {
+    if (sources_ == nullptr) {
+      IncludedSource refused;
+      refused.problem.append(1, '"').append(name).append("\" is not looked for: the document names no file");
+      return refused;
+    }
+    IncludedSource found = sources_->Read(name, includingPath);
+    if (found.outcome == IncludedSource::Outcome::kRead) {
+      bytes_[found.path] = std::make_shared<const std::string>(found.bytes);
+    }
+    return found;
+  }
+  std::string IdentityOf(std::string_view path) override {
+    return sources_ != nullptr ? sources_->IdentityOf(path) : std::string(path);
+  }
+
+  std::shared_ptr<const std::string> BytesOf(const std::string& path) const {
+    const auto it = bytes_.find(path);
+    return it != bytes_.end() ? it->second : std::make_shared<const std::string>();
+  }
+
+ private:
+  SourceProvider* sources_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> bytes_;
+};
+
+Analysis Analyze(std::string_view text, const RunOptions& options, const std::string& path, SourceProvider* sources) {
   Analysis analysis;
   analysis.places = InputPlaces(text);
   Collector collector(analysis);
   // Scrambling changes no diagnostic, and would draw a key from the clock.
   VelBasicDocument document(static_cast<std::uint16_t>(options.options & ~OptScramble), options.startNumber,
                             options.step);
+  KeptSources kept(sources);
+  document.directives.on = options.directives;
+  document.directives.defines = options.defines;
+  document.directives.provider = &kept;
+  document.sources[0].path = path;
   MemoryBuffer inputBuffer(text);
   std::istream input(&inputBuffer);
   DiscardBuffer outputBuffer;
@@ -287,13 +334,27 @@ Analysis Analyze(std::string_view text, const RunOptions& options) {
   WarningCheck check(collector, document);
   RunPasses(document, input, output, check);
   collector.Finish(document);
+  for (std::size_t k = 1; k < document.sources.size(); ++k) {
+    const std::string& found = document.sources[k].path;
+    std::shared_ptr<const std::string> bytes = kept.BytesOf(found);
+    InputPlaces places(*bytes);
+    analysis.included.push_back({found, std::move(bytes), std::move(places)});
+  }
+  for (const DefinedName& name : document.definedNames) {
+    const bool known = std::any_of(analysis.definedNames.begin(), analysis.definedNames.end(),
+                                   [&](const std::string& d) { return SameLabel(d, name.name); });
+    if (!known) analysis.definedNames.push_back(name.name);
+  }
   for (const Warning& w : check.Warnings()) {
     if (options.warningOff[static_cast<std::size_t>(w.kind)]) continue;
     AnalysisDiagnostic warning;
     warning.warning = true;
     warning.message = w.text;
     warning.code = std::string(WarningName(w.kind));
-    warning.at = analysis.places.WordAt(text, w.inputLine, w.column == 0 ? 0 : w.column - 1);
+    const std::uint32_t file = w.file <= analysis.included.size() ? w.file : 0;
+    warning.at =
+        analysis.PlacesOf(file).WordAt(analysis.TextOf(text, file), w.inputLine, w.column == 0 ? 0 : w.column - 1);
+    warning.at.file = file;
     analysis.diagnostics.push_back(std::move(warning));
   }
   return analysis;
@@ -358,7 +419,13 @@ std::unordered_map<std::string, std::size_t> DefinitionsInForce(const Analysis& 
 
 std::uint64_t Analysis::PlacesReadThrough() const {
   if (piecesReadThrough) return *piecesReadThrough;
-  return statements.empty() ? 0 : statements.back().inputLine;
+  // The document's own lines are read as far as its last statement; an included file's
+  // statements count in their own file.
+  std::uint64_t readThrough = 0;
+  for (const Statement& s : statements) {
+    if (s.file == 0) readThrough = std::max(readThrough, s.inputLine);
+  }
+  return readThrough;
 }
 
 bool AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const RunOptions& options, std::size_t pieces) {

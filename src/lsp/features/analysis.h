@@ -16,6 +16,10 @@
 #include "features/run_options.h"
 #include "model/reporter.h"
 
+namespace velprep {
+class SourceProvider;
+}
+
 namespace velprep::lsp {
 
 // A place in the input: `length` bytes from `column` of input line `line`; length 0 at
@@ -122,6 +126,14 @@ struct Analysis {
   std::vector<Statement> statements;       // in input order
   InputPlaces places;                      // where the input lines of the text stand
   std::vector<IncludedFile> included;      // the files read through #include, in the order read
+  std::vector<std::string> definedNames;   // the names of #define and --define, each once
+  // Each #include line's file name, and the file it read (an index as SourceSpan::file
+  // counts them), or none when the line was not followed.
+  struct IncludeLink {
+    SourceSpan name;
+    std::optional<std::uint32_t> file;
+  };
+  std::vector<IncludeLink> includeLinks;
   // Filled by AddPlacesPastTheLimits: labels defined where the run did not read, and
   // whether the references there are in `references` too.
   std::vector<LabelDefinition> unreadDefinitions;
@@ -146,8 +158,11 @@ struct Analysis {
   }
 };
 
-// Runs both passes over `text` with `options` and gathers what they report.
-Analysis Analyze(std::string_view text, const RunOptions& options);
+// Runs both passes over `text`, the document at `path` (empty for a document that names
+// no file), with `options` and gathers what they report; `sources` answers its #include
+// lines (none: every #include is refused).
+Analysis Analyze(std::string_view text, const RunOptions& options, const std::string& path = "",
+                 SourceProvider* sources = nullptr);
 
 // Adds the references and label definitions of the text that the run did not read, once
 // a limit (600 statements, a number past 30000) ended its read pass: navigation sees every

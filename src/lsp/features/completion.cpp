@@ -19,11 +19,24 @@ Completions CompleteAt(const Analysis& analysis, std::string_view text, std::siz
   const bool afterMarker =
       endsWith(kMarkerKeyword) && keywordEnd < wordStart;  // the marker takes the character after it
   Completions completions{{wordStart, offset}, {}};
-  if (!endsWith(kGotoKeyword) && !endsWith(kGosubKeyword) && !afterMarker) return completions;
-  for (const LabelDefinition& d : analysis.definitions) {
-    if (d.duplicate) continue;
-    const Statement& s = analysis.statements[d.statement];
-    completions.items.push_back({d.text, "line " + std::to_string(s.number) + ": " + s.output});
+  const bool reference = endsWith(kGotoKeyword) || endsWith(kGosubKeyword) || afterMarker;
+  if (reference) {
+    // The labels of every file of the program.
+    for (const LabelDefinition& d : analysis.definitions) {
+      if (d.duplicate) continue;
+      const Statement& s = analysis.statements[d.statement];
+      completions.items.push_back({d.text, "line " + std::to_string(s.number) + ": " + s.output});
+    }
+  }
+  // A defined name may stand wherever a word does: it is offered where a label is read,
+  // and elsewhere once a word it begins with is typed.
+  const std::string_view typed = text.substr(wordStart, offset - wordStart);
+  if (!reference && typed.empty()) return completions;
+  for (const std::string& name : analysis.definedNames) {
+    if (reference ||
+        (name.size() >= typed.size() && SameLabel(std::string_view(name).substr(0, typed.size()), typed))) {
+      completions.items.push_back({name, "defined name", true});
+    }
   }
   return completions;
 }

@@ -1,5 +1,6 @@
 // Completion of labels where velprep reads one: behind GOTO, GOSUB or the XX marker, and
-// the white space after it, with part of a label typed or none.
+// the white space after it, with part of a label typed or none; and of the names defined
+// by #define and --define, there and behind any word begun.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,8 @@ namespace velprep::lsp {
 
 struct LabelCompletion {
   std::string label;
-  std::string detail;  // "line 100: 100 PRINT 1"
+  std::string detail;        // "line 100: 100 PRINT 1"
+  bool definedName = false;  // a name of #define or --define, not a label
 };
 
 struct Completions {

@@ -49,7 +49,11 @@ ParsedOptions ParseRunOptions(const std::vector<std::string>& options) {
     }
   }
   const std::optional<RunSettings> settings = ParseCommandLine(args);
-  if (settings) parsed.run = {settings->options, settings->startNumber, settings->step, settings->extras.warningOff};
+  if (settings) {
+    const RunExtras& extras = settings->extras;
+    parsed.run = {settings->options, settings->startNumber, settings->step,    extras.warningOff,
+                  extras.directives, extras.defines,        extras.includeDirs};
+  }
   return parsed;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checks/warnings.h"
@@ -20,6 +21,11 @@ struct RunOptions {
   std::int16_t step;
   // Warnings left out with --warn=no-NAME; the server shows every other one.
   std::array<bool, kWarningKinds> warningOff{};
+  // --directives (or any --define or --include-dir): directive lines are read; the names
+  // of --define, and the folders of --include-dir, each in the order given.
+  bool directives = false;
+  std::vector<std::pair<std::string, std::string>> defines = {};
+  std::vector<std::string> includeDirs = {};
   bool operator==(const RunOptions&) const = default;
 };
 

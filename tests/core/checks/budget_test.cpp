@@ -11,6 +11,7 @@
 
 #include "checks/warning_check.h"
 #include "model/document.h"
+#include "read/included_sources.h"
 
 namespace velprep {
 namespace {
@@ -30,6 +31,53 @@ TEST(Budget, MarksRowsOverTheLimit) {
       "Labels defined             0\n"
       "Labels referenced          0\n",
       BudgetTable(budget));
+}
+
+// Files in memory for the #include lines of a test.
+class Library : public SourceProvider {
+ public:
+  IncludedSource Read(std::string_view name, std::string_view) override {
+    IncludedSource found;
+    if (name != "lib.bas") return found;
+    found.outcome = IncludedSource::Outcome::kRead;
+    found.path = "sub/lib.bas";
+    found.bytes = "TONE_" + std::to_string(++reads_) + ": PRINT 7\nGOTO MISSING\n";
+    return found;
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST(Budget, AProgramOfManyFilesShowsEachFilesStatementsAndBytes) {
+  // The library is read twice and is one row; the rows add up to the output file, its
+  // diagnostics with " in PATH" included: each reading gives "110 PRINT 7", "120 GOTO
+  // MISSING" and the 64 bytes of its diagnostic.
+  VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+  Library library;
+  document.sources[0].path = "prog.bas";
+  document.directives.on = true;
+  document.directives.provider = &library;
+  Reporter silent;
+  std::istringstream in("PRINT 1\n#include \"lib.bas\"\n#include \"lib.bas\"\nEND\n");
+  std::ostringstream out;
+  ASSERT_TRUE(RunPasses(document, in, out, silent));
+  ASSERT_EQ(3u, document.sources.size());
+  const Budget budget = BudgetOf(document, out.str().size(), 0);
+  EXPECT_EQ((std::vector<Budget::File>{{"prog.bas", 2, 22}, {"sub/lib.bas", 4, 190}}), budget.files);
+  EXPECT_EQ(out.str().size(), budget.files[0].outputBytes + budget.files[1].outputBytes);
+  const std::string table = BudgetTable(budget);
+  EXPECT_EQ(
+      "Statements  Output bytes  File\n"
+      "         2            22  prog.bas\n"
+      "         4           190  sub/lib.bas\n",
+      table.substr(table.find("Statements  Output")));
+  // A program of one file shows no table of files.
+  VelBasicDocument alone(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+  std::istringstream one("PRINT 1\n");
+  std::ostringstream oneOut;
+  ASSERT_TRUE(RunPasses(alone, one, oneOut, silent));
+  EXPECT_TRUE(BudgetOf(alone, oneOut.str().size(), 0).files.empty());
 }
 
 TEST(Budget, MarksRowsAboveNinetyPercent) {

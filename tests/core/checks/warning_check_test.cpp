@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "model/document.h"
 
@@ -199,6 +203,59 @@ TEST(WarningCheck, DefaultWarningsAtTheSamePlacesWithoutTheLabelPlaces) {
     const WarningsShown byDefault{WarningsOffByDefault(), false};
     EXPECT_EQ(all, warningsOnByDefault(Check(source, option, 100, 10, byDefault).located)) << "options " << option;
   }
+}
+
+// Without the label warnings and the located diagnostics the check keeps only the lines
+// that may give a warning, and follows no other statement through its replacements: on
+// programs made of pieces that give each default warning, and lines beside them that
+// give none, it must find the same warnings at the same places, and the same labels
+// referenced, as when it keeps every line.
+TEST(WarningCheck, KeepingOnlyTheLinesThatMayWarnMissesNoWarning) {
+  // clang-format off
+  const std::vector<std::string> pieces = {
+      "GOTO A", "GOSUB B", "XX A", "XXA", "goto a", "Gosub LOOP", "xx loop", "GO TO A", "GO SUB B", "go\tto A",
+      "X=1:GOTO A:GOTO A", "XGOTO A", "1GOTO A", "A_GOTO B", "GOTOXY", "GOSUBX", "GOTO_A", "MAXX = 1",
+      "FOR XX=1 TO 2", "XX\xC3\xA9", "PRINT \"GOTO A\"", "PRINT \"XX A\" : GOTO B", "PRINT \"open GOTO A",
+      "REM GOTO A", "PRINT 1 REM GOSUB B", "ON K GOTO A, B", "ON K GOSUB A,XX B", "ON K GO TO A, B",
+      "IF K THEN A", "IF K THEN XX A", "IF K THEN PRINT ELSE B", "RESTORE A", "RUN B", "RESUME LOOP", "RESUME 0",
+      "THENXX A", "DATA GOTO A", "PRINT A,B: GOTO A", "PRINT \xC3\xA9: GOTO A", "GOTO", "XX", "GOTO NOPE",
+      "XX NOPE", "PRINT 1", "A = B + 1", "GOTO 100", "IF K THEN 20",
+  };
+  const std::vector<std::string> labels = {"", "", "A: ", "B:", "LOOP:\t", "20 ", "  A: "};
+  // clang-format on
+  std::mt19937 random(20261231);
+  const auto any = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  const std::uint16_t optionSets[] = {kDefaultOptions, kDefaultOptions & ~OptCompactSpace,
+                                      kDefaultOptions & ~OptDropRem, kDefaultOptions | OptAllTargets};
+  const WarningsShown byDefault{WarningsOffByDefault(), false};
+  WarningsShown every = byDefault;
+  every.diagnostics = true;
+  const auto run = [](const std::string& source, std::uint16_t options, WarningsShown shown) {
+    VelBasicDocument document(options, 10, 10);
+    Reporter silent;
+    WarningCheck check(silent, document, shown);
+    std::istringstream input(source);
+    std::ostringstream output;
+    RunPasses(document, input, output, check);
+    std::string found;
+    for (const Warning& warning : check.Warnings()) found += FormatWarning("p.bas", warning) + "\n";
+    return found + "labels referenced: " + std::to_string(check.LabelsReferenced()) + "\n";
+  };
+  std::size_t warnings = 0;
+  for (int program = 0; program < 400; ++program) {
+    std::string source;
+    for (std::size_t line = random() % 12 + 1; line > 0; --line) {
+      source += any(labels) + any(pieces);
+      for (std::size_t more = random() % 3; more > 0; --more) source += (random() % 2 ? " : " : ":") + any(pieces);
+      source += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    const std::uint16_t options = optionSets[program % std::size(optionSets)];
+    const std::string all = run(source, options, every);
+    EXPECT_EQ(all, run(source, options, byDefault)) << "options " << options << ":\n" << source;
+    warnings += static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) - 1;
+  }
+  // The comparison means something only when the programs give warnings enough.
+  EXPECT_GT(warnings, 400u);
 }
 
 TEST(WarningCheck, PassesEveryReportOn) {

@@ -5,10 +5,13 @@
 ;; Takes the Emacs set-up of the guide (docs/editors.md) as it stands, with the server
 ;; named by VELPREP_LSP in place of velprep-lsp, and opens a program with a missing label
 ;; through it: waits for the diagnostics in Flymake, goes to a label's definition with
-;; xref, lists a label's references, hovers a reference through eldoc, completes a label
-;; name, renames a label and checks the edited buffer. Prints "velprep-lsp eglot test:
-;; passed" and exits 0 when every check holds; otherwise it names each check that failed
-;; and exits 1.
+;; xref, lists a label's references, hovers a reference through eldoc, asks for the
+;; semantic tokens and the inlay hints through eglot's connection (eglot 1.9 shows
+;; neither), applies the quick fix of a target after THEN with eglot's code action
+;; command, completes a label name, renames a label and checks the edited buffer and the
+;; token delta, and turns the hints off in the settings.
+;; Prints "velprep-lsp eglot test: passed" and exits 0 when every check holds; otherwise
+;; it names each check that failed and exits 1.
 
 (require 'cl-lib)
 (require 'subr-x)
@@ -65,6 +68,70 @@ Waits at most SECONDS (10 by default); answers what DONE answered last."
     (velprep-test-wait (lambda () answered))
     (or text "")))
 
+;; Requests that eglot 1.9 has no command for go through its connection to the server.
+(defun velprep-test-request (method params)
+  "Sends METHOD with PARAMS through eglot's connection; answers the result."
+  (jsonrpc-request (eglot--current-server-or-lose) method params))
+
+(defun velprep-test-whole-range ()
+  (list :start (eglot--pos-to-lsp-position (point-min)) :end (eglot--pos-to-lsp-position (point-max))))
+
+(defun velprep-test-inlay-hints ()
+  "The inlay hints of the whole buffer, each as (LINE COLUMN LABEL)."
+  (mapcar (lambda (hint)
+            (let ((position (plist-get hint :position)))
+              (list (plist-get position :line) (plist-get position :character) (plist-get hint :label))))
+          (velprep-test-request :textDocument/inlayHint
+                                (list :textDocument (eglot--TextDocumentIdentifier)
+                                      :range (velprep-test-whole-range)))))
+
+(defun velprep-test-warnings ()
+  "The texts of the warnings that Flymake shows."
+  (mapcar #'flymake-diagnostic-text
+          (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-warning)) (flymake-diagnostics))))
+
+;; The semantic tokens: the server's five numbers per token, each made a text
+;; "LINE:COLUMN WORD TYPE MODIFIER..." with the legend the server gave eglot.
+(defun velprep-test-token-texts (data)
+  (let* ((legend (plist-get (plist-get (eglot--capabilities (eglot--current-server-or-lose))
+                                       :semanticTokensProvider)
+                            :legend))
+         (types (plist-get legend :tokenTypes))
+         (modifiers (plist-get legend :tokenModifiers))
+         (line 0) (column 0) (texts nil))
+    (cl-loop for i from 0 below (length data) by 5
+             do (let ((line-step (aref data i)) (start (aref data (+ i 1))) (length (aref data (+ i 2))))
+                  (setq column (if (= line-step 0) (+ column start) start)
+                        line (+ line line-step))
+                  (push (string-join
+                         (append (list (format "%d:%d" line column)
+                                       (save-excursion
+                                         (velprep-test-goto line column)
+                                         (buffer-substring-no-properties (point) (+ (point) length)))
+                                       (aref types (aref data (+ i 3))))
+                                 (cl-loop for bit from 0 below (length modifiers)
+                                          when (/= 0 (logand (aref data (+ i 4)) (ash 1 bit)))
+                                          collect (aref modifiers bit)))
+                         " ")
+                        texts)))
+    (nreverse texts)))
+
+(defun velprep-test-semantic-tokens ()
+  "The full semantic tokens of the buffer: (RESULT-ID . DATA)."
+  (let ((answer (velprep-test-request :textDocument/semanticTokens/full
+                                      (list :textDocument (eglot--TextDocumentIdentifier)))))
+    (cons (plist-get answer :resultId) (plist-get answer :data))))
+
+(defun velprep-test-apply-token-edits (data edits)
+  "DATA with the semantic token EDITS of a delta answer applied."
+  (let ((out (append data nil)))
+    (cl-loop for edit in (sort (append edits nil) (lambda (a b) (> (plist-get a :start) (plist-get b :start))))
+             do (let ((start (plist-get edit :start)))
+                  (setq out (append (cl-subseq out 0 start)
+                                    (append (plist-get edit :data) nil)
+                                    (nthcdr (+ start (plist-get edit :deleteCount)) out)))))
+    (vconcat out)))
+
 ;; The guide's set-up for Emacs, as the guide shows it.
 (defconst velprep-test-guide
   (expand-file-name "../../../docs/editors.md" (file-name-directory (or load-file-name buffer-file-name))))
@@ -93,7 +160,7 @@ the buffer."
   (setq eglot-sync-connect t
         eglot-autoreconnect nil
         flymake-no-changes-timeout 0.1)
-  ;; Statements: START 100, GOSUB 110, GOTO 120, SHOW 130, RETURN 140.
+  ;; Statements: START 100, GOSUB 110, GOTO 120, SHOW 130, RETURN 140, IF 150.
   (let ((path (expand-file-name "prog.bas" (make-temp-file "velprep-eglot" t))))
     (with-temp-file path
       (insert "START: PRINT \"HI\"\n"
@@ -101,7 +168,8 @@ the buffer."
               "  GOTO NOWHERE\n"
               "SHOW:\n"
               "  PRINT X\n"
-              "  RETURN\n"))
+              "  RETURN\n"
+              "  IF X THEN START\n"))
     (find-file path)
     (switch-to-buffer (current-buffer))
     (velprep-test-check "the file opens in the guide's mode" (eq major-mode 'velbasic-mode) major-mode)
@@ -118,16 +186,16 @@ the buffer."
     (unless (eglot-managed-p) (error "eglot does not manage the buffer"))
 
     ;; The missing label, on the third line, with velprep's own message; START, which
-    ;; nothing refers to, as a warning.
+    ;; nothing refers to, and START after THEN, which is not replaced, as warnings.
     (flymake-start)
     (velprep-test-wait (lambda () (flymake-diagnostics)))
     (let* ((all (flymake-diagnostics))
            (errors (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-error)) all))
            (warnings (cl-remove-if-not (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-warning)) all)))
       (velprep-test-check "one error arrives" (= (length errors) 1) (mapcar #'flymake-diagnostic-text all))
-      (velprep-test-check "the unused label START is a warning on the first line"
-                          (and (= (length warnings) 1)
-                               (equal (car (velprep-test-place (flymake-diagnostic-beg (car warnings)))) 0))
+      (velprep-test-check "the unused label START and the target after THEN are warnings on their lines"
+                          (equal (mapcar (lambda (d) (velprep-test-place (flymake-diagnostic-beg d))) warnings)
+                                 '((0 0) (6 12)))
                           (mapcar #'flymake-diagnostic-text warnings))
       (when errors
         (let ((missing (car errors)))
@@ -166,6 +234,42 @@ the buffer."
     (let ((text (velprep-test-hover)))
       (velprep-test-check "hover shows the line number" (string-match-p "line 130" text) text))
 
+    ;; The semantic tokens, which eglot 1.9 does not ask for: the labels as velprep reads
+    ;; them (a definition, a reference it replaces, a reference it reports as missing;
+    ;; not START after THEN, which it leaves alone), the keywords and the string.
+    (let ((texts (velprep-test-token-texts (cdr (velprep-test-semantic-tokens)))))
+      (velprep-test-check "the semantic tokens are what velprep reads"
+                          (equal texts '("0:0 START label declaration" "0:7 PRINT keyword" "0:13 \"HI\" string"
+                                         "1:2 GOSUB keyword" "1:8 SHOW label" "2:2 GOTO keyword" "2:7 NOWHERE label"
+                                         "3:0 SHOW label declaration" "4:2 PRINT keyword" "5:2 RETURN keyword"
+                                         "6:2 IF keyword" "6:7 THEN keyword"))
+                          texts))
+
+    ;; The inlay hints: the line number in front of every statement, and the target's
+    ;; number behind the reference that velprep replaces.
+    (let ((hints (velprep-test-inlay-hints)))
+      (velprep-test-check "the inlay hints show each statement's number and the number of the GOSUB's target"
+                          (equal hints '((0 7 "100") (1 2 "110") (1 12 "→ 130") (2 2 "120")
+                                         (4 2 "130") (5 2 "140") (6 2 "150")))
+                          hints))
+
+    ;; The quick fix of the target after THEN, through eglot's own command: with one
+    ;; quick fix at the warning, eglot applies it without asking.
+    (let ((unreplaced (cl-find-if (lambda (d) (string-match-p "after THEN" (flymake-diagnostic-text d)))
+                                  (flymake-diagnostics))))
+      (velprep-test-check "the target after THEN has its warning" unreplaced)
+      (when unreplaced
+        (eglot-code-actions (flymake-diagnostic-beg unreplaced) (flymake-diagnostic-end unreplaced) "quickfix" t)
+        (let ((lines (velprep-test-lines)))
+          (velprep-test-check "the quick fix writes XX in front of the target" (equal (nth 6 lines) "  IF X THEN XX START")
+                              lines))
+        (eglot--signal-textDocument/didChange)
+        (velprep-test-check "the fixed program has no warning left"
+                            (velprep-test-wait (lambda () (null (velprep-test-warnings))))
+                            (velprep-test-warnings))
+        (let ((hints (velprep-test-inlay-hints)))
+          (velprep-test-check "the fixed target shows the number it gets" (member '(6 20 "→ 100") hints) hints))))
+
     ;; Complete a label after GOTO on a new line at the end.
     (goto-char (point-max))
     (insert "  GOTO S")
@@ -180,7 +284,33 @@ the buffer."
 
     ;; Rename SHOW from its definition; eglot applies the edit to the buffer.
     (velprep-test-goto 3 1)
-    (eglot-rename "Display")
+    (let ((before (velprep-test-semantic-tokens)))
+      (eglot-rename "Display")
+      (eglot--signal-textDocument/didChange)
+      ;; The tokens of the renamed text as a delta against those before, and in full.
+      (let* ((delta (velprep-test-request :textDocument/semanticTokens/full/delta
+                                          (list :textDocument (eglot--TextDocumentIdentifier)
+                                                :previousResultId (car before))))
+             (full (velprep-test-semantic-tokens)))
+        (velprep-test-check "the semantic token delta after the rename gives the full tokens"
+                            (equal (velprep-test-apply-token-edits (cdr before) (plist-get delta :edits)) (cdr full))
+                            (list delta full))
+        (velprep-test-check "the renamed label has its tokens"
+                            (let ((texts (velprep-test-token-texts (cdr full))))
+                              (and (member "1:8 Display label" texts) (member "3:0 Display label declaration" texts)))
+                            (velprep-test-token-texts (cdr full)))
+        (velprep-test-check "the marker of the quick fix and its target have their tokens"
+                            (let ((texts (velprep-test-token-texts (cdr full))))
+                              (and (member "6:12 XX macro" texts) (member "6:15 START label" texts)))
+                            (velprep-test-token-texts (cdr full))))
+      (let ((refusal (condition-case failure
+                         (progn (velprep-test-request :textDocument/semanticTokens/full/delta
+                                                      (list :textDocument (eglot--TextDocumentIdentifier)
+                                                            :previousResultId "no such result"))
+                                nil)
+                       (jsonrpc-error (alist-get 'jsonrpc-error-code (cddr failure))))))
+        (velprep-test-check "a delta against an unknown result is refused as an invalid request" (eql refusal -32602)
+                            refusal)))
     (let ((lines (velprep-test-lines)))
       (velprep-test-check "the buffer has both places renamed"
                           (and (equal (nth 1 lines) "  GOSUB Display") (equal (nth 3 lines) "Display:"))
@@ -200,7 +330,13 @@ the buffer."
     (eglot--signal-textDocument/didChange)
     (velprep-test-goto 1 10)
     (let ((text (velprep-test-hover)))
-      (velprep-test-check "the server has the renamed text" (string-match-p "Display: line 130" text) text))))
+      (velprep-test-check "the server has the renamed text" (string-match-p "Display: line 130" text) text))
+
+    ;; The inlay hints turned off in the settings that eglot answers the server with.
+    (setq-default eglot-workspace-configuration '(:velprep (:options ["-N100" "-I10"] :inlayHints :json-false)))
+    (eglot-signal-didChangeConfiguration (eglot--current-server-or-lose))
+    (let ((hints (velprep-test-inlay-hints)))
+      (velprep-test-check "the setting inlayHints false turns the hints off" (seq-empty-p hints) hints))))
 
 (let ((server (getenv "VELPREP_LSP")))
   (unless (and server (file-executable-p server))

@@ -1,0 +1,81 @@
+#include "document_sources.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "files.h"
+
+namespace velprep::lsp {
+namespace {
+
+std::string Quote(std::string_view name) {
+  std::string quoted;
+  quoted.append(1, '"').append(name).append(1, '"');
+  return quoted;
+}
+
+}  // namespace
+
+DocumentSources::DocumentSources(OpenText openText, std::vector<std::string> includeDirs)
+    : openText_(std::move(openText)), includeDirs_(std::move(includeDirs)) {}
+
+std::string DocumentSources::Plain(std::string_view path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+  if (error) absolute = std::filesystem::path(path);
+  return absolute.lexically_normal().string();
+}
+
+std::string DocumentSources::IdentityOf(std::string_view path) { return Plain(path); }
+
+IncludedSource DocumentSources::Read(std::string_view name, std::string_view includingPath) {
+  IncludedSource answer;
+  // An absolute name is looked for where it says; a relative one in the folder of the
+  // file that includes it (when it names a file), then in each include folder.
+  std::vector<std::string> folders;
+  if (!name.empty() && name[0] == '/') {
+    folders.emplace_back("/");
+  } else {
+    if (!includingPath.empty()) folders.push_back(std::filesystem::path(includingPath).parent_path().string());
+    for (const std::string& dir : includeDirs_) folders.push_back(dir.empty() ? "." : dir);
+  }
+  std::string tried;
+  for (const std::string& folder : folders) {
+    const std::string path = Plain((std::filesystem::path(folder) / std::filesystem::path(name)).string());
+    answer.path = path;
+    answer.identity = path;
+    if (const std::string* open = openText_(path)) {
+      answer.outcome = IncludedSource::Outcome::kRead;
+      answer.bytes = *open;
+      return answer;
+    }
+    WholeFile file = ReadWholeFile(path);
+    switch (file.outcome) {
+      case WholeFile::Outcome::kMissing:
+        tried.append(tried.empty() ? "" : ", ").append(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+        continue;
+      case WholeFile::Outcome::kFolder: answer.problem = Quote(name) + ": " + path + " is a folder"; return answer;
+      case WholeFile::Outcome::kNotRegular:
+        answer.problem = Quote(name) + ": " + path + " is not a regular file";
+        return answer;
+      case WholeFile::Outcome::kNotOpened:
+        answer.problem = Quote(name) + ": " + path + " cannot be opened: " + std::strerror(file.error);
+        return answer;
+      case WholeFile::Outcome::kReadFault:
+        answer.outcome = IncludedSource::Outcome::kReadFault;
+        answer.problem = Quote(name) + ": " + path + " could not be read: " + std::strerror(file.error);
+        return answer;
+      case WholeFile::Outcome::kRead:
+        answer.outcome = IncludedSource::Outcome::kRead;
+        answer.bytes = std::move(file.bytes);
+        return answer;
+    }
+  }
+  answer.path.clear();
+  answer.identity.clear();
+  answer.problem = Quote(name) + " not found; looked in " + (tried.empty() ? std::string("no folder") : tried);
+  return answer;
+}
+
+}  // namespace velprep::lsp
