@@ -265,6 +265,29 @@ BENCHMARK(BM_SemanticTokens)->Apply(EditorCases);
 void BM_CodeActions(benchmark::State& state) { EditorRequest(state, "textDocument/codeAction"); }
 BENCHMARK(BM_CodeActions)->Apply(EditorCases);
 
+// The same on about 10 MB: the program repeated past every limit.
+void BM_EditorRequestsOfTenMegabytes(benchmark::State& state) {
+  static const char* const kMethods[] = {"textDocument/inlayHint", "textDocument/semanticTokens/full",
+                                         "textDocument/codeAction"};
+  std::string text;
+  const std::string block = ProgramOf(100);
+  while (text.size() < (std::size_t{10} << 20)) text += block;
+  Session session(text);
+  const Json whole = {
+      {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 1u << 30}, {"character", 0}}}}},
+      {"context", {{"diagnostics", Json::array()}}}};
+  // The first answer reads the places past the limits too, as the first hover does.
+  session.Request(kMethods[state.range(0)], whole);
+  for (auto _ : state) session.Request(kMethods[state.range(0)], whole);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EditorRequestsOfTenMegabytes)
+    ->ArgNames({"request"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ReadSmallMessages(benchmark::State& state) {
   std::string stream;
   for (int i = 0; i < 1000; ++i) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The language server in a real client: Neovim's built-in LSP client, run headless from a
-# Lua script against the built velprep-lsp. Installs neovim and nlohmann-json3-dev when
-# missing; fails when a check fails or when the script did not run to its end.
+# The language server in a real client: Neovim's built-in LSP client, run headless from two
+# Lua scripts (a program of one file, and one of two files) against the built velprep-lsp.
+# Installs neovim and nlohmann-json3-dev when missing; fails when a check fails or when a
+# script did not run to its end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/install-missing.sh
@@ -23,5 +24,15 @@ VELPREP_LSP="$server" timeout 120 nvim --headless --clean -c "luafile tests/lsp/
 cat "$log"
 if [ "$status" -ne 0 ] || ! grep -qx "velprep-lsp neovim test: passed" "$log"; then
   echo "neovim: the test failed or did not run (status $status)"
+  exit 1
+fi
+
+# A program of two files: the included file's diagnostic, definition and rename across them.
+log="$build/neovim-includes.log"
+status=0
+VELPREP_LSP="$server" timeout 120 nvim --headless --clean -c "luafile tests/lsp/neovim/includes_test.lua" >"$log" 2>&1 || status=$?
+cat "$log"
+if [ "$status" -ne 0 ] || ! grep -qx "velprep-lsp neovim includes test: passed" "$log"; then
+  echo "neovim: the includes test failed or did not run (status $status)"
   exit 1
 fi

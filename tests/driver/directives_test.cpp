@@ -150,6 +150,10 @@ const Case kCases[] = {
      "**Error**  No Label!  Input File Line # 4\n",
      "main.bas:3:19: error: Label Not Found: NOWHERE\nmain.bas:3:30: error: Label Not Found: THERE\n"
      "main.bas:4:18: error: No Label after GOSUB\n", 1},
+    {"under -W an included file gives its lines and no empty line behind its last line feed",
+     {{"main.bas", "PRINT 0\n#include \"a.bas\"\n#include \"b.bas\"\n#include \"empty.bas\"\nPRINT 3\n"},
+      {"a.bas", "PRINT 1\n\n"}, {"b.bas", "PRINT 2"}, {"empty.bas", ""}},
+     {"--directives", "-W"}, "100 PRINT 0\r\n110 PRINT 1\r\n0 \r\n120 PRINT 2\r\n130 PRINT 3\r\n0 \r\n", "", 0},
     {"without directives a # line is a statement",
      {{"main.bas", "#include \"a.bas\"\n"}, {"a.bas", "PRINT 1\n"}}, {}, "100 #include \"a.bas\"\r\n", "", 0},
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +76,37 @@ TEST(Examples, OutputConsoleAndStatusMatchTheCommittedFiles) {
 // The committed outputs follow the output form: statement lines end with CR LF and start
 // with a number, diagnostic lines end with a line feed alone and start with an error mark,
 // and a statement line over 160 characters carries the line-length diagnostic.
+// The program of many files in examples/spacegame builds with its Makefile, to the
+// committed output; make builds it again when an included file changes, and only then.
+TEST(Examples, TheProgramOfManyFilesBuildsWithMake) {
+  if (!std::filesystem::exists("/usr/bin/make") && !std::filesystem::exists("/bin/make")) {
+    GTEST_SKIP() << "make is not installed";
+  }
+  TempDir dir;
+  const std::string example = kExamplesDir + "/spacegame";
+  for (const char* name : {"Makefile", "game.bas", "lib/screen.bas", "lib/sound.bas"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
+    std::filesystem::copy_file(example + "/" + name, dir.File(name));
+  }
+  const std::string make = std::string("make VELPREP=") + VELPREP_BINARY;
+  BinaryRun run = RunBinary("/bin/sh", {"-c", make + " 2>&1"}, dir.path());
+  ASSERT_EQ(0, run.exitStatus) << run.console;
+  EXPECT_EQ(ReadFileBytes(example + "/expected.out"), ReadFileBytes(dir.File("game.out")));
+  EXPECT_EQ("game.out: game.bas lib/screen.bas lib/sound.bas\n", ReadFileBytes(dir.File("game.d")));
+  // Nothing changed: nothing to do.
+  run = RunBinary("/bin/sh", {"-c", make + " -q game.out"}, dir.path());
+  EXPECT_EQ(0, run.exitStatus) << "game.out should be up to date";
+  // An included file changes, a second after the output was written: it is built again.
+  const auto written = std::filesystem::last_write_time(dir.File("game.out"));
+  WriteFileBytes(dir.File("lib/sound.bas"), "CHIME:  PRINT CHR$(7); CHR$(7);\n        RETURN\n");
+  std::filesystem::last_write_time(dir.File("lib/sound.bas"), written + std::chrono::seconds(1));
+  run = RunBinary("/bin/sh", {"-c", make + " -q game.out"}, dir.path());
+  EXPECT_EQ(1, run.exitStatus) << "a changed included file must make game.out out of date";
+  run = RunBinary("/bin/sh", {"-c", make + " 2>&1"}, dir.path());
+  ASSERT_EQ(0, run.exitStatus) << run.console;
+  EXPECT_NE(std::string::npos, ReadFileBytes(dir.File("game.out")).find("PRINT CHR$(7); CHR$(7);"));
+}
+
 TEST(Examples, CommittedOutputsHaveTheOutputLineForm) {
   for (const Example& e : kExamples) {
     const std::string bytes = ReadFileBytes(kExamplesDir + "/" + e.name + ".out");
@@ -301,8 +333,8 @@ TEST(GuideExamples, EveryExampleWithOptionsShowsItsCommand) {
 // output (and on standard error too, one after the other, for a command that ends with
 // "2>&1"). The commands of one block run one after the other in one folder that holds
 // the programs of examples/, so they can name hello.bas, and every file shown earlier on
-// the page in a block marked `input NAME`; a command is velprep, velprep-unscramble or
-// velprep-import with its arguments, separated by blanks. A block marked `file NAME`
+// the page in a block marked `input NAME`; a command is velprep, velprep-unscramble,
+// velprep-import or velprep-where with its arguments, separated by blanks. A block marked `file NAME`
 // after a session shows what NAME holds once its commands ran (its lines, whatever their
 // line ends, and the last one's line end left out).
 
@@ -395,8 +427,11 @@ TEST(GuideExamples, EveryShownCommandPrintsWhatTheGuideShows) {
           run = RunBinary(VELPREP_UNSCRAMBLE_BINARY, command.args, dir.path());
         } else if (command.program == "velprep-import") {
           run = RunBinary(VELPREP_IMPORT_BINARY, command.args, dir.path());
+        } else if (command.program == "velprep-where") {
+          run = RunBinary(VELPREP_WHERE_BINARY, command.args, dir.path());
         } else {
-          ADD_FAILURE() << command.where << ": only velprep, velprep-unscramble and velprep-import can be shown, not '"
+          ADD_FAILURE() << command.where
+                        << ": only velprep, velprep-unscramble, velprep-import and velprep-where can be shown, not '"
                         << command.program << "'";
           continue;
         }

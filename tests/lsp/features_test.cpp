@@ -13,6 +13,7 @@
 
 #include "conversation.h"
 #include "feature_table.h"
+#include "features/semantic_tokens.h"
 #include "protocol/file_uri.h"
 #include "protocol/text_document.h"
 
@@ -1015,6 +1016,22 @@ TEST(Features, SemanticTokenDeltasAgainstTheLastResult) {
   EXPECT_EQ(c.Request("textDocument/semanticTokens/full/delta", delta)["error"]["code"], kInvalidParams);
   // The server goes on.
   EXPECT_EQ(c.Result("textDocument/semanticTokens/full", document)["data"], full["data"]);
+}
+
+// A document of more parts than the server colours gets the parts of its first lines.
+TEST(Features, SemanticTokensOfTheFirstLinesOfAHugeDocument) {
+  Conversation c;
+  c.Initialize();
+  std::string text;
+  for (std::size_t i = 0; i < kMaxColouredSpans; ++i) text += "PRINT 1\n";
+  c.Open(text);
+  const Json data =
+      c.Result("textDocument/semanticTokens/full", {{"textDocument", {{"uri", "file:///prog.bas"}}}})["data"];
+  ASSERT_EQ(data.size(), 5 * kMaxColouredSpans);
+  std::uint64_t line = 0;
+  for (std::size_t i = 0; i < data.size(); i += 5) line += data[i].get<std::uint64_t>();
+  // Two parts a line: the first half of the lines.
+  EXPECT_EQ(line, kMaxColouredSpans / 2 - 1);
 }
 
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {

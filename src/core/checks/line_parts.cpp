@@ -39,7 +39,8 @@ std::vector<LinePart> LineParts(std::string_view line) {
     } else if (IsLabelChar(c)) {
       const std::size_t wordEnd = LabelRunEnd(line, pos);
       const std::string_view word = line.substr(pos, wordEnd - pos);
-      if (IsBasicKeyword(word)) {
+      // No keyword is longer than RANDOMIZE.
+      if (word.size() <= 9 && IsBasicKeyword(word)) {
         const bool dollar = wordEnd < end && line[wordEnd] == '$';
         parts.push_back({LinePartKind::kKeyword, pos, wordEnd + (dollar ? 1 : 0)});
         if (TextEquals(word, "IF")) afterIf = true;

@@ -161,14 +161,26 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
   const auto wordGoesOn = [&](std::size_t i) { return i < size && (IsLetter(line[i]) || line[i] == '_'); };
   unsigned found = 0;
   bool keyword = false;  // GOTO, GOSUB or XX (or a GO) stands in the line
-  bool quote = false;
   bool comma = false;
+  // Whether an odd number of double quotes stands in front: a reference there is inside
+  // a string. A label that begins with a digit runs to white space and may take quotes
+  // out of the statement; in a line that begins with one, any quote counts.
+  bool inString = false;
+  bool quotedLabel = false;
+  if (const std::size_t first = line.find_first_not_of(' '); first != std::string_view::npos && IsDigit(line[first])) {
+    for (std::size_t i = first; i < size && !IsWhiteSpace(line[i]) && !quotedLabel; ++i) quotedLabel = line[i] == '"';
+  }
+  bool quote = false;
+  const auto sawKeyword = [&] {
+    keyword = true;
+    if (inString) found |= kMayHoldMisplaced;
+  };
   // The byte at `i`, which kFindingStarts names.
   const auto look = [&](std::size_t i) {
     switch (small(i)) {
       case 'g':
         if (small(i + 1) != 'o') break;
-        keyword = true;
+        sawKeyword();
         if (i > 0 && labelCharAt(i - 1)) found |= kMayHoldMisplaced;
         if (small(i + 2) == 't' && small(i + 3) == 'o') {
           if (wordGoesOn(i + 4)) found |= kMayHoldMisplaced;
@@ -180,7 +192,7 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
         break;
       case 'x':
         if (small(i + 1) != 'x') break;
-        keyword = true;
+        sawKeyword();
         if ((i > 0 && labelCharAt(i - 1)) || (i + 2 < size && !IsWhiteSpace(line[i + 2]))) found |= kMayHoldMisplaced;
         break;
       case 't':
@@ -197,7 +209,10 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
         }
         break;
       case ',': comma = true; break;
-      case '"': quote = true; break;
+      case '"':
+        quote = true;
+        inString = !inString;
+        break;
       default: break;
     }
   };
@@ -223,7 +238,7 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
     for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(starts)); mask != 0; mask &= mask - 1) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (at > 0 && at + 6 < size && PlainReferenceAt(line.data() + at - 1)) {
-        keyword = true;
+        sawKeyword();
       } else if (kFindingStarts[static_cast<unsigned char>(line[at])]) {
         look(at);
       }
@@ -233,7 +248,7 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
   for (; i < size && found != kBoth; ++i) {
     if (kFindingStarts[static_cast<unsigned char>(line[i])]) look(i);
   }
-  if (keyword && quote) found |= kMayHoldMisplaced;
+  if (keyword && quote && quotedLabel) found |= kMayHoldMisplaced;
   if (keyword && comma) found |= kMayHoldTarget;
   return found;
 }
@@ -405,7 +420,8 @@ SourceLocation SourcePlaces::Locate(const VelBasicLine& statement, std::size_t r
   const std::uint64_t line = statement.inputLineNumber;
   const std::uint32_t file = statement.file;
   const std::string_view input = Line(line, file);
-  if (!on_ || line == 0 || AddedIndex(file, line) == 0) return {file, line, 0};
+  const std::uint64_t added = AddedIndex(file, line);
+  if (!on_ || line == 0 || added == 0 || added > LineCount()) return {file, line, 0};
   if (!defined_.empty()) {
     const auto defined = defined_.find(&statement);
     if (defined != defined_.end()) {

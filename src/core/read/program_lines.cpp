@@ -148,7 +148,12 @@ bool ProgramLines::Next(std::string& line) {
       failed_ = true;
       return false;
     }
-    if (frame.text->AtEnd()) frame.done = true;
+    if (frame.text->AtEnd()) {
+      frame.done = true;
+      // The read behind an included file's last line feed finds no line: the file's lines
+      // end there, and no empty line of the reader's stands between it and the next line.
+      if (line.empty() && frames_.size() > 1) continue;
+    }
     ++frame.line;
     file_ = frame.file;
     line_ = frame.line;

@@ -58,6 +58,18 @@ TextSearcher::TextSearcher(std::string_view what) : what_(what) {
   };
   fold(what.front(), firstMask_, firstValue_);
   fold(what.back(), lastMask_, lastValue_);
+  if (what.size() <= sizeof(std::uint64_t)) {
+    unsigned char masks[8] = {};
+    unsigned char values[8] = {};
+    unsigned char bytes[8] = {};
+    for (std::size_t i = 0; i < what.size(); ++i) {
+      fold(what[i], masks[i], values[i]);
+      bytes[i] = 0xFF;
+    }
+    std::memcpy(&wordMask_, masks, sizeof masks);
+    std::memcpy(&wordValue_, values, sizeof values);
+    std::memcpy(&wordBytes_, bytes, sizeof bytes);
+  }
 }
 
 std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
@@ -74,6 +86,16 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
   auto candidate = [&](std::size_t i) -> unsigned char {
     return ((bytes[i] | firstMask) == firstValue) & ((bytes[i + tail] | lastMask) == lastValue);
   };
+  // A short `what` with eight bytes of text from the candidate on is compared as one word.
+  const bool byWord = wordBytes_ != 0;
+  const auto matches = [&](std::size_t at) {
+    if (byWord && at + sizeof(std::uint64_t) <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at, sizeof word);
+      return ((word | wordMask_) & wordBytes_) == wordValue_;
+    }
+    return EqualsIgnoringCase(text.substr(at, what_.size()), what_);
+  };
   std::size_t i = from;
 #if defined(__SSE2__)
   // Sixteen places at a time; the mask of candidates is walked lowest place first.
@@ -88,7 +110,7 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
                                        _mm_cmpeq_epi8(_mm_or_si128(lasts, lastMasks), lastValues));
     for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (EqualsIgnoringCase(text.substr(at, what_.size()), what_)) return at;
+      if (matches(at)) return at;
     }
   }
 #endif
@@ -102,7 +124,7 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
     }
     const std::size_t blockEnd = std::min(i + kBlock, stop);
     for (; i < blockEnd; ++i) {
-      if (candidate(i) && EqualsIgnoringCase(text.substr(i, what_.size()), what_)) return i;
+      if (candidate(i) && matches(i)) return i;
     }
     if (i >= stop) return std::string_view::npos;
   }

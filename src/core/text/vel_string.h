@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,11 @@ class TextSearcher {
   unsigned char firstValue_ = 0;
   unsigned char lastMask_ = 0;
   unsigned char lastValue_ = 0;
+  // The same for all of `what` when it is eight bytes or fewer, as one word of its bytes
+  // in memory order: a candidate is then compared in one step.
+  std::uint64_t wordMask_ = 0;
+  std::uint64_t wordValue_ = 0;
+  std::uint64_t wordBytes_ = 0;  // ones where `what` has a byte
 };
 // The hash of the text's upper-case form: texts that compare equal hash alike.
 std::size_t TextHash(std::string_view text);

@@ -152,7 +152,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     const bool insideString = quoted && quotes.OddBefore(found);
     // Written over or not, the byte in front of the keyword is a label character when
     // the one read there was.
-    const bool insideWord = events && found > 0 && IsLabelChar(text[found - 1]);
+    const bool insideWord = everyReplacement && found > 0 && IsLabelChar(text[found - 1]);
     // A reference that is refused: the label read (none for NoLabel) and where it stands.
     const auto refuse = [&](DiagnosticKind refused, std::string_view label, std::size_t labelColumn) {
       Diagnostic diagnostic(refused);

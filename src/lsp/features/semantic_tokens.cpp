@@ -25,7 +25,8 @@ bool ByPlace(const ColouredSpan& a, const ColouredSpan& b) {
 
 }  // namespace
 
-std::vector<ColouredSpan> ColouredSpans(const Analysis& analysis, std::string_view text, std::uint32_t file) {
+std::vector<ColouredSpan> ColouredSpans(const Analysis& analysis, std::string_view text, std::uint32_t file,
+                                        std::size_t limit) {
   // What the run found: it knows which words are labels.
   std::vector<ColouredSpan> found;
   const auto add = [&](const SourceSpan& at, TokenType type, bool declaration) {
@@ -54,7 +55,7 @@ std::vector<ColouredSpan> ColouredSpans(const Analysis& analysis, std::string_vi
   const InputPlaces& places = analysis.PlacesOf(file);
   const std::string_view fileText = analysis.TextOf(text, file);
   auto next = runSpans.begin();
-  for (std::uint64_t line = 1; line <= places.LineCount(); ++line) {
+  for (std::uint64_t line = 1; line <= places.LineCount() && spans.size() < limit; ++line) {
     const auto lineEnd = std::find_if(next, runSpans.end(), [&](const ColouredSpan& s) { return s.at.line > line; });
     const std::vector<LinePart> parts = LineParts(places.LineAsRead(fileText, line));
     auto run = next;
@@ -75,6 +76,7 @@ std::vector<ColouredSpan> ColouredSpans(const Analysis& analysis, std::string_vi
     next = lineEnd;
   }
   std::stable_sort(spans.begin(), spans.end(), ByPlace);
+  if (spans.size() > limit) spans.resize(limit);
   return spans;
 }
 

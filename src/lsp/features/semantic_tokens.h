@@ -4,6 +4,7 @@
 // velprep's reader cuts it. The places are input places, in text order, none overlapping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,16 @@ struct ColouredSpan {
   bool declaration = false;
 };
 
-// The coloured spans of source `file` of the run over `text`. Give it the analysis with
-// the places past the limits, so that labels the run did not read are labels too.
-std::vector<ColouredSpan> ColouredSpans(const Analysis& analysis, std::string_view text, std::uint32_t file);
+// The most spans coloured in one document: those of its first lines, as many as hold
+// this many. A program of many megabytes has millions of parts, whose answer would keep
+// the server busy for seconds and the client longer; a program of 600 statements has a
+// few thousand.
+inline constexpr std::size_t kMaxColouredSpans = 100000;
+
+// The coloured spans of source `file` of the run over `text`, at most `limit` of them.
+// Give it the analysis with the places past the limits, so that labels the run did not
+// read are labels too.
+std::vector<ColouredSpan> ColouredSpans(const Analysis& analysis, std::string_view text, std::uint32_t file,
+                                        std::size_t limit = kMaxColouredSpans);
 
 }  // namespace velprep::lsp

@@ -219,9 +219,10 @@ TEST(WarningCheck, KeepingOnlyTheLinesThatMayWarnMissesNoWarning) {
       "REM GOTO A", "PRINT 1 REM GOSUB B", "ON K GOTO A, B", "ON K GOSUB A,XX B", "ON K GO TO A, B",
       "IF K THEN A", "IF K THEN XX A", "IF K THEN PRINT ELSE B", "RESTORE A", "RUN B", "RESUME LOOP", "RESUME 0",
       "THENXX A", "DATA GOTO A", "PRINT A,B: GOTO A", "PRINT \xC3\xA9: GOTO A", "GOTO", "XX", "GOTO NOPE",
-      "XX NOPE", "PRINT 1", "A = B + 1", "GOTO 100", "IF K THEN 20",
+      "XX NOPE", "PRINT 1", "A = B + 1", "GOTO 100", "IF K THEN 20", "PRINT \"A\" GOTO \"B\" GOTO A",
+      "PRINT \"\" : XX B", "PRINT \"Q\"\"GOSUB B\"",
   };
-  const std::vector<std::string> labels = {"", "", "A: ", "B:", "LOOP:\t", "20 ", "  A: "};
+  const std::vector<std::string> labels = {"", "", "A: ", "B:", "LOOP:\t", "20 ", "  A: ", "3\"0 ", "4\" "};
   // clang-format on
   std::mt19937 random(20261231);
   const auto any = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
