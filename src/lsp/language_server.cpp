@@ -675,13 +675,17 @@ Json LanguageServer::FoldingRanges(const Json& params) {
   const ProgramPlace place = PlaceOfRequest(params);
   OpenDocument& program = *place.program;
   const TextDocument& text = TextOf(program, place.file);
+  const Analysis& analysis = AnalysisOf(program);
   Json ranges = Json::array();
-  for (const Fold& fold : Folds(AnalysisOf(program), program.text.text(), place.file)) {
-    const Range range = text.RangeOf(fold.span.begin, fold.span.end);
-    // A fold that the client's lines put on one line folds nothing.
-    if (range.end.line <= range.start.line) continue;
-    ranges.push_back({{"startLine", range.start.line}, {"endLine", range.end.line}, {"kind", "region"}});
-  }
+  // A fold that the client's lines put on one line folds nothing.
+  const auto add = [&](std::size_t begin, std::size_t end) {
+    const std::uint64_t first = text.PositionAt(begin).line, last = text.PositionAt(end).line;
+    if (last > first) ranges.push_back({{"startLine", first}, {"endLine", last}, {"kind", "region"}});
+  };
+  // Each #ifdef or #ifndef folds through its #endif, each subroutine through its RETURN.
+  for (const TextSpan& block : ConditionalBlocks(analysis, program.text.text(), place.file))
+    add(block.begin, block.end);
+  for (const Fold& fold : Folds(analysis, program.text.text(), place.file)) add(fold.span.begin, fold.span.end);
   return ranges;
 }
 

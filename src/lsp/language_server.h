@@ -120,6 +120,7 @@ class LanguageServer {
   Json Rename(const Json& params);
   Json DocumentSymbols(const Json& params);
   Json DocumentLinks(const Json& params);
+  Json FoldingRanges(const Json& params);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
   Json InlayHints(const Json& params);
@@ -128,7 +129,6 @@ class LanguageServer {
   Json SemanticTokensDelta(const Json& params);
   // The tokens of a document as the protocol's numbers, five per token.
   std::vector<std::uint32_t> SemanticData(const ProgramPlace& place);
-  Json FoldingRanges(const Json& params);
 
   // The calls between subroutines, and the labels of every open document.
   Json PrepareCallHierarchy(const Json& params);

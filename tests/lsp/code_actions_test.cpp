@@ -184,5 +184,39 @@ TEST(CodeActions, VersionedEditsKindsAndBadRanges) {
   EXPECT_EQ(c.Result("textDocument/codeAction", CodeActionParams(RangeJson(1, 5, 5), Json::array())).size(), 1u);
 }
 
+// A file the program includes gets the hints, fixes and tokens of its places in the
+// program's run, each in its own positions.
+TEST(CodeActions, InAFileTheProgramIncludes) {
+  Conversation c;
+  c.Initialize(Json::object(), {{"options", "--directives"}});
+  const std::string lib = "file:///work/lib.bas";
+  const std::string program = "file:///work/main.bas";
+  const std::string libText = "SUB: PRINT 1\n  IF A THEN SUB\n  RETURN\n";
+  c.Open(libText, lib);
+  c.Open("PRINT 0\n#include \"lib.bas\"\nGOSUB SUB\n", program);
+  c.Diagnostics(program);
+  const Json whole = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 9}, {"character", 0}}}};
+  const auto hints = [&](const std::string& uri) {
+    std::vector<std::string> labels;
+    for (const Json& h : c.Result("textDocument/inlayHint", {{"textDocument", {{"uri", uri}}}, {"range", whole}})) {
+      labels.push_back(h["position"]["line"].dump() + ":" + h["position"]["character"].dump() + " " +
+                       h["label"].get<std::string>());
+    }
+    return labels;
+  };
+  EXPECT_EQ(hints(lib), (std::vector<std::string>{"0:5 110", "1:2 120", "2:2 130"}));
+  EXPECT_EQ(hints(program), (std::vector<std::string>{"0:0 100", "2:0 140", "2:9 \u2192 110"}));
+  const Json actions = c.Result("textDocument/codeAction", CodeActionParams(RangeJson(1, 12, 12), Json::array(), lib));
+  ASSERT_EQ(actions.size(), 1u) << actions.dump();
+  EXPECT_EQ(Applied(libText, actions[0]["edit"]["changes"][lib]), "SUB: PRINT 1\n  IF A THEN XX SUB\n  RETURN\n");
+  // SUB's definition leads the library's tokens; the program's lead with PRINT.
+  const Json tokens = c.Result("textDocument/semanticTokens/full", {{"textDocument", {{"uri", lib}}}})["data"];
+  ASSERT_GE(tokens.size(), 5u);
+  EXPECT_EQ(Json(std::vector<Json>(tokens.begin(), tokens.begin() + 5)), Json::array({0, 0, 3, 0, 1}));
+  const Json own = c.Result("textDocument/semanticTokens/full", {{"textDocument", {{"uri", program}}}})["data"];
+  ASSERT_GE(own.size(), 5u);
+  EXPECT_EQ(Json(std::vector<Json>(own.begin(), own.begin() + 5)), Json::array({0, 0, 5, 1, 0}));
+}
+
 }  // namespace
 }  // namespace velprep::lsp::testing

@@ -12,23 +12,23 @@
 namespace velprep::lsp::testing {
 
 enum class Ask {
-  kDiagnostics,       // every diagnostic's range; the text: "error: MESSAGE" lines
-  kDefinition,        // the definition's range; no text
-  kReferences,        // the references' ranges, without the definition
-  kReferencesAll,     // the same with the definition
-  kPrepareRename,     // the range; the text: the placeholder, or "refused: MESSAGE"
-  kRename,            // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
-  kHover,             // the range; the text: the hover's value
-  kCompletion,        // the range replaced; the text: the labels offered, blank-separated
-  kSymbols,           // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
-  kFolding,           // each fold from its first line's start to its last line's end; the text:
-                      // "FIRST-LAST KIND" of each
-  kCallItem,          // the item's selection range; the text: "NAME KIND DETAIL L:C-L:C" of its range
+  kDiagnostics,    // every diagnostic's range; the text: "error: MESSAGE" lines
+  kDefinition,     // the definition's range; no text
+  kReferences,     // the references' ranges, without the definition
+  kReferencesAll,  // the same with the definition
+  kPrepareRename,  // the range; the text: the placeholder, or "refused: MESSAGE"
+  kRename,         // no ranges; the text: the program renamed to NAMED, or "refused: MESSAGE"
+  kHover,          // the range; the text: the hover's value
+  kCompletion,     // the range replaced; the text: the labels offered, blank-separated
+  kSymbols,        // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
+  kLinks,          // the document links' ranges; the text: the file each leads to, one a line
+  kFolding,   // each folding range from the start of its first line to the start of its last; the text: "FIRST-LAST"
+              // lines
+  kCallItem,  // the item's selection range; the text: "NAME KIND DETAIL L:C-L:C" of its range
   kIncomingCalls,     // the ranges of the calls to the item at `|`; the text: "NAME DETAIL L:C-L:C" of
                       // each caller, with its range
   kOutgoingCalls,     // the ranges of the calls from the item at `|`; the text as for kIncomingCalls
   kWorkspaceSymbols,  // the ranges of the labels matching `query`; the text: "NAME" of each
-  kLinks,             // the document links' ranges; the text: the file each leads to, one a line
   kInlayHints,        // no ranges; the text: the program with each hint put in at its place as {LABEL}
   kCodeActions,       // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
   kSemanticTokens,

@@ -286,14 +286,6 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       }
       break;
     }
-    case Ask::kFolding:
-      for (const Json& f : c.Result("textDocument/foldingRange", {{"textDocument", {{"uri", asked.uri}}}})) {
-        const std::uint64_t first = f["startLine"], last = f["endLine"];
-        ranges[asked.uri].push_back({{"start", {{"line", first}, {"character", 0}}},
-                                     {"end", ToJson(document.PositionAt(document.LineEnd(last)))}});
-        text += std::to_string(first) + "-" + std::to_string(last) + " " + f["kind"].get<std::string>() + "\n";
-      }
-      break;
     case Ask::kCallItem:
     case Ask::kIncomingCalls:
     case Ask::kOutgoingCalls: {
@@ -335,6 +327,13 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
         ranges[asked.uri].push_back(s["selectionRange"]);
         text +=
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
+      }
+      break;
+    case Ask::kFolding:
+      for (const Json& fold : c.Result("textDocument/foldingRange", {{"textDocument", {{"uri", asked.uri}}}})) {
+        ranges[asked.uri].push_back({{"start", {{"line", fold["startLine"]}, {"character", 0}}},
+                                     {"end", {{"line", fold["endLine"]}, {"character", 0}}}});
+        text += fold["startLine"].dump() + "-" + fold["endLine"].dump() + "\n";
       }
       break;
     case Ask::kLinks:
@@ -542,20 +541,17 @@ const FeatureRow kRows[] = {
     {"no completion inside XXGOTO", Ask::kCompletion, "LOOP: PRINT 1\nXX|GOTO\n", ""},
 
     // Folding: a subroutine from its label to the RETURN that ends it.
-    {"a subroutine folds to its RETURN", Ask::kFolding, "START: PRINT 1\n  GOSUB SHOW\n  END\n[SHOW:\n  PRINT X\n  RETURN]\n",
-     "3-5 region\n"},
-    {"a RETURN behind IF ends no subroutine", Ask::kFolding,
-     "GOSUB S\nEND\n[S: IF X THEN RETURN\n  PRINT 1 : RETURN]\nPRINT 2\n", "2-3 region\n"},
-    {"a subroutine without a RETURN runs on into the next", Ask::kFolding,
-     "GOSUB S\nEND\n[S: PRINT 1\n  PRINT 2\nT: PRINT 3\n  RETURN]\n", "2-5 region\n"},
+    {"a subroutine folds to its RETURN", Ask::kFolding, "START: PRINT 1\n  GOSUB SHOW\n  END\n[SHOW:\n  PRINT X\n]  RETURN\n", "3-5\n"},
+    {"a RETURN behind IF ends no subroutine", Ask::kFolding, "GOSUB S\nEND\n[S: IF X THEN RETURN\n]  PRINT 1 : RETURN\nPRINT 2\n", "2-3\n"},
+    {"a subroutine without a RETURN runs on into the next", Ask::kFolding, "GOSUB S\nEND\n[S: PRINT 1\n  PRINT 2\nT: PRINT 3\n]  RETURN\n", "2-5\n"},
     {"no fold for a label no GOSUB names", Ask::kFolding, "GOTO S\nS: PRINT 1\n  RETURN\n", ""},
     {"no fold for a subroutine on one line", Ask::kFolding, "GOSUB S\nS: RETURN\n", ""},
     {"no fold without a RETURN", Ask::kFolding, "GOSUB S\nS: PRINT 1\n  PRINT 2\n", ""},
-    {"a RETURN in a remark kept by -R ends nothing", Ask::kFolding,
-     "GOSUB S\nEND\nS: PRINT 1 : REM RETURN\n  PRINT \"RETURN\"\n", "", "-R"},
-    {"a label alone on its line folds from its own line", Ask::kFolding, "GOSUB S\nEND\n[S:\n\n  RETURN]\n",
-     "2-4 region\n"},
-    {"folds in the client's lines", Ask::kFolding, "GOSUB S\r\nEND\r\n[S: PRINT 1\r\n  RETURN]\r\n", "2-3 region\n"},
+    {"a RETURN in a remark kept by -R ends nothing", Ask::kFolding, "GOSUB S\nEND\nS: PRINT 1 : REM RETURN\n  PRINT \"RETURN\"\n", "", "-R"},
+    {"a label alone on its line folds from its own line", Ask::kFolding, "GOSUB S\nEND\n[S:\n\n]  RETURN\n", "2-4\n"},
+    {"folds in the client's lines", Ask::kFolding, "GOSUB S\r\nEND\r\n[S: PRINT 1\r\n]  RETURN\r\n", "2-3\n"},
+    {"an #ifdef inside a subroutine folds as well", Ask::kFolding,
+     "GOSUB S\nEND\n[S: PRINT 1\n[#ifdef DEBUG\n  PRINT 2\n]#endif\n]RETURN\n", "3-5\n2-6\n", "--directives"},
     {"a lone CR joins the lines as velprep reads them", Ask::kFolding, "GOSUB S\nEND\nS: PRINT 1\r  RETURN\n", ""},
 
     // Call hierarchy: the item of a label, and the calls to it and from it. Statements:
@@ -708,6 +704,11 @@ const FeatureRow kRows[] = {
      {{"lib.bas", "CHIME: RETURN\n", false}, {"sub/more.bas", "PRINT 2\n"}}},
     {"document links in an included file", Ask::kLinks, "#include \"lib.bas\"\n", "more.bas\n", "--directives",
      "NAMED", "", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
+    {"an #ifdef folds through its #endif, nested ones too", Ask::kFolding,
+     "[#ifdef DEBUG\n  PRINT 1\n[  #ifndef QUIET\n  PRINT 2\n]  #ENDIF\n#else\nPRINT 3\n]#endif\nEND\n",
+     "2-4\n0-7\n", "--directives"},
+    {"folding in an included file that is open", Ask::kFolding, "#include \"lib.bas\"\n#ifdef X\n#endif\n",
+     "1-4\n", "--directives", "NAMED", "", {{"lib.bas", "|PRINT 1\n[#ifdef X\nPRINT 2\nPRINT 3\n]#endif\n"}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},

@@ -198,8 +198,6 @@ std::vector<Fold> Folds(const Analysis& analysis, std::string_view text, std::ui
   for (const Body& b : units.bodies()) {
     if (b.file == file && b.last > b.first) folds.push_back({LinesOf(analysis, text, file, b.first, b.last)});
   }
-  // The blocks of the conditional directives (#ifdef to #endif) are folds as well; they
-  // join here once the reader gives their places.
   return folds;
 }
 

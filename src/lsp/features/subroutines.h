@@ -52,7 +52,8 @@ std::vector<Calls> OutgoingCalls(const Analysis& analysis, std::string_view text
 struct Fold {
   TextSpan span;
 };
-// Every subroutine of source `file` from its label to the RETURN that ends it.
+// Every subroutine of source `file` from its label to the RETURN that ends it (the
+// blocks of #ifdef and #ifndef are navigation's ConditionalBlocks).
 std::vector<Fold> Folds(const Analysis& analysis, std::string_view text, std::uint32_t file);
 
 }  // namespace velprep::lsp
