@@ -59,6 +59,7 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
        nullptr,
        "/documentLinkProvider",
        {{"resolveProvider", false}}},
+      {"textDocument/foldingRange", request(&LanguageServer::FoldingRanges), nullptr, "/foldingRangeProvider", true},
       {"textDocument/completion",
        request(&LanguageServer::Completion),
        nullptr,
@@ -584,6 +585,18 @@ Json LanguageServer::DocumentLinks(const Json& params) {
     links.push_back({{"range", RangeOf(*place.program, link.name)}, {"target", UriOf(place, *link.file)}});
   }
   return links;
+}
+
+Json LanguageServer::FoldingRanges(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  const TextDocument& text = TextOf(*place.program, place.file);
+  Json ranges = Json::array();
+  // Each #ifdef or #ifndef folds through its #endif.
+  for (const TextSpan& block : ConditionalBlocks(AnalysisOf(*place.program), place.program->text.text(), place.file)) {
+    const std::uint64_t first = text.PositionAt(block.begin).line, last = text.PositionAt(block.end).line;
+    if (last > first) ranges.push_back({{"startLine", first}, {"endLine", last}, {"kind", "region"}});
+  }
+  return ranges;
 }
 
 Json LanguageServer::Hover(const Json& params) {

@@ -115,6 +115,7 @@ class LanguageServer {
   Json Rename(const Json& params);
   Json DocumentSymbols(const Json& params);
   Json DocumentLinks(const Json& params);
+  Json FoldingRanges(const Json& params);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
   Json InlayHints(const Json& params);

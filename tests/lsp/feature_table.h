@@ -22,8 +22,10 @@ enum class Ask {
   kCompletion,     // the range replaced; the text: the labels offered, blank-separated
   kSymbols,        // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
   kLinks,          // the document links' ranges; the text: the file each leads to, one a line
-  kInlayHints,     // no ranges; the text: the program with each hint put in at its place as {LABEL}
-  kCodeActions,    // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
+  kFolding,      // each folding range from the start of its first line to the start of its last; the text: "FIRST-LAST"
+                 // lines
+  kInlayHints,   // no ranges; the text: the program with each hint put in at its place as {LABEL}
+  kCodeActions,  // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
   kSemanticTokens,
   kSemanticTokensDelta,  // the same, as a delta applied to the tokens of the text `before`  // each token's range; the
                          // text: the tokens' types, blank-separated (a definition with *)

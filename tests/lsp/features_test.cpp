@@ -291,6 +291,13 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
       }
       break;
+    case Ask::kFolding:
+      for (const Json& fold : c.Result("textDocument/foldingRange", {{"textDocument", {{"uri", asked.uri}}}})) {
+        ranges[asked.uri].push_back({{"start", {{"line", fold["startLine"]}, {"character", 0}}},
+                                     {"end", {{"line", fold["endLine"]}, {"character", 0}}}});
+        text += fold["startLine"].dump() + "-" + fold["endLine"].dump() + "\n";
+      }
+      break;
     case Ask::kLinks:
       for (const Json& link : c.Result("textDocument/documentLink", {{"textDocument", {{"uri", asked.uri}}}})) {
         ranges[asked.uri].push_back(link["range"]);
@@ -594,6 +601,11 @@ const FeatureRow kRows[] = {
      {{"lib.bas", "CHIME: RETURN\n", false}, {"sub/more.bas", "PRINT 2\n"}}},
     {"document links in an included file", Ask::kLinks, "#include \"lib.bas\"\n", "more.bas\n", "--directives",
      "NAMED", "", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
+    {"an #ifdef folds through its #endif, nested ones too", Ask::kFolding,
+     "[#ifdef DEBUG\n  PRINT 1\n[  #ifndef QUIET\n  PRINT 2\n]  #ENDIF\n#else\nPRINT 3\n]#endif\nEND\n",
+     "2-4\n0-7\n", "--directives"},
+    {"folding in an included file that is open", Ask::kFolding, "#include \"lib.bas\"\n#ifdef X\n#endif\n",
+     "1-4\n", "--directives", "NAMED", "", {{"lib.bas", "|PRINT 1\n[#ifdef X\nPRINT 2\nPRINT 3\n]#endif\n"}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},

@@ -310,6 +310,7 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
         if (frame.guard == Frame::Guard::kInside && conditions_.size() == frame.conditionsBase + 1) {
           frame.guard = condition.sawElse ? Frame::Guard::kNone : Frame::Guard::kClosed;
         }
+        if (reporter_.WantsEvents()) reporter_.ConditionClosed({condition.at, at});
         conditions_.pop_back();
         return;
       }

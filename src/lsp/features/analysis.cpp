@@ -105,6 +105,10 @@ class Collector : public Reporter {
         {SpanOf(line.name), line.source == IncludeLine::kNotRead ? std::nullopt : std::optional(line.source)});
   }
 
+  void ConditionClosed(const ConditionalLines& lines) override {
+    analysis_.conditionals.push_back({lines.begin.line + shift_, lines.end.line + shift_, lines.begin.file});
+  }
+
   // Fills the statements from the document once both passes have run, and ties every
   // label to its statement.
   void Finish(const VelBasicDocument& document) {

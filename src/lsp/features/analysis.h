@@ -132,6 +132,13 @@ struct Analysis {
     std::optional<std::uint32_t> file;
   };
   std::vector<IncludeLink> includeLinks;
+  // Each #ifdef or #ifndef with its #endif: their input lines, in the file they stand in.
+  struct ConditionalBlock {
+    std::uint64_t begin;
+    std::uint64_t end;
+    std::uint32_t file;
+  };
+  std::vector<ConditionalBlock> conditionals;
   // Filled by AddPlacesPastTheLimits: labels defined where the run did not read, and
   // whether the references there are in `references` too.
   std::vector<LabelDefinition> unreadDefinitions;
