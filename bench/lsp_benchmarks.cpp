@@ -5,6 +5,7 @@
 // and the message reader on a stream of small messages.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +66,11 @@ class Session {
     Request(method, extra);
   }
   std::size_t bytes() const { return bytes_; }
+  // The work the program does when no message waits: diagnostics, then pieces of the
+  // places past the limits.
+  void Work() { server_.RunPendingWork(); }
+  bool WorkPending() const { return server_.HasPendingWork(); }
+  void Edited() { Edit(); }
 
  private:
   // Types one character on the third line, or takes it away again.
@@ -103,6 +109,70 @@ void BM_DiagnosticsOfTenMegabytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DiagnosticsOfTenMegabytes)->Unit(benchmark::kMillisecond);
+
+// About 10 MB: the program of 600 statements repeated, so that it passes every limit.
+std::string TenMegabytes() {
+  std::string text;
+  const std::string block = ProgramOf(100);
+  while (text.size() < (std::size_t{10} << 20)) text += block;
+  return text;
+}
+
+// A hover while the server works on a 10 MB document: right after an edit and its
+// diagnostics, before any piece of the places past the limits is read, on the line of
+// `state.range(0)` percent of the text (a reference to a label after GOSUB).
+void BM_HoverWhileTenMegabytesAreRead(benchmark::State& state) {
+  const std::string text = TenMegabytes();
+  const auto lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+  // The second line of a block of six: "    FOR J = 1 TO 10 : GOSUB Sn : NEXT J".
+  const std::int64_t line = (lines - 6) * state.range(0) / 100 / 6 * 6 + 1;
+  Session session(text);
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.Edited();
+    session.Work();
+    state.ResumeTiming();
+    session.Request("textDocument/hover", {{"position", {{"line", line}, {"character", 29}}}});
+  }
+}
+// A fixed count: the edit and the diagnostics in front of each hover take far longer
+// than the hover, and the timer is stopped for them.
+BENCHMARK(BM_HoverWhileTenMegabytesAreRead)
+    ->ArgName("percent")
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+// The longest a message waits while the server reads a 10 MB document's places past the
+// limits: one turn of the work between messages.
+void BM_OneTurnOfWorkOnTenMegabytes(benchmark::State& state) {
+  Session session(TenMegabytes());
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.Edited();
+    session.Work();  // the diagnostics
+    state.ResumeTiming();
+    session.Work();
+  }
+}
+BENCHMARK(BM_OneTurnOfWorkOnTenMegabytes)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// All of the places past the limits of a 10 MB document after an edit, turn after turn.
+void BM_EveryPlaceOfTenMegabytes(benchmark::State& state) {
+  Session session(TenMegabytes());
+  std::int64_t turns = 0;
+  for (auto _ : state) {
+    session.EditAndAnswer();
+    while (session.WorkPending()) {
+      session.Work();
+      ++turns;
+    }
+  }
+  state.counters["turns"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_EveryPlaceOfTenMegabytes)->Unit(benchmark::kMillisecond);
 
 void BM_DiagnosticsOfOneCrowdedLine(benchmark::State& state) {
   // One input line of about 1 MB: references found and not found, a statement each.

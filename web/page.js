@@ -32,6 +32,11 @@ const state = {
   latency: [],  // milliseconds from a change to its answer on the page, the latest last
   notice: "",  // what went wrong with a link, shown until the program is edited
   large: false,  // the program is too large to edit: the editor shows its front, read-only
+  // The other files of the program, which its #include lines may name: {path, text}.
+  files: [],
+  shown: -1,  // the file in the editor: -1 the program (the input), else an index into `files`
+  // While another file is shown: the program's bytes, text and whether it was read-only.
+  input: null,
 };
 
 // --- the worker ---------------------------------------------------------------------
@@ -55,7 +60,101 @@ function startWorker() {
 }
 
 function inputBytes() {
+  if (state.shown >= 0) return state.input.bytes;
   return state.bytes !== null ? state.bytes : encoder.encode(source.value);
+}
+
+// The name of the file in the editor, as the places of a run name it.
+function shownName() {
+  return state.shown >= 0 ? state.files[state.shown].path : state.inputName;
+}
+
+function placeIsShown(place) {
+  return (place.file || state.inputName) === shownName();
+}
+
+// --- the files of a program -----------------------------------------------------------
+
+// A file's path as an #include names it: folders and a name of letters, digits, dots,
+// dashes and underscores, taken from the page's folder.
+function validPath(path) {
+  return /^[A-Za-z0-9_.-]+(\/[A-Za-z0-9_.-]+)*$/.test(path) && path.length <= 128 &&
+    !path.split("/").some((part) => part === "." || part === "..");
+}
+
+function drawFiles() {
+  const bar = $("files");
+  bar.textContent = "";
+  const tab = (name, index) => {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.setAttribute("role", "tab");
+    button.className = "file-tab";
+    button.textContent = name;
+    button.dataset.file = String(index);
+    button.setAttribute("aria-selected", String(index === state.shown));
+    bar.appendChild(button);
+    if (index >= 0) {
+      const remove = document.createElement("button");
+      remove.type = "button";
+      remove.className = "file-remove";
+      remove.title = `Remove ${name} from the program`;
+      remove.textContent = "×";
+      remove.dataset.remove = String(index);
+      bar.appendChild(remove);
+    }
+  };
+  tab(state.inputName, -1);
+  state.files.forEach((file, index) => tab(file.path, index));
+  const add = document.createElement("button");
+  add.type = "button";
+  add.id = "add-file";
+  add.textContent = "Add a file…";
+  add.title = "A file that an #include line of the program may name";
+  bar.appendChild(add);
+}
+
+// Shows file `index` (-1: the program) in the editor; what was shown is kept.
+function showFile(index) {
+  if (index === state.shown) return;
+  if (state.shown < 0) {
+    state.input = { bytes: inputBytes(), text: source.value, readOnly: source.readOnly };
+  } else {
+    state.files[state.shown].text = source.value;
+  }
+  state.shown = index;
+  if (index < 0) {
+    source.value = state.input.text;
+    source.readOnly = state.input.readOnly;
+    state.input = null;
+  } else {
+    source.value = state.files[index].text;
+    source.readOnly = false;
+  }
+  source.scrollTop = 0;
+  readView();
+  indexLines();
+  current = -1;
+  drawFiles();
+  drawEditor();
+}
+
+function addFile(path, text = "") {
+  if (!validPath(path) || path === state.inputName || state.files.some((f) => f.path === path)) return false;
+  state.files.push({ path, text });
+  $("opt-directives").checked = true;
+  drawFiles();
+  showFile(state.files.length - 1);
+  changed();
+  return true;
+}
+
+function removeFile(index) {
+  if (state.shown === index) showFile(-1);
+  if (state.shown > index) state.shown--;
+  state.files.splice(index, 1);
+  drawFiles();
+  changed();
 }
 
 function convert() {
@@ -66,7 +165,9 @@ function convert() {
   state.busy = true;
   state.again = false;
   const bytes = inputBytes().slice();
-  worker.postMessage({ id: ++state.sent, input: bytes, args: commandLine(), editedAt: state.editedAt }, [bytes.buffer]);
+  if (state.shown >= 0) state.files[state.shown].text = source.value;
+  const files = state.files.map((file) => ({ path: file.path, bytes: encoder.encode(file.text) }));
+  worker.postMessage({ id: ++state.sent, input: bytes, args: commandLine(), files, editedAt: state.editedAt }, [bytes.buffer]);
   $("status").textContent = "Converting…";
 }
 
@@ -108,6 +209,7 @@ function commandLine() {
   if ($("opt-w").checked) args.push("-W");
   if ($("opt-e").checked) args.push("-E");
   if ($("opt-all-targets").checked) args.push("--all-targets");
+  if ($("opt-directives").checked) args.push("--directives");
   // The choice of warnings, then each warning whose box differs from what that choice gives.
   const mode = $("opt-warn").value;
   if (mode) args.push(mode);
@@ -146,6 +248,7 @@ function showCommandLine() {
 function applyOptions(options) {
   $("opt-n").checked = $("opt-i").checked = $("opt-r").checked = $("opt-w").checked = $("opt-e").checked = false;
   $("opt-all-targets").checked = false;
+  $("opt-directives").checked = false;
   $("opt-warn").value = "";
   $("opt-warn-error").checked = false;
   // The warning options apply in the order given, as on the command line.
@@ -160,6 +263,8 @@ function applyOptions(options) {
       $(`opt-${option[1].toLowerCase()}`).checked = true;
     } else if (option === "--all-targets") {
       $("opt-all-targets").checked = true;
+    } else if (option === "--directives") {
+      $("opt-directives").checked = true;
     } else if (option === "--warn" || option === "--warn=none") {
       $("opt-warn").value = option;
       on.splice(0, on.length, ...warningsOfMode(option));
@@ -252,7 +357,7 @@ function drawEditor() {
   const last = Math.min(state.lineStarts.length, first + Math.ceil(view.height / lineHeight) + 1);
   const byLine = new Map();
   state.places.forEach((place, index) => {
-    if (place.line >= first && place.line <= last) {
+    if (placeIsShown(place) && place.line >= first && place.line <= last) {
       if (!byLine.has(place.line)) byLine.set(place.line, []);
       byLine.get(place.line).push(index);
     }
@@ -290,6 +395,12 @@ function drawEditor() {
 
 function goToPlace(index) {
   const place = state.places[index];
+  // A place in another file of the program shows that file first.
+  if (!placeIsShown(place)) {
+    const file = state.files.findIndex((f) => f.path === place.file);
+    if (place.file !== state.inputName && file < 0) return;
+    showFile(place.file === state.inputName ? -1 : file);
+  }
   const range = rangeOf(place);
   if (!range) return;
   current = index;
@@ -346,7 +457,9 @@ function render(answer) {
     item.className = place.warning ? "warning" : "error";
     item.tabIndex = 0;
     item.dataset.place = String(index);
-    const where = place.line === 0 ? "the whole run" : `${place.line}:${place.column || ""}`.replace(/:$/, "");
+    const line = `${place.line}:${place.column || ""}`.replace(/:$/, "");
+    const inFile = place.file && place.file !== state.inputName ? `${place.file}:` : "";
+    const where = place.line === 0 ? "the whole run" : `${inFile}${line}`;
     const kind = document.createElement("span");
     kind.className = "kind";
     kind.textContent = place.warning ? "warning" : "error";
@@ -411,7 +524,13 @@ function describeInput() {
 // --- loading programs ---------------------------------------------------------------
 
 function setProgram(name, bytes, text) {
+  if (state.shown >= 0) {
+    state.files[state.shown].text = source.value;
+    state.shown = -1;
+    state.input = null;
+  }
   state.inputName = /^[A-Za-z0-9_.-]{1,64}$/.test(name) ? name : "program.bas";
+  drawFiles();
   if (text.length > kEditorLimit) {
     takeLargeProgram(bytes || encoder.encode(text), text);
     return;
@@ -573,6 +692,11 @@ function setUp() {
   startWorker();
 
   source.addEventListener("input", (event) => {
+    if (state.shown >= 0) {
+      state.files[state.shown].text = source.value;
+      changed(event.timeStamp);
+      return;
+    }
     state.bytes = null;
     state.notice = "";
     if (source.value.length > kEditorLimit) {
@@ -616,6 +740,21 @@ function setUp() {
     event.target.value = "";
   });
   $("share").addEventListener("click", share);
+  $("files").addEventListener("click", (event) => {
+    const button = event.target.closest("button");
+    if (!button) return;
+    if (button.id === "add-file") {
+      const path = window.prompt("The path of the new file, as an #include names it (lib/sound.bas):", "");
+      if (path !== null && !addFile(path.trim())) {
+        showMessage(`"${path}" cannot be added: a path of letters, digits, dots, dashes and underscores, ` +
+          "with / between folders, that no other file of the program has.", true);
+      }
+    } else if (button.dataset.remove !== undefined) {
+      removeFile(Number(button.dataset.remove));
+    } else if (button.dataset.file !== undefined) {
+      showFile(Number(button.dataset.file));
+    }
+  });
   $("places").addEventListener("click", (event) => {
     const item = event.target.closest("li");
     if (item) goToPlace(Number(item.dataset.place));
@@ -631,8 +770,22 @@ function setUp() {
     const row = Math.floor((event.clientY - output.getBoundingClientRect().top + output.scrollTop) / lineHeight);
     const number = /^(\d+)\s/.exec(state.outputLines[row] || "");
     if (!number) return;
-    const entry = state.result.map.split("\n").find((r) => r.startsWith(`${number[1]}\t`));
-    const line = entry ? Number(entry.split("\t")[1]) : 0;
+    // A map of many files (format 2) names each statement's file before its line.
+    const rows = state.result.map.split("\n");
+    const manyFiles = rows[0].split("\t")[1] === "2";
+    const paths = rows.filter((r) => r.startsWith("file\t")).map((r) => r.split("\t")[4]);
+    const entry = rows.find((r) => r.startsWith(`${number[1]}\t`));
+    const fields = entry ? entry.split("\t") : [];
+    const line = entry ? Number(fields[manyFiles ? 2 : 1]) : 0;
+    if (manyFiles && entry) {
+      const path = paths[Number(fields[1])];
+      const file = state.files.findIndex((f) => f.path === path);
+      if (Number(fields[1]) === 0) showFile(-1);
+      else if (file >= 0) showFile(file);
+      else return;
+    } else {
+      showFile(-1);
+    }
     if (line < 1 || line > state.lineStarts.length) return;
     source.focus();
     source.setSelectionRange(state.lineStarts[line - 1], state.lineStarts[line - 1] + lineText(line).length);

@@ -26,15 +26,16 @@ startModule();
 const decoder = new TextDecoder();
 
 // The first message is {ready: true, warningNames, warningsOnByDefault}, or {ready: false, message} when the
-// module could not be made. Then each message: {id, input: Uint8Array (the input file's bytes), args: [...]}. The answer:
+// module could not be made. Then each message: {id, input: Uint8Array (the input file's bytes), args: [...], files:
+// [{path, bytes}] (the other files the page holds, which an #include may name)}. The answer:
 // {id, ok: true, status, output, console, errors, map, places, milliseconds}, or
 // {id, ok: false, message} when the module itself failed.
 self.onmessage = async (event) => {
-  const { id, input, args } = event.data;
+  const { id, input, args, files } = event.data;
   try {
     await ready;
     const started = performance.now();
-    const run = velprep.run(input, args);
+    const run = velprep.run(input, args, files || []);
     const answer = {
       id,
       ok: true,

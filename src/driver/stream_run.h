@@ -47,6 +47,10 @@ class StreamRun {
   // After Passes answered false: the line for standard error when an included file could
   // not be read, or an empty text when the input itself could not.
   std::string IncludedReadFault() const;
+  // The directive errors as reported, each with its place.
+  const std::vector<ConsoleReporter::DirectiveError>& DirectiveErrors() const {
+    return consoleReporter_.DirectiveErrors();
+  }
   // The directive errors, one line each in the form FILE:LINE:COLUMN: error: TEXT.
   std::vector<std::string> DirectiveErrorLines() const;
 

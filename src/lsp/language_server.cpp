@@ -12,11 +12,16 @@
 #include "features/hover.h"
 #include "features/inlay_hints.h"
 #include "features/semantic_tokens.h"
+#include "features/workspace_symbols.h"
 #include "protocol/file_uri.h"
 #include "version.h"
 
 namespace velprep::lsp {
 namespace {
+
+// The pieces of a document's places past the limits read between two looks for a
+// message: about a millisecond each on a program of short lines.
+constexpr std::size_t kPiecesBetweenMessages = 4;
 
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
 
@@ -26,6 +31,12 @@ Json SemanticTokensCapability() {
   Json modifiers = Json::array();
   for (const std::string_view name : kTokenModifierNames) modifiers.push_back(name);
   return {{"legend", {{"tokenTypes", types}, {"tokenModifiers", modifiers}}}, {"full", {{"delta", true}}}};
+}
+
+// The last part of a document's URI: the name a person knows the file by.
+std::string FileNameOf(const std::string& uri) {
+  const std::size_t slash = uri.find_last_of('/');
+  return slash == std::string::npos || slash + 1 == uri.size() ? uri : uri.substr(slash + 1);
 }
 
 }  // namespace
@@ -54,6 +65,12 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
       {"textDocument/documentSymbol", request(&LanguageServer::DocumentSymbols), nullptr, "/documentSymbolProvider",
        true},
       {"textDocument/hover", request(&LanguageServer::Hover), nullptr, "/hoverProvider", true},
+      {"textDocument/foldingRange", request(&LanguageServer::FoldingRanges), nullptr, "/foldingRangeProvider", true},
+      {"textDocument/prepareCallHierarchy", request(&LanguageServer::PrepareCallHierarchy), nullptr,
+       "/callHierarchyProvider", true},
+      {"callHierarchy/incomingCalls", request(&LanguageServer::IncomingCalls), nullptr, "", nullptr},
+      {"callHierarchy/outgoingCalls", request(&LanguageServer::OutgoingCalls), nullptr, "", nullptr},
+      {"workspace/symbol", request(&LanguageServer::WorkspaceSymbols), nullptr, "/workspaceSymbolProvider", true},
       {"textDocument/documentLink",
        request(&LanguageServer::DocumentLinks),
        nullptr,
@@ -318,7 +335,10 @@ LanguageServer::ProgramPlace LanguageServer::PlaceOf(const std::string& uri) {
 }
 
 LanguageServer::OpenDocument& LanguageServer::DocumentOf(const Json& params) {
-  const std::string& uri = StringMember(ObjectMember(params, "textDocument"), "uri");
+  return DocumentAt(StringMember(ObjectMember(params, "textDocument"), "uri"));
+}
+
+LanguageServer::OpenDocument& LanguageServer::DocumentAt(const std::string& uri) {
   const auto it = documents_.find(uri);
   if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
   return *it->second;
@@ -357,7 +377,26 @@ const Analysis& LanguageServer::AnalysisOf(OpenDocument& document) {
   return *document.analysis;
 }
 
+bool LanguageServer::HasPendingWork() const {
+  if (!unpublished_.empty()) return true;
+  for (const auto& [uri, document] : documents_) {
+    if (document->analysis && !document->analysis->everyPlace) return true;
+  }
+  return false;
+}
+
 void LanguageServer::RunPendingWork() {
+  if (unpublished_.empty()) {
+    // A few pieces of one document's places past the limits: a few milliseconds, so that
+    // a message that arrives meanwhile waits no longer than that.
+    for (auto& [uri, document] : documents_) {
+      if (document->analysis && !document->analysis->everyPlace) {
+        AddPlacesPastTheLimits(*document->analysis, document->text.text(), options_, kPiecesBetweenMessages);
+        return;
+      }
+    }
+    return;
+  }
   std::vector<std::string> work(unpublished_.begin(), unpublished_.end());
   unpublished_.clear();
   // The program of each URI asked for is run again where it changed; the files it reads,
@@ -496,9 +535,21 @@ const Analysis& LanguageServer::NavigationOf(OpenDocument& document) {
   return *document.analysis;
 }
 
+const Analysis& LanguageServer::PlacesAt(const ProgramPlace& place, std::size_t offset,
+                                         std::optional<PlacesOnLine>& line) {
+  OpenDocument& program = *place.program;
+  AnalysisOf(program);
+  // The pieces read only the document's own text.
+  if (place.file != 0) return NavigationOf(program);
+  Analysis& analysis = *program.analysis;
+  line.emplace(analysis, program.text.text(), options_, analysis.places.InputLineOf(program.text.text(), offset));
+  return analysis;
+}
+
 std::optional<LabelAt> LanguageServer::LabelAtPosition(const ProgramPlace& place, const Json& params) {
   const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
-  return FindLabelAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
+  std::optional<PlacesOnLine> line;
+  return FindLabelAt(PlacesAt(place, offset, line), place.program->text.text(), offset, place.file);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -589,8 +640,9 @@ Json LanguageServer::DocumentLinks(const Json& params) {
 Json LanguageServer::Hover(const Json& params) {
   const ProgramPlace place = PlaceOfRequest(params);
   const std::size_t offset = OffsetOfPosition(DocumentOf(params), params);
+  std::optional<PlacesOnLine> line;
   const std::optional<HoverText> hover =
-      HoverAt(NavigationOf(*place.program), place.program->text.text(), offset, place.file);
+      HoverAt(PlacesAt(place, offset, line), place.program->text.text(), offset, place.file);
   if (!hover) return nullptr;
   std::string text = hover->title;
   if (!hover->code.empty()) text += "\n\n" + (markdownHover_ ? "```\n" + hover->code + "\n```" : hover->code);
@@ -617,6 +669,117 @@ Json LanguageServer::Completion(const Json& params) {
                      {"textEdit", {{"range", replaced}, {"newText", item.label}}}});
   }
   return items;
+}
+
+Json LanguageServer::FoldingRanges(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  OpenDocument& program = *place.program;
+  const TextDocument& text = TextOf(program, place.file);
+  const Analysis& analysis = AnalysisOf(program);
+  Json ranges = Json::array();
+  // A fold that the client's lines put on one line folds nothing.
+  const auto add = [&](std::size_t begin, std::size_t end) {
+    const std::uint64_t first = text.PositionAt(begin).line, last = text.PositionAt(end).line;
+    if (last > first) ranges.push_back({{"startLine", first}, {"endLine", last}, {"kind", "region"}});
+  };
+  // Each #ifdef or #ifndef folds through its #endif, each subroutine through its RETURN.
+  for (const TextSpan& block : ConditionalBlocks(analysis, program.text.text(), place.file))
+    add(block.begin, block.end);
+  for (const Fold& fold : Folds(analysis, program.text.text(), place.file)) add(fold.span.begin, fold.span.end);
+  return ranges;
+}
+
+// ---------------------------------------------------------------------------------------
+// Calls and the workspace.
+
+Json LanguageServer::CallItem(const ProgramPlace& place, const CallUnit& unit) {
+  const bool label = unit.definition.has_value();
+  const std::string& uri = UriOf(place, unit.file);
+  return {{"name", label ? unit.name : FileNameOf(uri)},
+          {"kind", label ? 12 : 1},
+          {"detail", label ? "line " + std::to_string(unit.number) : std::string("in front of the first label")},
+          {"uri", uri},
+          {"range", RangeOf(*place.program, unit.file, unit.whole)},
+          {"selectionRange", RangeOf(*place.program, unit.file, unit.name_span)},
+          {"data", {{"label", label ? Json(unit.name) : Json(nullptr)}}}};
+}
+
+Json LanguageServer::PrepareCallHierarchy(const Json& params) {
+  const ProgramPlace place = PlaceOfRequest(params);
+  const std::optional<LabelAt> label = LabelAtPosition(place, params);
+  if (!label || !label->definition) return nullptr;
+  const std::optional<CallUnit> unit =
+      UnitOfLabel(AnalysisOf(*place.program), place.program->text.text(), *label->definition);
+  if (!unit) return nullptr;
+  return Json::array({CallItem(place, *unit)});
+}
+
+LanguageServer::ItemUnit LanguageServer::UnitOfItem(const Json& params) {
+  const Json& item = ObjectMember(params, "item");
+  const ProgramPlace place = PlaceOf(StringMember(item, "uri"));
+  const Analysis& analysis = AnalysisOf(*place.program);
+  // The label comes back in the item's data; a client that drops the data still sends
+  // the name.
+  const Json* data = Find(item, {"data", "label"});
+  if (data != nullptr && data->is_null()) return {place, std::nullopt, true};
+  const std::string& name =
+      data != nullptr && data->is_string() ? data->get_ref<const std::string&>() : StringMember(item, "name");
+  const std::optional<std::size_t> definition = analysis.DefinitionOf(name);
+  return {place, definition, definition.has_value()};
+}
+
+Json LanguageServer::IncomingCalls(const Json& params) {
+  const ItemUnit unit = UnitOfItem(params);
+  Json calls = Json::array();
+  // Nothing calls the statements in front of the first label.
+  if (!unit.found || !unit.definition) return calls;
+  OpenDocument& program = *unit.place.program;
+  for (const Calls& c : velprep::lsp::IncomingCalls(AnalysisOf(program), program.text.text(), *unit.definition)) {
+    Json from = Json::array();
+    for (const SourceSpan& at : c.at) from.push_back(RangeOf(program, at));
+    calls.push_back({{"from", CallItem(unit.place, c.other)}, {"fromRanges", std::move(from)}});
+  }
+  return calls;
+}
+
+Json LanguageServer::OutgoingCalls(const Json& params) {
+  const ItemUnit unit = UnitOfItem(params);
+  Json calls = Json::array();
+  if (!unit.found) return calls;
+  OpenDocument& program = *unit.place.program;
+  for (const Calls& c :
+       velprep::lsp::OutgoingCalls(AnalysisOf(program), program.text.text(), unit.place.file, unit.definition)) {
+    Json from = Json::array();
+    for (const SourceSpan& at : c.at) from.push_back(RangeOf(program, at));
+    calls.push_back({{"to", CallItem(unit.place, c.other)}, {"fromRanges", std::move(from)}});
+  }
+  return calls;
+}
+
+Json LanguageServer::WorkspaceSymbols(const Json& params) {
+  const std::string& query = StringMember(params, "query");
+  // Every open document that is a program of its own, with every file its run reads; an
+  // open document that another one takes in is searched through that one's run.
+  std::vector<SymbolSource> sources;
+  std::vector<ProgramPlace> places;
+  for (auto& [uri, document] : documents_) {
+    if (ProgramOf(uri) != uri) continue;
+    const Analysis& analysis = AnalysisOf(*document);
+    for (std::uint32_t file = 0; file <= analysis.included.size(); ++file) {
+      sources.push_back({&analysis, document->text.text(), file});
+      places.push_back({uri, document.get(), 0});
+    }
+  }
+  Json symbols = Json::array();
+  std::set<std::pair<std::string, std::string>> shown;  // a file read twice shows its labels once
+  for (const FoundLabel& found : LabelsMatching(sources, query)) {
+    const ProgramPlace& place = places[found.source];
+    const std::uint32_t file = sources[found.source].file;
+    Json location = {{"uri", UriOf(place, file)}, {"range", RangeOf(*place.program, file, found.symbol.name_span)}};
+    if (!shown.emplace(location["uri"].get<std::string>(), location["range"].dump()).second) continue;
+    symbols.push_back({{"name", found.symbol.name}, {"kind", 12}, {"location", std::move(location)}});
+  }
+  return symbols;
 }
 
 Json LanguageServer::InlayHints(const Json& params) {

@@ -17,6 +17,7 @@
 #include "features/diagnostics.h"
 #include "features/navigation.h"
 #include "features/run_options.h"
+#include "features/subroutines.h"
 #include "protocol/endpoint.h"
 #include "protocol/text_document.h"
 
@@ -33,10 +34,13 @@ class LanguageServer {
   // Answers a header block that framed no message.
   void HandleFramingError(std::string_view what) { endpoint_.HandleFramingError(what); }
 
-  // True when documents changed since their diagnostics were last sent.
-  bool HasPendingWork() const { return !unpublished_.empty(); }
-  // Sends the diagnostics of every changed document. The program calls it when no
-  // further message is waiting, so a burst of edits is analysed once.
+  // True when documents changed since their diagnostics were last sent, or a document's
+  // places past the limits are still being read.
+  bool HasPendingWork() const;
+  // Sends the diagnostics of every changed document; when none changed, reads a few more
+  // pieces of a document's places past the limits. The program calls it when no further
+  // message is waiting, so a burst of edits is analysed once, and a large document is
+  // read between messages, never while one waits for its answer.
   void RunPendingWork();
 
   bool Exited() const { return endpoint_.Exited(); }
@@ -91,6 +95,7 @@ class LanguageServer {
   void DidChange(const Json& params);
   void DidClose(const Json& params);
   OpenDocument& DocumentOf(const Json& params);
+  OpenDocument& DocumentAt(const std::string& uri);
   const Analysis& AnalysisOf(OpenDocument& document);
   // The analysis with the places the run did not read, for the requests that navigate.
   const Analysis& NavigationOf(OpenDocument& document);
@@ -115,6 +120,7 @@ class LanguageServer {
   Json Rename(const Json& params);
   Json DocumentSymbols(const Json& params);
   Json DocumentLinks(const Json& params);
+  Json FoldingRanges(const Json& params);
   Json Hover(const Json& params);
   Json Completion(const Json& params);
   Json InlayHints(const Json& params);
@@ -123,6 +129,20 @@ class LanguageServer {
   Json SemanticTokensDelta(const Json& params);
   // The tokens of a document as the protocol's numbers, five per token.
   std::vector<std::uint32_t> SemanticData(const ProgramPlace& place);
+
+  // The calls between subroutines, and the labels of every open document.
+  Json PrepareCallHierarchy(const Json& params);
+  Json IncomingCalls(const Json& params);
+  Json OutgoingCalls(const Json& params);
+  Json WorkspaceSymbols(const Json& params);
+  // A unit of the program as the client's call hierarchy item, and back.
+  Json CallItem(const ProgramPlace& place, const CallUnit& unit);
+  struct ItemUnit {
+    ProgramPlace place;
+    std::optional<std::size_t> definition;  // none: the statements in front of the first label
+    bool found;                             // false when the item's label is gone
+  };
+  ItemUnit UnitOfItem(const Json& params);
 
   // The edge between the features' places and the client's positions.
   std::size_t OffsetOfPosition(OpenDocument& document, const Json& params);
@@ -134,6 +154,9 @@ class LanguageServer {
   Json RangeOf(OpenDocument& program, std::uint32_t file, TextSpan span);
   Json RangeOf(OpenDocument& program, const SourceSpan& place);
   Json LocationOf(const ProgramPlace& place, const SourceSpan& at);
+  // The analysis that knows the places at `offset` of the request's file: the run's, the
+  // pieces read so far and, while `line` lives, those of the offset's line.
+  const Analysis& PlacesAt(const ProgramPlace& place, std::size_t offset, std::optional<PlacesOnLine>& line);
   // The label at the request's position, when there is one.
   std::optional<LabelAt> LabelAtPosition(const ProgramPlace& place, const Json& params);
 

@@ -16,6 +16,12 @@ struct WebRun {
   std::string places;  // as JSON
 };
 
+// The files that the next run's #include lines may name, given one by one before it.
+std::vector<velprep::MemoryFile>& PendingFiles() {
+  static std::vector<velprep::MemoryFile> files;
+  return files;
+}
+
 const std::string* PartOf(const WebRun* run, int part) {
   switch (part) {
     case 0: return &run->run.output;
@@ -31,9 +37,16 @@ const std::string* PartOf(const WebRun* run, int part) {
 
 extern "C" {
 
-// Runs velprep on the `size` bytes at `input`. `args` holds the command line without the
-// program name, each argument ended by a NUL byte, `argsSize` bytes in all. The run lives
-// until velprep_free.
+// Holds a file for the next run's #include lines: the `nameSize` bytes at `name` are its
+// path ("lib/sound.bas"), the `size` bytes at `bytes` its content. velprep_run takes the
+// files given since the last run.
+EMSCRIPTEN_KEEPALIVE void velprep_file(const char* name, std::size_t nameSize, const char* bytes, std::size_t size) {
+  PendingFiles().push_back({std::string(name, nameSize), std::string(bytes, size)});
+}
+
+// Runs velprep on the `size` bytes at `input`, with the files given by velprep_file.
+// `args` holds the command line without the program name, each argument ended by a NUL
+// byte, `argsSize` bytes in all. The run lives until velprep_free.
 EMSCRIPTEN_KEEPALIVE WebRun* velprep_run(const char* input, std::size_t size, const char* args, std::size_t argsSize) {
   std::vector<std::string> list;
   for (std::size_t at = 0; at < argsSize;) {
@@ -43,7 +56,9 @@ EMSCRIPTEN_KEEPALIVE WebRun* velprep_run(const char* input, std::size_t size, co
     at = end + 1;
   }
   auto* run = new WebRun;
-  run->run = velprep::RunInMemory(list, std::string_view(input, size));
+  const std::vector<velprep::MemoryFile> files = std::move(PendingFiles());
+  PendingFiles().clear();
+  run->run = velprep::RunInMemory(list, std::string_view(input, size), files);
   run->places = velprep::PlacesJson(run->run.places);
   return run;
 }

@@ -3,6 +3,7 @@
 #include "memory_run.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "checks/source_map.h"
@@ -15,7 +16,76 @@
 namespace velprep {
 namespace {
 
-void Run(const std::vector<std::string>& args, std::string_view inputBytes, MemoryRun& run) {
+// A path as a name of the files in memory: "./lib/../a.bas" and "a.bas" are one file.
+std::string MemoryName(std::string_view path) {
+  std::string name = std::filesystem::path(std::string(path)).lexically_normal().generic_string();
+  return name == "." ? std::string() : name;
+}
+
+std::string Quote(std::string_view name) { return std::string(1, '"').append(name).append(1, '"'); }
+
+// The #include lines answered from the files in memory, looked up as the command line
+// looks them up on the disk; the output and the map of the run are no file to include.
+class MemorySources : public SourceProvider {
+ public:
+  // The input is one of the files too, so that including it is found to be a cycle.
+  MemorySources(const std::vector<MemoryFile>& files, const RunSettings& settings, std::string_view input)
+      : settings_(settings), input_{settings.inputPath, std::string(input)} {
+    files_.push_back({MemoryName(input_.path), &input_});
+    for (const MemoryFile& file : files) files_.push_back({MemoryName(file.path), &file});
+  }
+
+  IncludedSource Read(std::string_view name, std::string_view includingPath) override {
+    IncludedSource answer;
+    std::vector<std::string> folders;
+    if (!name.empty() && name[0] == '/') {
+      folders.emplace_back();
+    } else {
+      const std::size_t slash = includingPath.rfind('/');
+      folders.emplace_back(slash == std::string_view::npos ? std::string_view() : includingPath.substr(0, slash + 1));
+      for (const std::string& dir : settings_.extras.includeDirs) {
+        folders.push_back(dir.empty() || dir.back() == '/' ? dir : dir + "/");
+      }
+    }
+    std::string tried;
+    for (const std::string& folder : folders) {
+      const std::string path = folder + std::string(name);
+      const std::string key = MemoryName(path);
+      const auto found = std::find_if(files_.begin(), files_.end(), [&](const Named& f) { return f.name == key; });
+      if (found == files_.end()) {
+        tried.append(tried.empty() ? "" : ", ").append(folder.empty() ? "./" : folder);
+        continue;
+      }
+      answer.path = path;
+      for (const auto& [written, noun] :
+           {std::pair{&settings_.outputPath, "the output file"}, std::pair{&settings_.extras.mapPath, "the map"}}) {
+        if (!written->empty() && MemoryName(*written) == key) {
+          answer.problem = Quote(name) + ": " + path + " is " + noun + " of this run";
+          return answer;
+        }
+      }
+      answer.outcome = IncludedSource::Outcome::kRead;
+      answer.identity = key;
+      answer.bytes = found->file->bytes;
+      return answer;
+    }
+    answer.problem = Quote(name) + " not found; looked in " + tried;
+    return answer;
+  }
+  std::string IdentityOf(std::string_view path) override { return MemoryName(path); }
+
+ private:
+  struct Named {
+    std::string name;
+    const MemoryFile* file;
+  };
+  const RunSettings& settings_;
+  MemoryFile input_;
+  std::vector<Named> files_;
+};
+
+void Run(const std::vector<std::string>& args, std::string_view inputBytes, const std::vector<MemoryFile>& files,
+         MemoryRun& run) {
   std::ostringstream console;
   std::ostringstream errors;
   const auto finish = [&](int status) {
@@ -51,9 +121,10 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   // error shows of them.
   StreamRun streamRun(settings, console, /*keepEveryPlace=*/true);
   std::ostringstream output;
+  MemorySources sources(files, settings, inputBytes);
   {
     std::istringstream input{std::string(inputBytes)};
-    streamRun.Passes(input, output);  // a string is always read to its end
+    streamRun.Passes(input, output, &sources);  // a string is always read to its end
   }
   run.output = output.str();
   const int status = streamRun.Report(run.output.size(), errors);
@@ -61,16 +132,35 @@ void Run(const std::vector<std::string>& args, std::string_view inputBytes, Memo
   WriteSourceMap(BuildSourceMap(streamRun.Document(), inputPath), map);
   run.map = map.str();
 
-  for (const ScrambleLoss& loss : streamRun.Losses()) run.places.push_back({loss.inputLine, 0, false, "", loss.text});
+  const std::vector<SourceFile>& sourceFiles = streamRun.Document().sources;
+  const auto pathOf = [&](std::uint32_t file) {
+    return file == 0 || file >= sourceFiles.size() ? inputPath : sourceFiles[file].path;
+  };
+  // The directive errors, each at its directive's `#`.
+  for (const ConsoleReporter::DirectiveError& error : streamRun.DirectiveErrors()) {
+    run.places.push_back({pathOf(error.at.file), error.at.line, error.at.column, false, "", error.message});
+  }
+  for (const ScrambleLoss& loss : streamRun.Losses()) {
+    run.places.push_back({pathOf(loss.file), loss.inputLine, 0, false, "", loss.text});
+  }
   // The findings in the order of the located lines; the lost bytes go in by their line.
+  // Every file's places stand together, the input's first, then those of each file in
+  // the order it was read.
   streamRun.Check()->ForEachLocated([&](const WarningCheck::Located& l) {
     if (!l.kind) {
-      run.places.push_back({l.inputLine, l.column, false, "", std::string(l.text)});
+      run.places.push_back({pathOf(l.file), l.inputLine, l.column, false, "", std::string(l.text)});
     } else if (!extras.warningOff[static_cast<std::size_t>(*l.kind)]) {
-      run.places.push_back({l.inputLine, l.column, true, std::string(WarningName(*l.kind)), std::string(l.text)});
+      run.places.push_back(
+          {pathOf(l.file), l.inputLine, l.column, true, std::string(WarningName(*l.kind)), std::string(l.text)});
     }
   });
-  std::stable_sort(run.places.begin(), run.places.end(), [](const RunPlace& a, const RunPlace& b) {
+  const auto fileOrder = [&](const std::string& path) {
+    std::size_t order = 0;
+    while (order < sourceFiles.size() && pathOf(static_cast<std::uint32_t>(order)) != path) ++order;
+    return order;
+  };
+  std::stable_sort(run.places.begin(), run.places.end(), [&](const RunPlace& a, const RunPlace& b) {
+    if (a.file != b.file) return fileOrder(a.file) < fileOrder(b.file);
     if (a.line != b.line) return a.line < b.line;
     if (a.column != b.column) return a.column < b.column;
     return a.warning && !b.warning;
@@ -122,9 +212,10 @@ void AppendJsonString(std::string& json, std::string_view text) {
 
 }  // namespace
 
-MemoryRun RunInMemory(const std::vector<std::string>& args, std::string_view input) {
+MemoryRun RunInMemory(const std::vector<std::string>& args, std::string_view input,
+                      const std::vector<MemoryFile>& files) {
   MemoryRun run;
-  Run(args, input, run);
+  Run(args, input, files, run);
   return run;
 }
 
@@ -132,7 +223,9 @@ std::string PlacesJson(const std::vector<RunPlace>& places) {
   std::string json = "[";
   for (const RunPlace& place : places) {
     if (json.size() > 1) json += ',';
-    json.append("{\"line\":").append(std::to_string(place.line));
+    json.append("{\"file\":");
+    AppendJsonString(json, place.file);
+    json.append(",\"line\":").append(std::to_string(place.line));
     json.append(",\"column\":").append(std::to_string(place.column));
     json.append(",\"warning\":").append(place.warning ? "true" : "false");
     json.append(",\"name\":");

@@ -14,7 +14,8 @@ namespace velprep {
 
 // A diagnostic, a warning or a lost byte of a scrambled file, placed in the program.
 struct RunPlace {
-  std::uint64_t line;    // from 1; 0: the run as a whole (the output size)
+  std::string file;      // the file the place stands in: the input's name, or an included file's
+  std::uint64_t line;    // from 1, in that file; 0: the run as a whole (the output size)
   std::uint64_t column;  // from 1, in bytes of the input line; 0 where only the line is known
   bool warning;
   std::string name;  // a warning's name, as --warn=no-NAME takes it; empty for an error
@@ -31,12 +32,22 @@ struct MemoryRun {
   std::vector<RunPlace> places;
 };
 
-// Runs velprep with `args`, the command line without the program name ("program.bas",
-// "program.out", then the options), on `input`, the bytes of the input file.
-MemoryRun RunInMemory(const std::vector<std::string>& args, std::string_view input);
+// A file held in memory that an #include may name: its path ("lib/sound.bas"), taken
+// from the folder the page runs in, and its bytes.
+struct MemoryFile {
+  std::string path;
+  std::string bytes;
+};
 
-// The places as a JSON array of objects {line, column, warning, name, text}; bytes of the
-// texts that are not UTF-8 become U+FFFD.
+// Runs velprep with `args`, the command line without the program name ("program.bas",
+// "program.out", then the options), on `input`, the bytes of the input file. With
+// directives on, an #include is looked up among `files` as the command line looks it up
+// on the disk: in the folder of the file that includes it, then in each --include-dir.
+MemoryRun RunInMemory(const std::vector<std::string>& args, std::string_view input,
+                      const std::vector<MemoryFile>& files = {});
+
+// The places as a JSON array of objects {file, line, column, warning, name, text}; bytes
+// of the texts that are not UTF-8 become U+FFFD.
 std::string PlacesJson(const std::vector<RunPlace>& places);
 
 }  // namespace velprep

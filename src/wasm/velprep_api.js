@@ -25,9 +25,25 @@ function velprepApi(core) {
       return on;
     },
     // `input`: the input file's bytes (Uint8Array); `args`: the command line without the
-    // program name, the two file names first. Texts other than the output are decoded as
-    // UTF-8, which is what the command line's ASCII texts are.
-    run(input, args) {
+    // program name, the two file names first; `files`: the files that an #include may
+    // name, each {path, bytes} (a Uint8Array, or a string taken as UTF-8). Texts other
+    // than the output are decoded as UTF-8, which is what the command line's ASCII texts
+    // are. Each place of the result names its `file`.
+    run(input, args, files = []) {
+      for (const file of files) {
+        const name = encoder.encode(file.path);
+        const bytes = typeof file.bytes === "string" ? encoder.encode(file.bytes) : file.bytes;
+        const nameAt = core._malloc(Math.max(1, name.length));
+        const bytesAt = core._malloc(Math.max(1, bytes.length));
+        try {
+          core.HEAPU8.set(name, nameAt);
+          core.HEAPU8.set(bytes, bytesAt);
+          core._velprep_file(nameAt, name.length, bytesAt, bytes.length);
+        } finally {
+          core._free(nameAt);
+          core._free(bytesAt);
+        }
+      }
       const argBytes = encoder.encode(args.map((arg) => arg + "\0").join(""));
       const inputAt = core._malloc(Math.max(1, input.length));
       const argsAt = core._malloc(Math.max(1, argBytes.length));

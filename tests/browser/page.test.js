@@ -232,6 +232,58 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
       assert.strictEqual(selected, "        GOSUB SHOW          REM print the current value");
     });
 
+    await t.test("a program of many files: an #include names a file the page holds, and its places lead there", async () => {
+      const program = "START:  GOSUB TONE\n#include \"lib/snd.bas\"\n        GOTO START\n";
+      const library = "TONE:   PRINT CHR$(7);\n        GOTO NOWHERE\n";
+      let before = await runs(page);
+      await page.evaluate((text) => setProgram("main.bas", null, text), program);
+      await settled(page, before);
+      before = await runs(page);
+      page.once("dialog", (dialog) => dialog.accept("lib/snd.bas"));
+      await page.click("#add-file");
+      await page.type("#source", library);
+      seen = await settled(page, before);
+      seen = await settled(page, seen.runs - 1);
+      assert.ok(seen.args.includes("--directives"), seen.args.join(" "));
+      // The same files on the disk give the command line's answer.
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-page-"));
+      try {
+        fs.mkdirSync(path.join(dir, "lib"));
+        fs.writeFileSync(path.join(dir, "main.bas"), program);
+        fs.writeFileSync(path.join(dir, "lib/snd.bas"), library);
+        const ran = spawnSync(velprep, seen.args, { cwd: dir, encoding: "buffer" });
+        assert.strictEqual(seen.status, ran.status, "exit status");
+        assert.strictEqual(seen.console, ran.stdout.toString(), "console");
+        assert.strictEqual(seen.errors, ran.stderr.toString(), "standard error");
+        assert.ok(Buffer.from(seen.output).equals(fs.readFileSync(path.join(dir, "main.out"))), "output bytes");
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+      assert.match(seen.console, /Input File Line # 2 in lib\/snd\.bas/);
+      const missing = seen.places.find((text) => text.includes("Label Not Found: NOWHERE"));
+      assert.ok(missing && missing.startsWith("lib/snd.bas:2:14 error"), JSON.stringify(seen.places));
+      // Its mark stands in the library's editor, not in the program's.
+      assert.strictEqual(seen.marks.filter((m) => !m.cls.includes("warning")).length, 1);
+      await page.click('#files button[data-file="-1"]');
+      assert.strictEqual(await page.evaluate(() => document.getElementById("source").value), program);
+      assert.strictEqual(await page.$$eval("#marks .mark", (marks) => marks.filter((m) => !m.className.includes("warning")).length), 0);
+      // A click on the place shows the library and selects the label not found.
+      const items = await page.$$("#places li");
+      await items[seen.places.indexOf(missing)].click();
+      const selected = await page.evaluate(() => {
+        const s = document.getElementById("source");
+        return { shown: shownName(), text: s.value.slice(s.selectionStart, s.selectionEnd) };
+      });
+      assert.deepStrictEqual(selected, { shown: "lib/snd.bas", text: "NOWHERE" });
+      // Removed, the file is no longer found.
+      before = await runs(page);
+      await page.click('#files button[data-remove="0"]');
+      seen = await settled(page, before);
+      assert.match(seen.errors, /"lib\/snd\.bas" not found/);
+      await page.evaluate(() => loadExample("hello.bas"));
+      await page.click("#opt-directives");
+    });
+
     await t.test("a file that is not UTF-8 text is converted from its own bytes", async () => {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-open-"));
       const bytes = Buffer.concat([Buffer.from('START: PRINT "CAF'), Buffer.from([0xc9, 0x22, 0x0d, 0x0a]),

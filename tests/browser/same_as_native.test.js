@@ -135,3 +135,37 @@ test("the WebAssembly build answers as the command line, byte for byte", async (
     });
   }
 });
+
+// A program of many files: the files the page holds answer the #include lines as the same
+// files on the disk answer the command line's, and each place names its file.
+test("the WebAssembly build includes the files it is given as the command line includes files", async () => {
+  const web = await loadWasmVelprep();
+  const files = [
+    { path: "lib/screen.bas", bytes: "#include \"colours.bas\"\nTITLE:  PRINT \"TITLE\"\n        GOTO NOWHERE\n" },
+    { path: "lib/colours.bas", bytes: "UNUSED: PRINT \"COLOURS\"\n" },
+    { path: "sound.bas", bytes: "CHIME:  PRINT CHR$(7);\n        RETURN\n" },
+  ];
+  const input = "START:  GOSUB TITLE\n#include \"sound.bas\"\n#include \"lib/screen.bas\"\n#include \"missing.bas\"\n";
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "velprep-files-"));
+  try {
+    fs.mkdirSync(path.join(dir, "lib"));
+    for (const file of files) fs.writeFileSync(path.join(dir, file.path), file.bytes);
+    fs.writeFileSync(path.join(dir, "main.bas"), input);
+    for (const options of [["--directives"], ["--directives", "--warn", "--map=main.bas.map"], []]) {
+      const native = runNative(dir, "main.bas", options);
+      const run = web.run(new TextEncoder().encode(input), ["main.bas", "main.bas.out", ...options], files);
+      const what = options.join(" ");
+      assert.strictEqual(run.status, native.status, `${what}: exit status`);
+      assert.strictEqual(Buffer.from(run.console).toString("latin1"), native.console.toString("latin1"), `${what}: standard output`);
+      assert.strictEqual(Buffer.from(run.errors).toString("latin1"), native.errors.toString("latin1"), `${what}: standard error`);
+      assert.ok(Buffer.from(run.output).equals(native.output), `${what}: output bytes`);
+      if (options.includes("--warn")) {
+        assert.strictEqual(run.map, native.map.toString("utf8"), `${what}: map`);
+        assert.deepStrictEqual(run.places.map((p) => `${p.file}:${p.line}:${p.column}`),
+          ["main.bas:1:1", "main.bas:4:1", "lib/screen.bas:3:14"], `${what}: the places name their files`);
+      }
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

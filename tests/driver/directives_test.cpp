@@ -108,11 +108,11 @@ const Case kCases[] = {
     {"--define before the first line, a second definition replaces the first",
      {{"main.bas", "PRINT N, M\n#define N 2\nPRINT N\n#ifdef M\nPRINT \"M\"\n#endif\n"}},
      {"--define=N=1", "--define=M"}, "100 PRINT 1,\r\n110 PRINT 2\r\n120 PRINT \"M\"\r\n", "", 0},
-    {"a name's text that makes a line too long gives the line-length diagnostic",
-     {{"main.bas", "#define LONG " + std::string(151, 'A') + "\nPRINT LONG\n"}},
-     {"--directives"},
+    {"a name's text that makes a line too long gives the line-length diagnostic, placed at the statement",
+     {{"main.bas", "#define LONG " + std::string(151, 'A') + "\n  PRINT LONG\n"}},
+     {"--directives", "--warn", "--caret=no"},
      "100 PRINT " + std::string(151, 'A') + "\r\n**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 2\n",
-     "", 1},
+     "main.bas:2:3: error: Maximum Char. Per Line(160) Reached\n", 1},
     {"#ifdef, #ifndef and #else nest; a branch not taken is skipped whole, its directives too",
      {{"main.bas", "#define A\n#ifdef A\n#ifndef A\nPRINT 1\n#else\nPRINT 2\n#endif\n#else\n#error no\n#include \"x\"\n"
                    "#bogus\nPRINT 3\n#endif\n#ifndef B\nPRINT 4\n#endif\n"}},
@@ -181,6 +181,23 @@ TEST(DirectivesTest, Table) {
     EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), c.output);
     EXPECT_EQ(run.errors, c.errors);
   }
+}
+
+// Many names, so that their table grows several times: each found in any letter case, a
+// second definition in force, an undefined one gone, and one defined again after that.
+TEST(DirectivesTest, ManyNamesStayApart) {
+  TempDir dir;
+  std::string program;
+  for (int i = 0; i < 3000; ++i) {
+    std::string n = std::to_string(i);
+    program.append("#define N").append(n).append(" ").append(n).append("\n");
+  }
+  program.append("#define N7 SEVEN\n#undef N5\n#undef N6\n#define N6 SIX\n");
+  program.append("PRINT N0, n5, N6, N7, N2999, n1500, N3000\n");
+  WriteFileBytes(dir.File("main.bas"), program);
+  const testing::BinaryRun run = RunVelprepBinary({"main.bas", "out.bas", "--directives"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "100 PRINT 0, n5, SIX, SEVEN, 2999, 1500, N3000\r\n");
 }
 
 // A chain of 10,000 files, each including the next: an error at the depth limit, no

@@ -19,7 +19,7 @@ Memory: inputs of several shapes run under every address-space limit from 4 MB u
 without a limit, or exit with status 2 and `velprep: out of memory` on standard error,
 the previous output and map as they were and no temporary file left; never end by a signal or
 abort. One shape runs with --map. The run must be whole under 3 x (input + output) + 8 MB (the console text counted
-as output) above the limit at which an empty program runs whole. A 1 TiB sparse file and /dev/zero as the input run out of memory under a limit
+as output) above the limit at which an empty program runs whole. A 1 TiB sparse file and /dev/zero as the input, and the sparse file included by a program, run out of memory under a limit
 in the same way.
 
 velprep-import runs the same way under every limit from the one it starts under up, on a numbered program of
@@ -350,6 +350,15 @@ def memory_table(velprep):
             runs += 1
             check_out_of_memory("%s under 64 MB" % source, result, folder, ["sparse.bas", "out.bas"])
             print("%s under 64 MB: status %d" % (source, result.returncode), flush=True)
+        # The same file included by a program: out of memory as for the input.
+        with open(os.path.join(folder, "main.bas"), "wb") as f:
+            f.write(b'PRINT 1\n#include "sparse.bas"\n')
+        with open(os.path.join(folder, "out.bas"), "wb") as f:
+            f.write(OLD_OUTPUT)
+        result = run_limited(velprep, folder, ["main.bas", "out.bas", "--directives"], 64 * MB)
+        runs += 1
+        check_out_of_memory("sparse.bas included under 64 MB", result, folder, ["sparse.bas", "main.bas", "out.bas"])
+        print("sparse.bas included under 64 MB: status %d" % result.returncode, flush=True)
     print("memory table: %d limited runs" % runs)
 
 

@@ -22,8 +22,15 @@ enum class Ask {
   kCompletion,     // the range replaced; the text: the labels offered, blank-separated
   kSymbols,        // the selection ranges; the text: "NAME DETAIL L:C-L:C" of each whole range
   kLinks,          // the document links' ranges; the text: the file each leads to, one a line
-  kInlayHints,     // no ranges; the text: the program with each hint put in at its place as {LABEL}
-  kCodeActions,    // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
+  kFolding,   // each folding range from the start of its first line to the start of its last; the text: "FIRST-LAST"
+              // lines
+  kCallItem,  // the item's selection range; the text: "NAME KIND DETAIL L:C-L:C" of its range
+  kIncomingCalls,     // the ranges of the calls to the item at `|`; the text: "NAME DETAIL L:C-L:C" of
+                      // each caller, with its range
+  kOutgoingCalls,     // the ranges of the calls from the item at `|`; the text as for kIncomingCalls
+  kWorkspaceSymbols,  // the ranges of the labels matching `query`; the text: "NAME" of each
+  kInlayHints,        // no ranges; the text: the program with each hint put in at its place as {LABEL}
+  kCodeActions,       // the ranges of the diagnostics fixed; the text: each fix's title and the program it gives
   kSemanticTokens,
   kSemanticTokensDelta,  // the same, as a delta applied to the tokens of the text `before`  // each token's range; the
                          // text: the tokens' types, blank-separated (a definition with *)
@@ -49,6 +56,7 @@ struct FeatureRow {
   const char* newName = "NAMED";
   const char* before = "";  // kSemanticTokensDelta: the text the document held first
   std::vector<FeatureFile> files = {};
+  const char* query = "";  // kWorkspaceSymbols: what is searched for
 };
 
 }  // namespace velprep::lsp::testing

@@ -118,6 +118,12 @@ std::string Bracketed(const std::string& text, const std::vector<Json>& ranges) 
 
 Json ToJson(const Position& p) { return {{"line", p.line}, {"character", p.character}}; }
 
+// The last part of a call hierarchy item's URI.
+std::string FileName(const Json& item) {
+  const std::string uri = item["uri"];
+  return uri.substr(uri.find_last_of('/') + 1);
+}
+
 std::string RangeText(const Json& r) {
   return r["start"]["line"].dump() + ":" + r["start"]["character"].dump() + "-" + r["end"]["line"].dump() + ":" +
          r["end"]["character"].dump();
@@ -280,6 +286,38 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
       }
       break;
     }
+    case Ask::kCallItem:
+    case Ask::kIncomingCalls:
+    case Ask::kOutgoingCalls: {
+      const Json items = c.Result("textDocument/prepareCallHierarchy", params);
+      if (!items.is_array()) break;
+      for (const Json& item : items) {
+        if (row.ask == Ask::kCallItem) {
+          add({{"uri", item["uri"]}, {"range", item["selectionRange"]}});
+          text += item["name"].get<std::string>() + " " + item["kind"].dump() + " " +
+                  item["detail"].get<std::string>() + " " + RangeText(item["range"]) + "\n";
+          continue;
+        }
+        const bool incoming = row.ask == Ask::kIncomingCalls;
+        for (const Json& call :
+             c.Result(incoming ? "callHierarchy/incomingCalls" : "callHierarchy/outgoingCalls", {{"item", item}})) {
+          const Json& other = call[incoming ? "from" : "to"];
+          // The calls stand in the caller's file.
+          const Json& callerUri = incoming ? other["uri"] : item["uri"];
+          for (const Json& r : call["fromRanges"]) add({{"uri", callerUri}, {"range", r}});
+          text += other["name"].get<std::string>() + " " + other["detail"].get<std::string>() + " " +
+                  RangeText(other["range"]) + (other["uri"] == "file:///prog.bas" ? "" : " in " + FileName(other)) +
+                  "\n";
+        }
+      }
+      break;
+    }
+    case Ask::kWorkspaceSymbols:
+      for (const Json& s : c.Result("workspace/symbol", {{"query", row.query}})) {
+        add(s["location"]);
+        text += s["name"].get<std::string>() + "\n";
+      }
+      break;
     case Ask::kSymbols:
       for (const Json& s : c.Result("textDocument/documentSymbol", {{"textDocument", {{"uri", asked.uri}}}})) {
         // The whole range holds the selection range.
@@ -289,6 +327,13 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
         ranges[asked.uri].push_back(s["selectionRange"]);
         text +=
             s["name"].get<std::string>() + " " + s["detail"].get<std::string>() + " " + RangeText(s["range"]) + "\n";
+      }
+      break;
+    case Ask::kFolding:
+      for (const Json& fold : c.Result("textDocument/foldingRange", {{"textDocument", {{"uri", asked.uri}}}})) {
+        ranges[asked.uri].push_back({{"start", {{"line", fold["startLine"]}, {"character", 0}}},
+                                     {"end", {{"line", fold["endLine"]}, {"character", 0}}}});
+        text += fold["startLine"].dump() + "-" + fold["endLine"].dump() + "\n";
       }
       break;
     case Ask::kLinks:
@@ -392,6 +437,12 @@ const FeatureRow kRows[] = {
      "[|L]: PRINT 0\nGOTO [L]\n\x1A\nGOTO L\nGOSUB L\n", ""},
     {"references past the largest line number", Ask::kReferencesAll,
      "[L]: PRINT 1\nGOTO [L]\nPRINT 2\nPRINT 3\nGOTO [L|]\n", "", "-N29990"},
+    {"definition from past the 600th statement", Ask::kDefinition, "[L]: PRINT 0\n" + Prints(640) + "GOTO |L\n", ""},
+    {"definition from a label alone on its line past the 600th statement", Ask::kDefinition,
+     "[L]: PRINT 0\n" + Prints(640) + "|L:\nPRINT 1\nGOTO L\n", ""},
+    {"hover past the 600th statement", Ask::kHover, "L: PRINT 0\n" + Prints(640) + "GOSUB [|L]\n",
+     "L: line 100\n\n100 PRINT 0"},
+    {"no call past the 600th statement", Ask::kIncomingCalls, "S: RETURN\n" + Prints(640) + "GOSUB |S\n", ""},
     {"rename past the 600th statement", Ask::kRename, "|L: PRINT 0\n" + Prints(640) + "GOSUB L:GOTO L\nX: GOTO X\n",
      "NAMED: PRINT 0\n" + Prints(640) + "GOSUB NAMED:GOTO NAMED\nX: GOTO X\n"},
     {"rename from past the limit", Ask::kRename, "L: PRINT 1\nPRINT 2\nPRINT 3\nGOTO |L\nGOSUB L\n",
@@ -488,6 +539,65 @@ const FeatureRow kRows[] = {
      "LOOP: PRINT 1\nLOOP: PRINT 2\nDONE: END\nGOTO [|]\n", "LOOP DONE"},
     {"no completion after PRINT", Ask::kCompletion, "LOOP: PRINT 1\nPRINT |\n", ""},
     {"no completion inside XXGOTO", Ask::kCompletion, "LOOP: PRINT 1\nXX|GOTO\n", ""},
+
+    // Folding: a subroutine from its label to the RETURN that ends it.
+    {"a subroutine folds to its RETURN", Ask::kFolding, "START: PRINT 1\n  GOSUB SHOW\n  END\n[SHOW:\n  PRINT X\n]  RETURN\n", "3-5\n"},
+    {"a RETURN behind IF ends no subroutine", Ask::kFolding, "GOSUB S\nEND\n[S: IF X THEN RETURN\n]  PRINT 1 : RETURN\nPRINT 2\n", "2-3\n"},
+    {"a subroutine without a RETURN runs on into the next", Ask::kFolding, "GOSUB S\nEND\n[S: PRINT 1\n  PRINT 2\nT: PRINT 3\n]  RETURN\n", "2-5\n"},
+    {"no fold for a label no GOSUB names", Ask::kFolding, "GOTO S\nS: PRINT 1\n  RETURN\n", ""},
+    {"no fold for a subroutine on one line", Ask::kFolding, "GOSUB S\nS: RETURN\n", ""},
+    {"no fold without a RETURN", Ask::kFolding, "GOSUB S\nS: PRINT 1\n  PRINT 2\n", ""},
+    {"a RETURN in a remark kept by -R ends nothing", Ask::kFolding, "GOSUB S\nEND\nS: PRINT 1 : REM RETURN\n  PRINT \"RETURN\"\n", "", "-R"},
+    {"a label alone on its line folds from its own line", Ask::kFolding, "GOSUB S\nEND\n[S:\n\n]  RETURN\n", "2-4\n"},
+    {"folds in the client's lines", Ask::kFolding, "GOSUB S\r\nEND\r\n[S: PRINT 1\r\n]  RETURN\r\n", "2-3\n"},
+    {"an #ifdef inside a subroutine folds as well", Ask::kFolding,
+     "GOSUB S\nEND\n[S: PRINT 1\n[#ifdef DEBUG\n  PRINT 2\n]#endif\n]RETURN\n", "3-5\n2-6\n", "--directives"},
+    {"a lone CR joins the lines as velprep reads them", Ask::kFolding, "GOSUB S\nEND\nS: PRINT 1\r  RETURN\n", ""},
+
+    // Call hierarchy: the item of a label, and the calls to it and from it. Statements:
+    // START 100, 110, 120, 130, SHOW 140, 150, TWICE 160, 170, 180, FINISH 190.
+    {"the item of a subroutine", Ask::kCallItem,
+     "START: PRINT \"HI\"\n  GOSUB SH|OW\n  GOSUB TWICE\n  GOTO FINISH\n[SHOW]:\n  PRINT X\n  RETURN\nTWICE: GOSUB SHOW\n"
+     "  GOSUB show\n  RETURN\nFINISH: END\n",
+     "SHOW 12 line 140 4:0-6:8\n"},
+    {"the item of a label from its definition", Ask::kCallItem,
+     "[ST|ART]: PRINT \"HI\"\n  GOSUB SHOW\n  GOSUB TWICE\n  GOTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nTWICE: GOSUB SHOW\n"
+     "  GOSUB show\n  RETURN\nFINISH: END\n",
+     "START 12 line 100 0:0-3:13\n"},
+    {"the item of a label that is no subroutine", Ask::kCallItem, "GOTO F|INISH\nPRINT 1\n[FINISH]: END\n",
+     "FINISH 12 line 120 2:0-3:0\n"},
+    {"no item on a word that is no label", Ask::kCallItem, "S: PR|INT 1\nGOSUB S\n", ""},
+    {"no item for a label that is not defined", Ask::kCallItem, "GOSUB NOW|HERE\n", ""},
+    {"the item of a line number written in the source", Ask::kCallItem, "[100] PRINT 1\nGOSUB 1|00\n",
+     "100 12 line 100 0:0-2:0\n"},
+    {"calls to a subroutine, by caller", Ask::kIncomingCalls,
+     "START: PRINT \"HI\"\n  GOSUB [SHOW]\n  GOSUB TWICE\n  GOTO FINISH\nS|HOW:\n  PRINT X\n  RETURN\nTWICE: GOSUB [SHOW]\n"
+     "  GOSUB [show]\n  RETURN\nFINISH: END\n",
+     "START line 100 0:0-3:13\nTWICE line 160 7:0-9:8\n"},
+    {"calls from a label's part of the program", Ask::kOutgoingCalls,
+     "STA|RT: PRINT \"HI\"\n  GOSUB [SHOW]\n  GOSUB [TWICE]\n  GOTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nTWICE: GOSUB SHOW\n"
+     "  GOSUB show\n  RETURN\nFINISH: END\n",
+     "SHOW line 140 4:0-6:8\nTWICE line 160 7:0-9:8\n"},
+    {"calls from a subroutine to one label", Ask::kOutgoingCalls,
+     "START: PRINT \"HI\"\n  GOSUB SHOW\n  GOSUB TWICE\n  GOTO FINISH\nSHOW:\n  PRINT X\n  RETURN\nTWICE: GOSUB [SHOW]\n"
+     "  GOSUB [show]\n  RETURN\nFINISH: END\nGOTO TW|ICE\n",
+     "SHOW line 140 4:0-6:8\n"},
+    {"GOTO is no call", Ask::kIncomingCalls, "GOTO |S\nS: RETURN\n", ""},
+    {"a call inside a subroutine is its call, behind a label of a loop", Ask::kIncomingCalls,
+     "GOSUB S\nEND\nS: PRINT 1\nLOOP: GOSUB [T]\nIF X THEN XX LOOP\nRETURN\n|T: RETURN\n", "S line 120 2:0-5:6\n"},
+    {"a call behind a subroutine's RETURN belongs to the label in front", Ask::kIncomingCalls,
+     "GOSUB S\nEND\nS: RETURN\nM: PRINT 1\nGOSUB [T]\nGOSUB [T]\n|T: RETURN\n", "M line 130 3:0-5:7\n"},
+    {"calls in front of the first label", Ask::kIncomingCalls, "  GOSUB [S]\nEND\n|S: RETURN\n",
+     "prog.bas in front of the first label 0:0-1:3\n"},
+    {"calls to a label defined twice go to the first", Ask::kIncomingCalls,
+     "  GOSUB [S]\nEND\nS: RETURN\n|S: PRINT 2\n", "prog.bas in front of the first label 0:0-1:3\n"},
+
+    // Workspace symbols: the labels whose names hold the query's letters in order.
+    {"every label for an empty query", Ask::kWorkspaceSymbols,
+     "[START]: GOSUB SHOW\n[SHOW]: RETURN\nSHOW: PRINT 2\n[TWICE]: END\n", "START\nSHOW\nTWICE\n"},
+    {"labels holding the query's letters in order", Ask::kWorkspaceSymbols,
+     "START: GOSUB SHOW\n[SHOW]: RETURN\n[Sew]: PRINT 2\nTWICE: END\n", "SHOW\nSew\n", "", "NAMED", "", {}, "sW"},
+    {"no label matches", Ask::kWorkspaceSymbols, "START: GOSUB SHOW\nSHOW: RETURN\n", "", "", "NAMED", "", {}, "XYZ"},
 
     // Diagnostics, each on what it concerns.
     {"a label not found", Ask::kDiagnostics, "A: GOTO A\n  GOTO [NOWHERE]\n",
@@ -594,6 +704,16 @@ const FeatureRow kRows[] = {
      {{"lib.bas", "CHIME: RETURN\n", false}, {"sub/more.bas", "PRINT 2\n"}}},
     {"document links in an included file", Ask::kLinks, "#include \"lib.bas\"\n", "more.bas\n", "--directives",
      "NAMED", "", {{"lib.bas", "|#include \"[more.bas]\"\n"}, {"more.bas", "PRINT 2\n", false}}},
+    {"an #ifdef folds through its #endif, nested ones too", Ask::kFolding,
+     "[#ifdef DEBUG\n  PRINT 1\n[  #ifndef QUIET\n  PRINT 2\n]  #ENDIF\n#else\nPRINT 3\n]#endif\nEND\n",
+     "2-4\n0-7\n", "--directives"},
+    {"folding in an included file that is open", Ask::kFolding, "#include \"lib.bas\"\n#ifdef X\n#endif\n",
+     "1-4\n", "--directives", "NAMED", "", {{"lib.bas", "|PRINT 1\n[#ifdef X\nPRINT 2\nPRINT 3\n]#endif\n"}}},
+    {"an unused label of an included file is no warning", Ask::kDiagnostics, "#include \"lib.bas\"\nGOSUB CHIME\n",
+     "== lib.bas ==\n", "--directives", "NAMED", "", {{"lib.bas", "CHIME: RETURN\nSPARE: END\n", false}}},
+    {"unless --warn=unused-label asks for it", Ask::kDiagnostics, "#include \"lib.bas\"\nGOSUB CHIME\n",
+     "== lib.bas ==\nwarning[unused-label]: label SPARE is defined but nothing refers to it\n",
+     "--directives --warn=unused-label", "NAMED", "", {{"lib.bas", "CHIME: RETURN\n[SPARE]: END\n", false}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},
@@ -1006,6 +1126,138 @@ TEST(Options, FromWorkspaceConfiguration) {
   EXPECT_EQ(
       c.Result("textDocument/hover", Conversation::At(0, 0))["contents"]["value"].get<std::string>().substr(0, 12),
       "A: line 900\n");
+}
+
+}  // namespace
+}  // namespace velprep::lsp::testing
+
+namespace velprep::lsp::testing {
+namespace {
+
+TEST(Features, WorkspaceSymbolsOverEveryOpenDocument) {
+  Conversation c;
+  c.Initialize();
+  c.Open("MAIN: GOSUB SHOW\nSHOW: RETURN\n", "file:///a.bas");
+  c.Open("SHOWN: PRINT 1\nOTHER: END\n", "file:///b.bas");
+  const auto names = [&](const char* query) {
+    std::vector<std::string> found;
+    for (const Json& s : c.Result("workspace/symbol", {{"query", query}})) {
+      found.push_back(s["location"]["uri"].get<std::string>() + " " + s["name"].get<std::string>() + " " +
+                      RangeText(s["location"]["range"]));
+    }
+    return found;
+  };
+  EXPECT_EQ(names("show"), (std::vector<std::string>{"file:///a.bas SHOW 1:0-1:4", "file:///b.bas SHOWN 0:0-0:5"}));
+  EXPECT_EQ(names("").size(), 4u);
+  // An edit and a close are seen at once.
+  c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///a.bas"}, {"version", 2}}},
+                                      {"contentChanges", {{{"text", "MAIN: END\n"}}}}});
+  c.Notify("textDocument/didClose", {{"textDocument", {{"uri", "file:///b.bas"}}}});
+  EXPECT_EQ(names(""), (std::vector<std::string>{"file:///a.bas MAIN 0:0-0:4"}));
+  EXPECT_EQ(c.Request("workspace/symbol", Json::object())["error"]["code"], kInvalidParams);
+}
+
+// Call hierarchy on what is no label, outside the document, on items the client made up
+// or kept past an edit: an empty answer or an error, and the server goes on.
+TEST(Features, CallHierarchyOnBadInput) {
+  Conversation c;
+  c.Initialize();
+  c.Open("  GOSUB S\nEND\nS: GOSUB T\nRETURN\nT: RETURN\n");
+  EXPECT_TRUE(c.Result("textDocument/prepareCallHierarchy", Conversation::At(99, 99)).is_null());
+  EXPECT_TRUE(c.Result("textDocument/prepareCallHierarchy", Conversation::At(1, 1)).is_null());
+  const Json items = c.Result("textDocument/prepareCallHierarchy", Conversation::At(0, 8));
+  ASSERT_EQ(items.size(), 1u) << items.dump();
+  Json item = items[0];
+  EXPECT_EQ(item["name"], "S");
+  EXPECT_EQ(c.Result("callHierarchy/incomingCalls", {{"item", item}}).size(), 1u);
+
+  // The statements in front of the first label: called by nothing, calling S.
+  Json front = c.Result("callHierarchy/incomingCalls", {{"item", item}})[0]["from"];
+  EXPECT_EQ(front["name"], "prog.bas");
+  EXPECT_EQ(front["data"]["label"], nullptr);
+  EXPECT_EQ(c.Result("callHierarchy/incomingCalls", {{"item", front}}), Json::array());
+  const Json fromFront = c.Result("callHierarchy/outgoingCalls", {{"item", front}});
+  ASSERT_EQ(fromFront.size(), 1u) << fromFront.dump();
+  EXPECT_EQ(fromFront[0]["to"]["name"], "S");
+
+  // An item without its data is found by its name, in any letter case.
+  Json named = item;
+  named.erase("data");
+  named["name"] = "s";
+  const Json fromS = c.Result("callHierarchy/outgoingCalls", {{"item", named}});
+  ASSERT_EQ(fromS.size(), 1u) << fromS.dump();
+  EXPECT_EQ(fromS[0]["to"]["name"], "T");
+
+  // Items of another document, of none, or not items at all.
+  Json elsewhere = item;
+  elsewhere["uri"] = "file:///closed.bas";
+  EXPECT_EQ(c.Request("callHierarchy/incomingCalls", {{"item", elsewhere}})["error"]["code"], kInvalidParams);
+  EXPECT_EQ(c.Request("callHierarchy/outgoingCalls", Json::object())["error"]["code"], kInvalidParams);
+  EXPECT_EQ(c.Request("callHierarchy/outgoingCalls", {{"item", "S"}})["error"]["code"], kInvalidParams);
+  Json noName = item;
+  noName.erase("data");
+  noName.erase("name");
+  EXPECT_EQ(c.Request("callHierarchy/incomingCalls", {{"item", noName}})["error"]["code"], kInvalidParams);
+  Json oddData = item;
+  oddData["data"] = {{"label", 7}};
+  EXPECT_EQ(c.Result("callHierarchy/incomingCalls", {{"item", oddData}}).size(), 1u);
+
+  // The label is gone after an edit: nothing calls it and it calls nothing.
+  c.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///prog.bas"}, {"version", 2}}},
+                                      {"contentChanges", {{{"text", "  GOSUB R\nR: RETURN\n"}}}}});
+  EXPECT_EQ(c.Result("callHierarchy/incomingCalls", {{"item", item}}), Json::array());
+  EXPECT_EQ(c.Result("callHierarchy/outgoingCalls", {{"item", item}}), Json::array());
+  EXPECT_EQ(c.Request("textDocument/foldingRange", {{"textDocument", {{"uri", "file:///none.bas"}}}})["error"]["code"],
+            kInvalidParams);
+}
+
+}  // namespace
+}  // namespace velprep::lsp::testing
+
+namespace velprep::lsp::testing {
+namespace {
+
+// The places past the limits are read in pieces between messages; a request on a line
+// they have not reached reads that line for itself. Whatever the pieces have read when a
+// request comes, the answers are the same, and no place is found twice.
+TEST(Features, PlacesPastTheLimitsReadBetweenMessages) {
+  std::string program = "L: PRINT 0\n";
+  for (int i = 0; i < 4000; ++i) program += "PRINT " + std::to_string(i) + ":GOSUB L\n";
+  program += "M: GOTO L\n";
+  const std::uint64_t last = 4001;  // the line of M
+  const Json referencesOfL = {{"textDocument", {{"uri", "file:///prog.bas"}}},
+                              {"position", {{"line", 0}, {"character", 0}}},
+                              {"context", {{"includeDeclaration", true}}}};
+  Conversation whole;
+  whole.Initialize();
+  whole.Open(program);
+  const Json hover = whole.Result("textDocument/hover", Conversation::At(last, 8));
+  const Json definition = whole.Result("textDocument/definition", Conversation::At(last, 8));
+  EXPECT_EQ(hover["contents"]["value"], "L: line 100\n\n100 PRINT 0");
+  ASSERT_EQ(definition.size(), 1u) << definition.dump();
+  EXPECT_EQ(whole.Result("textDocument/references", referencesOfL).size(), 4002u);
+
+  Conversation sliced;
+  sliced.Initialize();
+  sliced.Open(program);
+  sliced.Diagnostics();
+  ASSERT_TRUE(sliced.server().HasPendingWork());
+  int slices = 0;
+  while (sliced.server().HasPendingWork()) {
+    // Asked on a line the pieces have not reached, on one they have, and again.
+    EXPECT_EQ(sliced.Result("textDocument/hover", Conversation::At(last, 8)), hover) << slices;
+    EXPECT_EQ(sliced.Result("textDocument/definition", Conversation::At(last, 8)), definition) << slices;
+    EXPECT_EQ(sliced.Result("textDocument/hover", Conversation::At(40, 15))["contents"]["value"],
+              "L: line 100\n\n100 PRINT 0");
+    const std::size_t sent = sliced.sent().size();
+    sliced.server().RunPendingWork();
+    EXPECT_EQ(sliced.sent().size(), sent) << "reading the pieces sends nothing";
+    ++slices;
+  }
+  EXPECT_GT(slices, 1);
+  EXPECT_EQ(sliced.Result("textDocument/references", referencesOfL),
+            whole.Result("textDocument/references", referencesOfL));
+  EXPECT_EQ(sliced.Result("textDocument/hover", Conversation::At(last, 8)), hover);
 }
 
 }  // namespace

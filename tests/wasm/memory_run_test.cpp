@@ -94,14 +94,66 @@ TEST(MemoryRunTest, PlacesAreTheLocatedLines) {
   const MemoryRun run = RunInMemory({"d.bas", "d.out", "--warn", "--caret=no"}, input);
   std::string lines;
   for (const RunPlace& place : run.places) {
-    lines += "d.bas:" + std::to_string(place.line) + ":" + std::to_string(place.column) +
+    lines += place.file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
              (place.warning ? ": warning: " : ": error: ") + place.text +
              (place.warning ? " [-W" + place.name + "]" : "") + "\n";
   }
   EXPECT_EQ(lines, run.errors);
+  EXPECT_EQ(PlacesJson({{"d.bas", 7, 26, false, "", "Label \"X\"\t\xff"}}),
+            "[{\"file\":\"d.bas\",\"line\":7,\"column\":26,\"warning\":false,\"name\":\"\",\"text\":\"Label "
+            "\\\"X\\\"\\u0009\xef\xbf\xbd\"}]");
+}
+
+// A program of many files: the files in memory answer the #include lines as the same
+// files on the disk answer the command line's, in the including file's folder and in each
+// --include-dir; the places name the file they stand in.
+TEST(MemoryRunTest, FilesInMemoryAreIncludedAsFilesOnTheDisk) {
+  const std::vector<MemoryFile> files = {
+      {"lib/screen.bas", "#include \"colours.bas\"\nTITLE:  PRINT \"TITLE\"\n        GOTO NOWHERE\n"},
+      {"lib/colours.bas", "UNUSED: PRINT \"COLOURS\"\n"},
+      {"sound.bas", "CHIME:  PRINT CHR$(7);\n        RETURN\n"},
+      {"out.bas", "old output\n"},
+  };
+  const std::string input =
+      "START:  GOSUB TITLE\n"
+      "#include \"sound.bas\"\n"
+      "#include \"screen.bas\"\n"
+      "#include \"missing.bas\"\n"
+      "#include \"out.bas\"\n"
+      "#include \"main.bas\"\n";
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("lib"));
+  for (const MemoryFile& file : files) WriteFileBytes(dir.File(file.path), file.bytes);
+  WriteFileBytes(dir.File("main.bas"), input);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--include-dir=lib"},
+                                                  {"--include-dir=./lib/", "--warn=unused-label", "--warn"},
+                                                  {"--directives"},
+                                                  {"--include-dir=lib", "--map=p.map"},
+                                                  {}}) {
+    std::vector<std::string> args = {"main.bas", "out.bas"};
+    args.insert(args.end(), options.begin(), options.end());
+    SCOPED_TRACE(options.empty() ? "no option" : options.front());
+    WriteFileBytes(dir.File("out.bas"), "old output\n");
+    const testing::BinaryRun binary = RunVelprepBinary(args, dir.path());
+    const MemoryRun memory = RunInMemory(args, input, files);
+    EXPECT_EQ(memory.status, binary.exitStatus);
+    EXPECT_EQ(memory.console, binary.console);
+    EXPECT_EQ(memory.errors, binary.errors);
+    EXPECT_EQ(memory.output, ReadFileBytes(dir.File("out.bas")));
+    if (std::filesystem::exists(dir.File("p.map"))) {
+      EXPECT_EQ(memory.map, ReadFileBytes(dir.File("p.map")));
+      std::filesystem::remove(dir.File("p.map"));
+    }
+  }
+  // The places of a run with --warn name each file; the directive errors are placed too.
+  const MemoryRun run = RunInMemory({"main.bas", "out.bas", "--include-dir=lib", "--warn", "--caret=no"}, input, files);
+  std::vector<std::string> places;
+  for (const RunPlace& place : run.places) {
+    places.push_back(place.file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column));
+  }
   EXPECT_EQ(
-      PlacesJson({{7, 26, false, "", "Label \"X\"\t\xff"}}),
-      "[{\"line\":7,\"column\":26,\"warning\":false,\"name\":\"\",\"text\":\"Label \\\"X\\\"\\u0009\xef\xbf\xbd\"}]");
+      (std::vector<std::string>{"main.bas:1:1", "main.bas:4:1", "main.bas:5:1", "main.bas:6:1", "lib/screen.bas:3:14"}),
+      places);
 }
 
 // Without --warn the errors are placed all the same, and no warning is.

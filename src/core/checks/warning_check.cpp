@@ -132,7 +132,7 @@ void WarningCheck::PassFinished(Pass pass) {
     // Written line numbers are labels too, but a numbered program names only some of
     // its lines; only names are reported.
     for (const Bound& bound : bound_) {
-      if (IsDigit(bound.label[0]) || referenced_.count(Upper(bound.label)) != 0) continue;
+      if (IsDigit(bound.label[0]) || referenced_.find(std::string_view(bound.label)) != referenced_.end()) continue;
       // A library's subroutines are rarely all used.
       if (bound.file != 0 && !shown_.unusedLabelsEverywhere) continue;
       AddWarning(WarningKind::kUnusedLabel, bound.file, bound.line, bound.column, bound.label.size(),
@@ -241,7 +241,7 @@ void WarningCheck::Referenced(std::string_view label) {
   // A line often names one label many times over: the set is asked once for each run.
   if (label != lastReferenced_) {
     lastReferenced_.assign(label);
-    referenced_.insert(Upper(label));
+    if (referenced_.find(label) == referenced_.end()) referenced_.emplace(label);
   }
 }
 

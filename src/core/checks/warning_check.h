@@ -17,6 +17,7 @@
 
 #include "checks/warnings.h"
 #include "model/reporter.h"
+#include "text/vel_string.h"
 
 namespace velprep {
 
@@ -66,6 +67,7 @@ class WarningCheck : public Reporter {
   bool WantsReplacementsIn(const VelBasicLine& statement) const override;
   void LabelReferenced(std::string_view label) override;
   void IncludeNamed(const IncludeLine& line) override { next_.IncludeNamed(line); }
+  void ConditionClosed(const ConditionalLines& lines) override { next_.ConditionClosed(lines); }
 
   // One finding as ForEachLocated hands it over; the text is valid during the call only.
   struct Located {
@@ -170,8 +172,17 @@ class WarningCheck : public Reporter {
   // First definitions by label in upper case: the source and the input line the label
   // stands on.
   std::unordered_map<std::string, std::pair<std::uint32_t, std::uint64_t>> definedOn_;
-  std::unordered_set<std::string> referenced_;  // labels in upper case
-  std::string lastReferenced_;                  // as written, the label added last
+  // Labels as first written, found again in either letter case without a copy.
+  struct TextHasher {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return TextHash(text); }
+  };
+  struct TextsEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return TextEquals(a, b); }
+  };
+  std::unordered_set<std::string, TextHasher, TextsEqual> referenced_;
+  std::string lastReferenced_;  // as written, the label added last
 };
 
 }  // namespace velprep

@@ -167,6 +167,12 @@ struct IncludeLine {
   std::uint32_t source = kNotRead;
 };
 
+// An #ifdef or #ifndef and the #endif that closes it, in one file.
+struct ConditionalLines {
+  SourceLocation begin;  // the `#` of the #ifdef or #ifndef
+  SourceLocation end;    // the `#` of the #endif
+};
+
 class Reporter {
  public:
   virtual ~Reporter() = default;
@@ -199,6 +205,9 @@ class Reporter {
   virtual void LabelReferenced(std::string_view) {}
   // Each #include line that names a file, with events (an editor links the name).
   virtual void IncludeNamed(const IncludeLine&) {}
+  // Each #endif that closes an #ifdef or #ifndef, with events (an editor folds the lines
+  // between them).
+  virtual void ConditionClosed(const ConditionalLines&) {}
 };
 
 }  // namespace velprep

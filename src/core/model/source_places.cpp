@@ -102,6 +102,7 @@ void SourcePlaces::Start(bool compacted, bool everyLine, bool remarksKept) {
   starts_.assign(1, 0);
   keptLines_.clear();
   targetLines_.clear();
+  keptNear_ = 0;
   keepsAsked_ = nullptr;
   stretches_.clear();
   lastFile_ = 0;
@@ -149,10 +150,8 @@ bool ShortLineMayFind(std::string_view line) {
   return any;
 }
 
-}  // namespace
-
-unsigned LineFindings(std::string_view line, bool remarksKept) {
-  if (line.size() < kShortLine && !ShortLineMayFind(line)) return 0;
+// LineFindings for a line that holds a byte that begins something.
+unsigned ScanFindings(std::string_view line, bool remarksKept) {
   // Setting bit 5 folds an ASCII capital onto its small letter and leaves every other byte
   // off the small letters, so one comparison per byte tells the letter in either case.
   const std::size_t size = line.size();
@@ -253,6 +252,12 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
   return found;
 }
 
+}  // namespace
+
+unsigned LineFindings(std::string_view line, bool remarksKept) {
+  return line.size() < kShortLine && !ShortLineMayFind(line) ? 0 : ScanFindings(line, remarksKept);
+}
+
 void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
   if (!on_) return;
   ++lineCount_;
@@ -270,7 +275,7 @@ void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint6
   }
   if (!everyLine_) {
     const unsigned findings =
-        line.size() < kShortLine && !ShortLineMayFind(line) ? 0 : LineFindings(line, remarksKept_);
+        line.size() < kShortLine && !ShortLineMayFind(line) ? 0 : ScanFindings(line, remarksKept_);
     if (findings == 0) return;
     keptLines_.push_back(lineCount_);
     targetLines_.push_back((findings & kMayHoldTarget) != 0);
@@ -295,9 +300,18 @@ bool SourcePlaces::MayHoldTarget(const VelBasicLine& statement) const {
 }
 
 std::optional<std::size_t> SourcePlaces::KeptIndex(std::uint64_t line) const {
-  const auto kept = std::lower_bound(keptLines_.begin(), keptLines_.end(), line);
-  if (kept == keptLines_.end() || *kept != line) return std::nullopt;
-  return static_cast<std::size_t>(kept - keptLines_.begin());
+  // The passes ask line after line: the answer is mostly where the one before was, or
+  // right behind it.
+  std::size_t at = keptNear_;
+  if (!(at < keptLines_.size() && keptLines_[at] <= line &&
+        (at + 1 == keptLines_.size() || line <= keptLines_[at + 1]))) {
+    at = static_cast<std::size_t>(std::lower_bound(keptLines_.begin(), keptLines_.end(), line) - keptLines_.begin());
+  } else if (keptLines_[at] != line) {
+    ++at;
+  }
+  keptNear_ = at;
+  if (at == keptLines_.size() || keptLines_[at] != line) return std::nullopt;
+  return at;
 }
 
 std::uint64_t SourcePlaces::AddedIndex(std::uint32_t file, std::uint64_t line) const {

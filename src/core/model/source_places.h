@@ -189,6 +189,7 @@ class SourcePlaces {
   std::vector<std::uint64_t> keptLines_;  // without `everyLine_`: the numbers of the lines kept
   std::vector<bool> targetLines_;         // and for each, whether it may hold a target
   // The statement Keeps was asked about last, and the answer (a cache only).
+  mutable std::size_t keptNear_ = 0;  // where KeptIndex found the line asked last (a cache only)
   mutable const VelBasicLine* keepsAsked_ = nullptr;
   mutable bool keepsAnswer_ = false;
   // The stretches of each source, in the order added; while every line is of source 0

@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <unordered_map>
 
+#include "checks/subroutines.h"
 #include "checks/warning_check.h"
 #include "checks/warnings.h"
 #include "model/document.h"
@@ -105,6 +106,10 @@ class Collector : public Reporter {
         {SpanOf(line.name), line.source == IncludeLine::kNotRead ? std::nullopt : std::optional(line.source)});
   }
 
+  void ConditionClosed(const ConditionalLines& lines) override {
+    analysis_.conditionals.push_back({lines.begin.line + shift_, lines.end.line + shift_, lines.begin.file});
+  }
+
   // Fills the statements from the document once both passes have run, and ties every
   // label to its statement.
   void Finish(const VelBasicDocument& document) {
@@ -113,9 +118,10 @@ class Collector : public Reporter {
       statementOf.emplace(line.get(), analysis_.statements.size());
       // Where the statement begins on its line, as the core places its first character.
       const SourceLocation first = document.places.On() ? document.places.Locate(*line, 0) : SourceLocation();
-      analysis_.statements.push_back(
-          {line->inputLineNumber + shift_, first.column == 0 ? 0 : first.column - 1, line->number,
-           std::to_string(line->number) + " " + std::string(line->text().view()), line->file});
+      analysis_.statements.push_back({line->inputLineNumber + shift_, first.column == 0 ? 0 : first.column - 1,
+                                      line->number,
+                                      std::to_string(line->number) + " " + std::string(line->text().view()), line->file,
+                                      SubroutineReturnAt(line->text().view()) != std::string_view::npos});
       // A run of empty lines kept as they are gives a statement line for each of them.
       for (std::uint64_t n = 1; n < line->lineCount; ++n) {
         analysis_.statements.push_back(
@@ -329,7 +335,7 @@ Analysis Analyze(std::string_view text, const RunOptions& options, const std::st
   std::ostream output(&outputBuffer);
   // The warning checks stand between the passes and the collector, as between the passes
   // and the console of `velprep --warn`.
-  WarningCheck check(collector, document);
+  WarningCheck check(collector, document, WarningsShown{{}, true, options.unusedLabelsEverywhere});
   RunPasses(document, input, output, check);
   collector.Finish(document);
   for (std::size_t k = 1; k < document.sources.size(); ++k) {
@@ -362,43 +368,95 @@ Analysis Analyze(std::string_view text, const RunOptions& options, const std::st
 
 namespace velprep::lsp {
 
-void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const RunOptions& options) {
-  if (analysis.everyPlace) return;
-  analysis.everyPlace = true;
-  // The numbering of the pieces is velprep's default, so that a start number near the
-  // largest does not end each piece after a statement or two; the numbers are not used.
-  const std::uint16_t bits = static_cast<std::uint16_t>(options.options & ~(OptScramble | OptAutoNumber));
+namespace {
+
+// One piece of the text the run did not read: a run of the passes from input line
+// `readThrough` + 1 on, as far as the limits let it read. Its places go into `into`,
+// each reference tied to the definition in force of the analysis (`inForce`, by label);
+// answers the last input line it read, or none when nothing but blanks is left. A piece
+// that reads no statement (a written number past the largest in front) is passed over
+// by a line.
+std::optional<std::uint64_t> ReadPiece(const Analysis& analysis, Analysis& into, std::string_view text,
+                                       std::uint16_t bits, std::uint64_t readThrough,
+                                       const std::unordered_map<std::string, std::size_t>& inForce) {
+  if (readThrough >= analysis.places.LineCount()) return std::nullopt;
+  const std::size_t from =
+      static_cast<std::size_t>(analysis.places.LineText(text, readThrough + 1).data() - text.data());
+  const std::string_view rest = text.substr(from);
+  if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::nullopt;
+  Analysis piece;
+  Collector collector(piece, readThrough);
+  VelBasicDocument document(bits, kDefaultStartNumber, kDefaultStep);
+  MemoryBuffer inputBuffer(rest);
+  std::istream input(&inputBuffer);
+  DiscardBuffer outputBuffer;
+  std::ostream output(&outputBuffer);
+  RunPasses(document, input, output, collector);
+  collector.Finish(document);
+  for (LabelReference& r : piece.references) {
+    const auto found = inForce.find(UpperCase(r.text));
+    r.definition = found == inForce.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    r.unread = true;
+    into.references.push_back(std::move(r));
+  }
+  for (const LabelDefinition& d : piece.definitions)
+    into.unreadDefinitions.push_back({d.text, d.at, 0, false, std::nullopt});
+  return piece.statements.empty() ? readThrough + 1 : piece.statements.back().inputLine;
+}
+
+// The numbering of the pieces is velprep's default, so that a start number near the
+// largest does not end each piece after a statement or two; the numbers are not used.
+std::uint16_t PieceBits(const RunOptions& options) {
+  return static_cast<std::uint16_t>(options.options & ~(OptScramble | OptAutoNumber));
+}
+
+// The definitions in force by label, looked up once for each of the many references.
+std::unordered_map<std::string, std::size_t> DefinitionsInForce(const Analysis& analysis) {
+  std::unordered_map<std::string, std::size_t> inForce;
+  for (std::size_t i = 0; i < analysis.definitions.size(); ++i) {
+    if (!analysis.definitions[i].duplicate) inForce.emplace(UpperCase(analysis.definitions[i].text), i);
+  }
+  return inForce;
+}
+
+}  // namespace
+
+std::uint64_t Analysis::PlacesReadThrough() const {
+  if (piecesReadThrough) return *piecesReadThrough;
   // The document's own lines are read as far as its last statement; an included file's
   // statements count in their own file.
   std::uint64_t readThrough = 0;
-  for (const Statement& s : analysis.statements) {
+  for (const Statement& s : statements) {
     if (s.file == 0) readThrough = std::max(readThrough, s.inputLine);
   }
-  while (readThrough < analysis.places.LineCount()) {
-    const std::size_t from =
-        static_cast<std::size_t>(analysis.places.LineText(text, readThrough + 1).data() - text.data());
-    const std::string_view rest = text.substr(from);
-    if (rest.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
-    Analysis piece;
-    Collector collector(piece, readThrough);
-    VelBasicDocument document(bits, kDefaultStartNumber, kDefaultStep);
-    MemoryBuffer inputBuffer(rest);
-    std::istream input(&inputBuffer);
-    DiscardBuffer outputBuffer;
-    std::ostream output(&outputBuffer);
-    RunPasses(document, input, output, collector);
-    collector.Finish(document);
-    for (LabelReference& r : piece.references) {
-      r.definition = analysis.DefinitionOf(r.text);
-      r.unread = true;
-      analysis.references.push_back(std::move(r));
+  return readThrough;
+}
+
+bool AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const RunOptions& options, std::size_t pieces) {
+  if (analysis.everyPlace) return true;
+  const std::uint16_t bits = PieceBits(options);
+  const auto inForce = DefinitionsInForce(analysis);
+  for (std::size_t n = 0; n < pieces; ++n) {
+    const std::optional<std::uint64_t> readThrough =
+        ReadPiece(analysis, analysis, text, bits, analysis.PlacesReadThrough(), inForce);
+    if (!readThrough) {
+      analysis.everyPlace = true;
+      return true;
     }
-    for (const LabelDefinition& d : piece.definitions)
-      analysis.unreadDefinitions.push_back({d.text, d.at, 0, false, std::nullopt});
-    // A piece that read no statement (a written number past the largest in front) is
-    // passed over by a line.
-    readThrough = piece.statements.empty() ? readThrough + 1 : piece.statements.back().inputLine;
+    analysis.piecesReadThrough = *readThrough;
   }
+  return false;
+}
+
+PlacesOnLine::PlacesOnLine(Analysis& analysis, std::string_view text, const RunOptions& options, std::uint64_t line)
+    : analysis_(analysis), references_(analysis.references.size()), definitions_(analysis.unreadDefinitions.size()) {
+  if (analysis.everyPlace || line <= analysis.PlacesReadThrough()) return;
+  ReadPiece(analysis, analysis, text, PieceBits(options), line - 1, DefinitionsInForce(analysis));
+}
+
+PlacesOnLine::~PlacesOnLine() {
+  analysis_.references.resize(references_);
+  analysis_.unreadDefinitions.resize(definitions_);
 }
 
 std::optional<std::size_t> Analysis::DefinitionOf(std::string_view label) const {

@@ -71,6 +71,8 @@ struct Statement {
   std::int16_t number = 0;
   std::string output;      // the output line: the number, a blank and the text
   std::uint32_t file = 0;  // the source that holds its input line
+  // A RETURN that ends a subroutine stands in it (not behind IF, not in a remark).
+  bool returns = false;
 };
 
 // Where velprep's input lines stand in a document's text. velprep drops every carriage
@@ -132,10 +134,23 @@ struct Analysis {
     std::optional<std::uint32_t> file;
   };
   std::vector<IncludeLink> includeLinks;
+  // Each #ifdef or #ifndef with its #endif: their input lines, in the file they stand in.
+  struct ConditionalBlock {
+    std::uint64_t begin;
+    std::uint64_t end;
+    std::uint32_t file;
+  };
+  std::vector<ConditionalBlock> conditionals;
   // Filled by AddPlacesPastTheLimits: labels defined where the run did not read, and
   // whether the references there are in `references` too.
   std::vector<LabelDefinition> unreadDefinitions;
   bool everyPlace = false;
+  // The input line the pieces have read through, none before the first.
+  std::optional<std::uint64_t> piecesReadThrough;
+
+  // The input line through which the places of the text are known: the run's last
+  // statement's, or the pieces'.
+  std::uint64_t PlacesReadThrough() const;
 
   // The definition in force of a label, or none.
   std::optional<std::size_t> DefinitionOf(std::string_view label) const;
@@ -159,7 +174,31 @@ Analysis Analyze(std::string_view text, const RunOptions& options, const std::st
 // Adds the references and label definitions of the text that the run did not read, once
 // a limit (600 statements, a number past 30000) ended its read pass: navigation sees every
 // place of a label whatever the limits do to the output. The diagnostics stay the run's.
-void AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const RunOptions& options);
+// The text is read in pieces, each a run of the passes from the line behind the one
+// before (about 600 statements); with `pieces`, at most that many in this call, and the
+// next call goes on from there, so that a large document is read between the client's
+// messages. Answers true once the whole text is read.
+inline constexpr std::size_t kEveryPiece = static_cast<std::size_t>(-1);
+bool AddPlacesPastTheLimits(Analysis& analysis, std::string_view text, const RunOptions& options,
+                            std::size_t pieces = kEveryPiece);
+
+// The places on input line `line` of the text, for a request there before the pieces of
+// AddPlacesPastTheLimits have reached it: one piece read from that line on is added for as
+// long as the object lives, and taken away again after. A piece that begins on the line
+// finds the same places on it as the piece that holds it, since a label and a reference
+// stand on one line and what the lines in front do ends at a line's end.
+class PlacesOnLine {
+ public:
+  PlacesOnLine(Analysis& analysis, std::string_view text, const RunOptions& options, std::uint64_t line);
+  ~PlacesOnLine();
+  PlacesOnLine(const PlacesOnLine&) = delete;
+  PlacesOnLine& operator=(const PlacesOnLine&) = delete;
+
+ private:
+  Analysis& analysis_;
+  std::size_t references_;
+  std::size_t definitions_;
+};
 
 // Tells whether two labels are one label for velprep (letter case does not count).
 bool SameLabel(std::string_view a, std::string_view b);

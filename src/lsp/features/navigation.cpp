@@ -112,4 +112,18 @@ std::vector<LabelSymbol> LabelSymbols(const Analysis& analysis, std::string_view
   return symbols;
 }
 
+std::vector<TextSpan> ConditionalBlocks(const Analysis& analysis, std::string_view documentText, std::uint32_t file) {
+  std::vector<TextSpan> blocks;
+  const std::string_view text = analysis.TextOf(documentText, file);
+  const InputPlaces& places = analysis.PlacesOf(file);
+  for (const Analysis::ConditionalBlock& block : analysis.conditionals) {
+    if (block.file != file || block.end <= block.begin) continue;
+    const auto start = [&](std::uint64_t line) {
+      return static_cast<std::size_t>(places.LineText(text, line).data() - text.data());
+    };
+    blocks.push_back({start(block.begin), start(block.end)});
+  }
+  return blocks;
+}
+
 }  // namespace velprep::lsp

@@ -59,4 +59,8 @@ struct LabelSymbol {
 // The labels defined in source `file`, in its order.
 std::vector<LabelSymbol> LabelSymbols(const Analysis& analysis, std::string_view text, std::uint32_t file = 0);
 
+// The lines of each #ifdef or #ifndef of source `file` through its #endif: from the start
+// of the first line to the start of the last, in the text of that file.
+std::vector<TextSpan> ConditionalBlocks(const Analysis& analysis, std::string_view text, std::uint32_t file = 0);
+
 }  // namespace velprep::lsp
