@@ -597,6 +597,9 @@ const FeatureRow kRows[] = {
      "[START]: GOSUB SHOW\n[SHOW]: RETURN\nSHOW: PRINT 2\n[TWICE]: END\n", "START\nSHOW\nTWICE\n"},
     {"labels holding the query's letters in order", Ask::kWorkspaceSymbols,
      "START: GOSUB SHOW\n[SHOW]: RETURN\n[Sew]: PRINT 2\nTWICE: END\n", "SHOW\nSew\n", "", "NAMED", "", {}, "sW"},
+    {"workspace symbols in included files, a file two programs read once", Ask::kWorkspaceSymbols,
+     "#include \"lib.bas\"\n[START]: GOSUB CHIME\n", "OTHER\nCHIME\nSTART\n", "--directives", "NAMED", "",
+     {{"lib.bas", "[CHIME]: RETURN\n", false}, {"other.bas", "#include \"lib.bas\"\n[OTHER]: GOSUB CHIME\n"}}},
     {"no label matches", Ask::kWorkspaceSymbols, "START: GOSUB SHOW\nSHOW: RETURN\n", "", "", "NAMED", "", {}, "XYZ"},
 
     // Diagnostics, each on what it concerns.
