@@ -183,6 +183,23 @@ TEST(DirectivesTest, Table) {
   }
 }
 
+// Many names, so that their table grows several times: each found in any letter case, a
+// second definition in force, an undefined one gone, and one defined again after that.
+TEST(DirectivesTest, ManyNamesStayApart) {
+  TempDir dir;
+  std::string program;
+  for (int i = 0; i < 3000; ++i) {
+    std::string n = std::to_string(i);
+    program.append("#define N").append(n).append(" ").append(n).append("\n");
+  }
+  program.append("#define N7 SEVEN\n#undef N5\n#undef N6\n#define N6 SIX\n");
+  program.append("PRINT N0, n5, N6, N7, N2999, n1500, N3000\n");
+  WriteFileBytes(dir.File("main.bas"), program);
+  const testing::BinaryRun run = RunVelprepBinary({"main.bas", "out.bas", "--directives"}, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "100 PRINT 0, n5, SIX, SEVEN, 2999, 1500, N3000\r\n");
+}
+
 // A chain of 10,000 files, each including the next: an error at the depth limit, no
 // crash, and the lines read up to there kept.
 std::string ChainFile(int n) {

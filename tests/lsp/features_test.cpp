@@ -613,6 +613,9 @@ const FeatureRow kRows[] = {
      "[START]: GOSUB SHOW\n[SHOW]: RETURN\nSHOW: PRINT 2\n[TWICE]: END\n", "START\nSHOW\nTWICE\n"},
     {"labels holding the query's letters in order", Ask::kWorkspaceSymbols,
      "START: GOSUB SHOW\n[SHOW]: RETURN\n[Sew]: PRINT 2\nTWICE: END\n", "SHOW\nSew\n", "", "NAMED", "", {}, "sW"},
+    {"workspace symbols in included files, a file two programs read once", Ask::kWorkspaceSymbols,
+     "#include \"lib.bas\"\n[START]: GOSUB CHIME\n", "OTHER\nCHIME\nSTART\n", "--directives", "NAMED", "",
+     {{"lib.bas", "[CHIME]: RETURN\n", false}, {"other.bas", "#include \"lib.bas\"\n[OTHER]: GOSUB CHIME\n"}}},
     {"no label matches", Ask::kWorkspaceSymbols, "START: GOSUB SHOW\nSHOW: RETURN\n", "", "", "NAMED", "", {}, "XYZ"},
 
     // Diagnostics, each on what it concerns.
@@ -725,6 +728,11 @@ const FeatureRow kRows[] = {
      "2-4\n0-7\n", "--directives"},
     {"folding in an included file that is open", Ask::kFolding, "#include \"lib.bas\"\n#ifdef X\n#endif\n",
      "1-4\n", "--directives", "NAMED", "", {{"lib.bas", "|PRINT 1\n[#ifdef X\nPRINT 2\nPRINT 3\n]#endif\n"}}},
+    {"an unused label of an included file is no warning", Ask::kDiagnostics, "#include \"lib.bas\"\nGOSUB CHIME\n",
+     "== lib.bas ==\n", "--directives", "NAMED", "", {{"lib.bas", "CHIME: RETURN\nSPARE: END\n", false}}},
+    {"unless --warn=unused-label asks for it", Ask::kDiagnostics, "#include \"lib.bas\"\nGOSUB CHIME\n",
+     "== lib.bas ==\nwarning[unused-label]: label SPARE is defined but nothing refers to it\n",
+     "--directives --warn=unused-label", "NAMED", "", {{"lib.bas", "CHIME: RETURN\n[SPARE]: END\n", false}}},
     {"a warning left out", Ask::kDiagnostics, "LOOP: PRINT 1\nIF A THEN [LOOP]\nGOTO LOOP\nSPARE: END\n",
      "warning[unreplaced]: label LOOP after THEN is not replaced by a line number; write XX in front of it\n",
      "--warn=no-unused-label"},

@@ -281,6 +281,30 @@ def main():
             if results is not None and rule not in {r["rule"] for r in results}:
                 fail("big %s" % options, "no %s in %s" % (rule, results[:3]))
 
+        # A program of many files: each file read is an artifact once, and a result names the
+        # file its place stands in.
+        os.makedirs(os.path.join(tmp, "lib"), exist_ok=True)
+        with open(os.path.join(tmp, "main.bas"), "wb") as f:
+            f.write(b'START: GOSUB TONE\n#include "lib/snd.bas"\n#include "lib/snd.bas"\nGOTO START\n')
+        with open(os.path.join(tmp, "lib", "snd.bas"), "wb") as f:
+            f.write(b"TONE_: PRINT 7\n  GOTO NOWHERE\n")
+        what = "many files"
+        results = check_run(binary, tmp, "main.bas", ["--directives"], what)
+        log = load_log(what, os.path.join(tmp, "run.sarif"))
+        if results is not None and log is not None:
+            artifacts = [a["location"]["uri"] for a in log["runs"][0]["artifacts"]]
+            if artifacts != ["main.bas", "lib/snd.bas"]:
+                fail(what, "artifacts %s" % artifacts)
+            missing = [r for r in results if r["rule"] == "label-not-found"]
+            places = sorted((r["uri"], r["line"], r["column"]) for r in missing)
+            if places != [("lib/snd.bas", 2, 8), ("lib/snd.bas", 2, 8), ("main.bas", 1, 14)]:
+                fail(what, "label-not-found at %s" % places)
+            indexes = {(r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
+                        r["locations"][0]["physicalLocation"]["artifactLocation"]["index"])
+                       for r in log["runs"][0]["results"]}
+            if any(artifacts[index] != uri for uri, index in indexes):
+                fail(what, "artifact indexes %s" % sorted(indexes))
+
     for f in failures:
         print("FAIL", f)
     print("sarif logs: %d failures" % len(failures))

@@ -75,12 +75,6 @@ bool IsName(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsLabelChar);
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = ToUpper(c);
-  return upper;
-}
-
 }  // namespace
 
 struct ProgramLines::Frame {
@@ -129,8 +123,8 @@ ProgramLines::ProgramLines(VelBasicDocument& document, std::istream& input, Repo
   const std::string& inputPath = document_.sources[0].path;
   frames_.back()->identity = provider != nullptr ? provider->IdentityOf(inputPath) : inputPath;
   // Room for the names given at once, so that a thousand of them are not rehashed on the way.
-  defined_.reserve(document_.directives.defines.size() + 64);
   names_.reserve(document_.directives.defines.size() + 64);
+  texts_.reserve(document_.directives.defines.size() + 64);
   for (const auto& [name, text] : document_.directives.defines) Define(name, text, SourceLocation{});
 }
 
@@ -191,7 +185,7 @@ bool ProgramLines::Next(std::string& line) {
 void ProgramLines::CloseFrame() {
   Frame& frame = *frames_.back();
   if (frame.file != 0 && frame.guard == Frame::Guard::kClosed && frame.errorsAtOpen == document_.directiveErrors) {
-    guardOf_.emplace(frame.file, Upper(frame.guardName));
+    guardOf_.emplace(frame.file, frame.guardName);
   }
   for (std::size_t n = frame.conditionsBase; n < conditions_.size(); ++n) {
     Error(conditions_[n].at, conditions_[n].word + " without #endif");
@@ -215,20 +209,79 @@ void ProgramLines::Error(const SourceLocation& at, std::string message, bool rea
   reporter_.Report(diagnostic);
 }
 
+std::uint64_t ProgramLines::NameHash(std::string_view name) {
+  std::uint64_t hash = ContentHasher::kOffsetBasis;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(ToUpper(c))) * ContentHasher::kPrime;
+  return hash ^ (hash >> 29);
+}
+
+std::size_t ProgramLines::FindName(std::string_view name) const { return FindName(name, NameHash(name)); }
+
+std::size_t ProgramLines::FindName(std::string_view name, std::uint64_t hash) const {
+  if (slots_.empty()) return kNotDefined;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const NameSlot& slot = slots_[i];
+    if (slot.entry == kNoEntry) return kNotDefined;
+    if (slot.entry != kRemoved && slot.hash == hash && TextEquals(names_[slot.entry].name, name)) return slot.entry;
+  }
+}
+
 void ProgramLines::Define(std::string name, std::string text, const SourceLocation& at) {
-  std::string key = Upper(name);
-  longestName_ = std::max(longestName_, key.size());
+  if (name.empty()) return;
+  // At most half the slots are taken, so every search ends at a free one.
+  if ((slotsTaken_ + 1) * 2 > slots_.size()) {
+    std::vector<NameSlot> old = std::move(slots_);
+    std::size_t size = 64;
+    while (size < (namesInForce_ + 1) * 4) size *= 2;
+    slots_.assign(size, NameSlot{0, kNoEntry});
+    slotsTaken_ = 0;
+    for (const NameSlot& slot : old) {
+      if (slot.entry == kNoEntry || slot.entry == kRemoved) continue;
+      std::size_t i = slot.hash & (slots_.size() - 1);
+      while (slots_[i].entry != kNoEntry) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+      ++slotsTaken_;
+    }
+  }
+  const std::uint64_t hash = NameHash(name);
+  const auto entry = static_cast<std::uint32_t>(names_.size());
+  longestName_ = std::max(longestName_, name.size());
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (;; i = (i + 1) & mask) {
+    NameSlot& slot = slots_[i];
+    if (slot.entry == kNoEntry) break;
+    if (slot.entry != kRemoved && slot.hash == hash && TextEquals(names_[slot.entry].name, name)) {
+      // A second definition replaces the first.
+      slot.entry = entry;
+      names_.push_back({std::move(name), at, false});
+      texts_.push_back(std::move(text));
+      return;
+    }
+  }
+  slots_[i] = NameSlot{hash, entry};
+  ++slotsTaken_;
+  ++namesInForce_;
+  ++namesByFirst_[static_cast<unsigned char>(ToUpper(name[0]))];
   names_.push_back({std::move(name), at, false});
-  const auto [entry, added] = defined_.try_emplace(std::move(key));
-  if (added) ++namesByFirst_[static_cast<unsigned char>(entry->first[0])];
-  entry->second = Definition{std::move(text), names_.size() - 1};
+  texts_.push_back(std::move(text));
 }
 
 void ProgramLines::Undefine(std::string_view name) {
-  const auto entry = defined_.find(Upper(name));
-  if (entry == defined_.end()) return;
-  --namesByFirst_[static_cast<unsigned char>(entry->first[0])];
-  defined_.erase(entry);
+  if (slots_.empty()) return;
+  const std::uint64_t hash = NameHash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    NameSlot& slot = slots_[i];
+    if (slot.entry == kNoEntry) return;
+    if (slot.entry != kRemoved && slot.hash == hash && TextEquals(names_[slot.entry].name, name)) {
+      slot.entry = kRemoved;
+      --namesInForce_;
+      --namesByFirst_[static_cast<unsigned char>(ToUpper(name[0]))];
+      return;
+    }
+  }
 }
 
 void ProgramLines::Directive(std::string_view line, std::size_t hash) {
@@ -289,9 +342,9 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
         return;
       }
       // A name asked for by a condition is used, whether or not a statement names it.
-      const auto definition = defined_.find(Upper(argument));
-      const bool isDefined = definition != defined_.end();
-      if (isDefined) names_[definition->second.entry].used = true;
+      const std::size_t definition = FindName(argument);
+      const bool isDefined = definition != kNotDefined;
+      if (isDefined) names_[definition].used = true;
       conditions_.push_back({word == Word::kIfdef ? isDefined : !isDefined, active, false, frames_.size(), at,
                              std::string(name), std::string(argument)});
       return;
@@ -386,8 +439,8 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
   named.source = index;
   // A guarded file whose guard is defined gives nothing: it is not read again.
   if (const auto guard = guardOf_.find(index); guard != guardOf_.end()) {
-    if (const auto definition = defined_.find(guard->second); definition != defined_.end()) {
-      names_[definition->second.entry].used = true;
+    if (const std::size_t definition = FindName(guard->second); definition != kNotDefined) {
+      names_[definition].used = true;
       return;
     }
   }
@@ -413,7 +466,7 @@ std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
 }
 
 bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
-  if (defined_.empty()) return false;
+  if (namesInForce_ == 0) return false;
   std::string out;
   bool changed = false;
   std::size_t copied = 0;  // text before it is in `out` (once something changed)
@@ -441,18 +494,17 @@ bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vect
     }
     // Most words begin with a letter no name begins with, or are longer than any name.
     if (length <= longestName_ && namesByFirst_[static_cast<unsigned char>(ToUpper(c))] > 0) {
-      upper_.assign(text, i, length);
-      for (char& u : upper_) u = ToUpper(u);
-      const auto definition = defined_.find(upper_);
-      if (definition != defined_.end()) {
-        names_[definition->second.entry].used = true;
+      const std::size_t definition = FindName(std::string_view(text).substr(i, length));
+      if (definition != kNotDefined) {
+        names_[definition].used = true;
+        const std::string& replacement = texts_[definition];
         if (!changed) {
-          out.reserve(size + definition->second.text.size());
+          out.reserve(size + replacement.size());
           changed = true;
         }
         out.append(text, copied, i - copied);
-        if (edits != nullptr) edits->push_back({out.size(), definition->second.text.size(), i, length});
-        out.append(definition->second.text);
+        if (edits != nullptr) edits->push_back({out.size(), replacement.size(), i, length});
+        out.append(replacement);
         copied = wordEnd;
       }
     }

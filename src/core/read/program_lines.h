@@ -53,7 +53,7 @@ class ProgramLines {
   // them is not looked at again. Answers whether anything changed; each replacement is
   // appended to `edits` when it is given, its offsets counted from the start of `text`. With no name defined it costs
   // nothing.
-  bool AnyDefined() const { return !defined_.empty(); }
+  bool AnyDefined() const { return namesInForce_ > 0; }
   bool ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits);
 
   // The names defined during the run, in the order defined; a name defined again has an
@@ -91,14 +91,24 @@ class ProgramLines {
   std::uint32_t file_ = 0;
   std::uint64_t line_ = 0;
   bool failed_ = false;
-  // The defined names by their upper-case form: the text, and the entry in `names_`.
-  struct Definition {
-    std::string text;
-    std::size_t entry;
+  // The names in force: an open-addressed table of entries in `names_` (the latest
+  // definition of each name), found letter case blind; `texts_` holds each entry's text.
+  struct NameSlot {
+    std::uint64_t hash;
+    std::uint32_t entry;  // kNoEntry: never used; kRemoved: its name was undefined
   };
-  std::unordered_map<std::string, Definition> defined_;
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+  static constexpr std::uint32_t kRemoved = UINT32_MAX - 1;
+  static constexpr std::size_t kNotDefined = static_cast<std::size_t>(-1);
+  static std::uint64_t NameHash(std::string_view name);
+  // The entry in force for `name`, or kNotDefined.
+  std::size_t FindName(std::string_view name) const;
+  std::size_t FindName(std::string_view name, std::uint64_t hash) const;
+  std::vector<NameSlot> slots_;
+  std::size_t slotsTaken_ = 0;  // entries and removed ones
+  std::size_t namesInForce_ = 0;
   std::vector<DefinedName> names_;
-  std::string upper_;  // the word looked up, reused
+  std::vector<std::string> texts_;
   // How many names begin with each byte (upper case), and the longest name: most words
   // are passed over without a look-up.
   std::array<std::uint32_t, 256> namesByFirst_{};

@@ -335,7 +335,7 @@ Analysis Analyze(std::string_view text, const RunOptions& options, const std::st
   std::ostream output(&outputBuffer);
   // The warning checks stand between the passes and the collector, as between the passes
   // and the console of `velprep --warn`.
-  WarningCheck check(collector, document);
+  WarningCheck check(collector, document, WarningsShown{{}, true, options.unusedLabelsEverywhere});
   RunPasses(document, input, output, check);
   collector.Finish(document);
   for (std::size_t k = 1; k < document.sources.size(); ++k) {

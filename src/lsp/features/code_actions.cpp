@@ -21,13 +21,13 @@ TextSpan Columns(const Analysis& analysis, std::string_view text, std::uint32_t 
   return {first.begin, SpanOf(analysis, text, {line, to - 1, 1, file}).end};
 }
 
-// Where the text of `line` begins, and where the next line begins (or the text ends).
+// Where the text of `line` begins, and where the next line begins; for the last line,
+// where its bytes end (a control-Z behind it, and what follows, stay).
 TextSpan WholeLine(const Analysis& analysis, std::string_view text, std::uint32_t file, std::uint64_t line) {
   const InputPlaces& places = analysis.PlacesOf(file);
-  const std::string_view fileText = analysis.TextOf(text, file);
   const std::size_t begin = SpanOf(analysis, text, {line, 0, 0, file}).begin;
   if (line < places.LineCount()) return {begin, SpanOf(analysis, text, {line + 1, 0, 0, file}).begin};
-  return {begin, fileText.size()};
+  return {begin, begin + places.LineText(analysis.TextOf(text, file), line).size()};
 }
 
 std::vector<QuickFix> Unreplaced(const Analysis& analysis, std::string_view text, const AnalysisDiagnostic& d) {
@@ -69,8 +69,9 @@ std::vector<QuickFix> UnusedLabel(const Analysis& analysis, std::string_view tex
 
 std::vector<QuickFix> TwoWords(const Analysis& analysis, std::string_view text, const AnalysisDiagnostic& d) {
   const std::string line = analysis.PlacesOf(d.at.file).LineAsRead(analysis.TextOf(text, d.at.file), d.at.line);
+  const std::vector<LinePart> parts = LineParts(line);
   const LinePart* keyword = nullptr;
-  for (const LinePart& part : LineParts(line)) {
+  for (const LinePart& part : parts) {
     if (part.begin >= d.at.column) break;
     if (part.kind == LinePartKind::kKeyword && part.flag) keyword = &part;
   }

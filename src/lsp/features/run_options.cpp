@@ -51,8 +51,8 @@ ParsedOptions ParseRunOptions(const std::vector<std::string>& options) {
   const std::optional<RunSettings> settings = ParseCommandLine(args);
   if (settings) {
     const RunExtras& extras = settings->extras;
-    parsed.run = {settings->options, settings->startNumber, settings->step,    extras.warningOff,
-                  extras.directives, extras.defines,        extras.includeDirs};
+    parsed.run = {settings->options, settings->startNumber, settings->step,     extras.warningOff,
+                  extras.directives, extras.defines,        extras.includeDirs, extras.unusedLabelsEverywhere};
   }
   return parsed;
 }

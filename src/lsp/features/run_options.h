@@ -26,6 +26,8 @@ struct RunOptions {
   bool directives = false;
   std::vector<std::pair<std::string, std::string>> defines = {};
   std::vector<std::string> includeDirs = {};
+  // --warn=unused-label given: the unused labels of included files are shown too.
+  bool unusedLabelsEverywhere = false;
   bool operator==(const RunOptions&) const = default;
 };
 
