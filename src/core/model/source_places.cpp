@@ -142,12 +142,12 @@ bool PlainReferenceAt(const char* p) {
 // looks for: most short lines (a label alone, an assignment) hold none.
 constexpr std::size_t kShortLine = 32;
 bool ShortLineMayFind(std::string_view line) {
-  const auto starts = [&](std::size_t i) { return kFindingStarts[static_cast<unsigned char>(line[i])]; };
-  bool any = false;
+  const auto starts = [&](std::size_t i) -> unsigned { return kFindingStarts[static_cast<unsigned char>(line[i])]; };
+  unsigned any = 0;
   std::size_t i = 0;
   for (; i + 4 <= line.size(); i += 4) any |= starts(i) | starts(i + 1) | starts(i + 2) | starts(i + 3);
   for (; i < line.size(); ++i) any |= starts(i);
-  return any;
+  return any != 0;
 }
 
 // LineFindings for a line that holds a byte that begins something.
