@@ -332,7 +332,10 @@ void BM_ThousandIncludedFiles(benchmark::State& state) {
     if (state.range(0) == 1) folder.Write(name, file);
     main.append("#include \"").append(name).append("\"\n");
   }
-  DiskSources sources({}, {});
+  folder.Write("out.bas", "100 PRINT\r\n");
+  // As the command line looks: the output and the map are never read.
+  DiskSources sources({}, {{std::string(folder.path()).append("/out.bas"), "the output file"},
+                           {std::string(folder.path()).append("/out.map"), "the map"}});
   if (state.range(0) == 0) {
     RunProgram(state, whole, nullptr, std::string(folder.path()).append("/whole.bas"));
   } else {
@@ -349,7 +352,8 @@ void BM_GuardedIncludeTenThousandTimes(benchmark::State& state) {
                                 Repeated("REM a line of the library\n", 100) + "#endif\n");
   std::string program = TypicalProgram();
   if (state.range(0) == 1) program = Repeated("#include \"guard.bas\"\n", 10000).append(program);
-  DiskSources sources({}, {});
+  DiskSources sources({}, {{std::string(folder.path()).append("/out.bas"), "the output file"},
+                           {std::string(folder.path()).append("/out.map"), "the map"}});
   RunProgram(state, program, state.range(0) == 1 ? &sources : nullptr, std::string(folder.path()).append("/main.bas"));
 }
 BENCHMARK(BM_GuardedIncludeTenThousandTimes)->Arg(0)->Arg(1)->ArgName("included")->Unit(benchmark::kMillisecond);

@@ -67,9 +67,16 @@ IncludedSource DiskSources::Read(std::string_view name, std::string_view includi
       case WholeFile::Outcome::kMissing:
       case WholeFile::Outcome::kRead: break;
     }
-    for (const Written& written : written_) {
-      if (!written.path.empty() && NamesOneFile(path, written.path)) {
-        answer.problem = Quote(name) + ": " + path + " is " + written.noun + " of this run";
+    if (!writtenKnown_) {
+      writtenKnown_ = true;
+      for (const Written& written : written_) {
+        const PathStatus status = written.path.empty() ? PathStatus{} : StatusOf(written.path);
+        writtenStatus_.push_back(status.ok ? std::optional<struct stat>(status.status) : std::nullopt);
+      }
+    }
+    for (std::size_t w = 0; w < written_.size(); ++w) {
+      if (writtenStatus_[w] && SameFile(*writtenStatus_[w], file.status)) {
+        answer.problem = Quote(name) + ": " + path + " is " + written_[w].noun + " of this run";
         return answer;
       }
     }

@@ -2,6 +2,9 @@
 // of the file that holds the directive, then in each --include-dir in the order given.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,11 @@ class DiskSources : public SourceProvider {
  private:
   std::vector<std::string> includeDirs_;
   std::vector<Written> written_;
+  // The status of each written file as it was at the first look-up (nothing: it did not
+  // exist then): the output and the map are only replaced when the run ends, so a file
+  // found and read is one of them exactly when it is the same file as that status.
+  bool writtenKnown_ = false;
+  std::vector<std::optional<struct stat>> writtenStatus_;
 };
 
 }  // namespace velprep

@@ -142,12 +142,12 @@ bool PlainReferenceAt(const char* p) {
 // looks for: most short lines (a label alone, an assignment) hold none.
 constexpr std::size_t kShortLine = 32;
 bool ShortLineMayFind(std::string_view line) {
-  const auto starts = [&](std::size_t i) { return kFindingStarts[static_cast<unsigned char>(line[i])]; };
-  bool any = false;
+  const auto starts = [&](std::size_t i) -> unsigned { return kFindingStarts[static_cast<unsigned char>(line[i])]; };
+  unsigned any = 0;
   std::size_t i = 0;
   for (; i + 4 <= line.size(); i += 4) any |= starts(i) | starts(i + 1) | starts(i + 2) | starts(i + 3);
   for (; i < line.size(); ++i) any |= starts(i);
-  return any;
+  return any != 0;
 }
 
 // LineFindings for a line that holds a byte that begins something.
@@ -284,13 +284,9 @@ void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint6
   starts_.push_back(text_.size());
 }
 
-bool SourcePlaces::Keeps(const VelBasicLine& statement) const {
-  if (everyLine_) return true;
-  if (keepsAsked_ != &statement) {
-    keepsAsked_ = &statement;
-    keepsAnswer_ = KeptIndex(AddedIndex(statement.file, statement.inputLineNumber)).has_value();
-  }
-  return keepsAnswer_;
+void SourcePlaces::AskKeeps(const VelBasicLine& statement) const {
+  keepsAsked_ = &statement;
+  keepsAnswer_ = KeptIndex(AddedIndex(statement.file, statement.inputLineNumber)).has_value();
 }
 
 bool SourcePlaces::MayHoldTarget(const VelBasicLine& statement) const {
