@@ -59,6 +59,27 @@ TEST(WarningOutput, ALabelNotFoundInAnIncludedFileIsNamedByItsFileAndLine) {
   EXPECT_EQ("lib/snd.bas:3:   GOTO NOWHERE\n", where.console);
 }
 
+// A label defined again in an included file: the console's line names that file, and the
+// located line names the file of the first definition when it is another (the library's
+// unused AGAIN is no warning under --warn alone).
+TEST(WarningOutput, ALabelDefinedAgainInAnIncludedFileNamesBothFiles) {
+  TempDir dir;
+  WriteFileBytes(dir.File("m.bas"), "START: PRINT 1\n#include \"lib.bas\"\nGOTO START\n");
+  WriteFileBytes(dir.File("lib.bas"), "REM lib\nSTART: PRINT 2\nAGAIN: PRINT 3\nAGAIN: PRINT 4\n");
+  const BinaryRun run = RunVelprepBinary({"m.bas", "m.out", "--directives", "--warn", "--caret=no"}, dir.path());
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ(
+      "Reading File...\n"
+      "**Error**  Duplicate Label Found!  Input File Line # 2 in lib.bas\n"
+      "**Error**  Duplicate Label Found!  Input File Line # 4 in lib.bas\n"
+      "Writing Output File...\nTotal Errors:  0\n",
+      run.console);
+  EXPECT_EQ(
+      "lib.bas:2:1: error: Duplicate Label Found: START, first defined on line 1 of m.bas\n"
+      "lib.bas:4:1: error: Duplicate Label Found: AGAIN, first defined on line 3\n",
+      run.errors);
+}
+
 // An unused label of an included library is reported only when the warning is asked for
 // by its name; the input's are reported under --warn too.
 TEST(WarningOutput, UnusedLabelsOfAnIncludedFileOnlyWhenAskedForByName) {

@@ -295,7 +295,8 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
         if (row.ask == Ask::kCallItem) {
           add({{"uri", item["uri"]}, {"range", item["selectionRange"]}});
           text += item["name"].get<std::string>() + " " + item["kind"].dump() + " " +
-                  item["detail"].get<std::string>() + " " + RangeText(item["range"]) + "\n";
+                  item["detail"].get<std::string>() + " " + RangeText(item["range"]) +
+                  (FileName(item) == "prog.bas" ? "" : " in " + FileName(item)) + "\n";
           continue;
         }
         const bool incoming = row.ask == Ask::kIncomingCalls;
@@ -306,8 +307,7 @@ std::pair<std::string, std::string> Answer(const FeatureRow& row) {
           const Json& callerUri = incoming ? other["uri"] : item["uri"];
           for (const Json& r : call["fromRanges"]) add({{"uri", callerUri}, {"range", r}});
           text += other["name"].get<std::string>() + " " + other["detail"].get<std::string>() + " " +
-                  RangeText(other["range"]) + (other["uri"] == "file:///prog.bas" ? "" : " in " + FileName(other)) +
-                  "\n";
+                  RangeText(other["range"]) + (FileName(other) == "prog.bas" ? "" : " in " + FileName(other)) + "\n";
         }
       }
       break;
@@ -591,6 +591,22 @@ const FeatureRow kRows[] = {
      "prog.bas in front of the first label 0:0-1:3\n"},
     {"calls to a label defined twice go to the first", Ask::kIncomingCalls,
      "  GOSUB [S]\nEND\nS: RETURN\n|S: PRINT 2\n", "prog.bas in front of the first label 0:0-1:3\n"},
+
+    // Calls, folds and labels across the files of a program.
+    {"calls to a subroutine of an included file", Ask::kIncomingCalls,
+     "START: GOSUB [CHIME]\nEND\n#include \"lib.bas\"\n", "START line 100 0:0-3:0\n", "--directives", "NAMED", "",
+     {{"lib.bas", "|CHIME: PRINT 1\n  RETURN\n"}}},
+    {"calls from an included file to the program", Ask::kOutgoingCalls,
+     "START: GOSUB CHIME\nEND\nBEEP: RETURN\n#include \"lib.bas\"\n", "BEEP line 120 2:0-2:12\n", "--directives",
+     "NAMED", "", {{"lib.bas", "|CHIME: GOSUB [BEEP]\n  RETURN\n"}}},
+    {"the item of a subroutine of an included file", Ask::kCallItem, "GOSUB CH|IME\nEND\n#include \"lib.bas\"\n",
+     "CHIME 12 line 120 0:0-1:8 in lib.bas\n", "--directives", "NAMED", "",
+     {{"lib.bas", "[CHIME]: PRINT 1\n  RETURN\n", false}}},
+    {"a subroutine of an included file folds there", Ask::kFolding, "GOSUB CHIME\nEND\n#include \"lib.bas\"\n", "0-1\n",
+     "--directives", "NAMED", "", {{"lib.bas", "|[CHIME: PRINT 1\n]  RETURN\n"}}},
+    {"the labels of an included file among the workspace's", Ask::kWorkspaceSymbols,
+     "[START]: GOSUB CHIME\n#include \"lib.bas\"\n", "START\nCHIME\n", "--directives", "NAMED", "",
+     {{"lib.bas", "[CHIME]: RETURN\n", false}}},
 
     // Workspace symbols: the labels whose names hold the query's letters in order.
     {"every label for an empty query", Ask::kWorkspaceSymbols,
@@ -983,6 +999,17 @@ TEST(Features, IncludedFilesAsTheyChange) {
   shown = c.AllDiagnostics();
   EXPECT_EQ(messages(shown.at(lib)), none);  // the file as saved on the disk
   EXPECT_EQ(messages(shown.at(prog)), none);
+  // The program closed: the file it read from the disk is cleared with it.
+  std::ofstream(folder + "/lib.bas") << "RING: GOTO GONE\n";
+  change(c, prog, 4, "#include \"lib.bas\"\nGOSUB RING\n");
+  EXPECT_EQ(messages(c.AllDiagnostics().at(lib)), firstLine);
+  std::map<std::string, Json> cleared;
+  for (const Json& m : c.Notify("textDocument/didClose", {{"textDocument", {{"uri", prog}}}})) {
+    if (m.value("method", "") == "textDocument/publishDiagnostics")
+      cleared[m["params"]["uri"]] = m["params"]["diagnostics"];
+  }
+  EXPECT_EQ(cleared, (std::map<std::string, Json>{{lib, Json::array()}, {prog, Json::array()}}));
+  EXPECT_TRUE(c.AllDiagnostics().empty());
   std::filesystem::remove_all(folder);
 }
 

@@ -5,13 +5,14 @@
 ;; Takes the Emacs set-up of the guide (docs/editors.md) as it stands, with the server
 ;; named by VELPREP_LSP in place of velprep-lsp, and opens a program with a missing label
 ;; through it: waits for the diagnostics in Flymake, goes to a label's definition with
-;; xref, lists a label's references, hovers a reference through eldoc, asks for the
-;; semantic tokens and the inlay hints through eglot's connection (eglot 1.9 shows
-;; neither), applies the quick fix of a target after THEN with eglot's code action
-;; command, completes a label name, renames a label and checks the edited buffer and the
-;; token delta, and turns the hints off in the settings.
-;; Prints "velprep-lsp eglot test: passed" and exits 0 when every check holds; otherwise
-;; it names each check that failed and exits 1.
+;; xref, lists a label's references, hovers a reference through eldoc, finds the labels
+;; with xref's apropos search (workspace symbols), asks for the call hierarchy, the
+;; folding ranges, the semantic tokens and the inlay hints through eglot's connection
+;; (eglot 1.9 has no command for them), applies the quick fix of a target after THEN with
+;; eglot's code action command, completes a label name, renames a label and checks the
+;; edited buffer and the token delta, and turns the hints off in the settings. Prints
+;; "velprep-lsp eglot test: passed" and exits 0 when every check holds; otherwise it names
+;; each check that failed and exits 1.
 
 (require 'cl-lib)
 (require 'subr-x)
@@ -233,6 +234,50 @@ the buffer."
     (velprep-test-goto 1 9)
     (let ((text (velprep-test-hover)))
       (velprep-test-check "hover shows the line number" (string-match-p "line 130" text) text))
+
+    ;; Workspace symbols through xref's apropos search: every label, or those whose names
+    ;; hold the letters of the query in order.
+    (cl-flet ((symbols (query)
+                (mapcar (lambda (item)
+                          (let ((location (xref-item-location item)))
+                            (list (xref-item-summary item) (1- (xref-file-location-line location))
+                                  (xref-file-location-column location))))
+                        (xref-backend-apropos 'eglot query))))
+      (let ((every (symbols "")) (some (symbols "sw")))
+        (velprep-test-check "the workspace symbols are the labels at their definitions"
+                            (equal (mapcar #'cdr every) '((0 0) (3 0))) every)
+        (velprep-test-check "a query keeps the labels that hold its letters in order"
+                            (equal (mapcar #'cdr some) '((3 0))) some)))
+
+    ;; The call hierarchy of the subroutine SHOW, which eglot 1.9 has no command for.
+    (velprep-test-goto 3 0)
+    (let* ((items (velprep-test-request :textDocument/prepareCallHierarchy (eglot--TextDocumentPositionParams)))
+           (show (and (= (length items) 1) (aref items 0))))
+      (velprep-test-check "the call hierarchy starts at the label SHOW"
+                          (and show (equal (plist-get show :name) "SHOW")) items)
+      (when show
+        (let* ((incoming (velprep-test-request :callHierarchy/incomingCalls (list :item show)))
+               (callers (mapcar (lambda (call)
+                                  (list (plist-get (plist-get call :from) :name)
+                                        (mapcar (lambda (range) (plist-get (plist-get range :start) :line))
+                                                (plist-get call :fromRanges))))
+                                incoming)))
+          (velprep-test-check "SHOW is called from START's statements, by the GOSUB on the second line"
+                              (equal callers '(("START" (1)))) callers)
+          (let* ((start (and (= (length incoming) 1) (plist-get (aref incoming 0) :from)))
+                 (outgoing (and start (velprep-test-request :callHierarchy/outgoingCalls (list :item start))))
+                 (callees (mapcar (lambda (call) (plist-get (plist-get call :to) :name)) outgoing)))
+            (velprep-test-check "START's statements call SHOW" (equal callees '("SHOW")) callees)))))
+    (velprep-test-goto 1 2)
+    (velprep-test-check "a word that is no label has no call hierarchy"
+                        (seq-empty-p (velprep-test-request :textDocument/prepareCallHierarchy
+                                                           (eglot--TextDocumentPositionParams))))
+
+    ;; The folding ranges: the subroutine SHOW from its label to its RETURN.
+    (let* ((ranges (velprep-test-request :textDocument/foldingRange
+                                         (list :textDocument (eglot--TextDocumentIdentifier))))
+           (lines (mapcar (lambda (r) (list (plist-get r :startLine) (plist-get r :endLine))) ranges)))
+      (velprep-test-check "the subroutine SHOW folds from its label to its RETURN" (equal lines '((3 5))) ranges))
 
     ;; The semantic tokens, which eglot 1.9 does not ask for: the labels as velprep reads
     ;; them (a definition, a reference it replaces, a reference it reports as missing;

@@ -1,12 +1,13 @@
 -- Neovim's own LSP client against the real velprep-lsp, run headless:
 --   VELPREP_LSP=/path/to/velprep-lsp nvim --headless --clean -c "luafile lsp_test.lua"
 -- Opens a program with a missing label, waits for the diagnostic, goes to a label's
--- definition, hovers a reference, asks for the semantic tokens and the inlay hints (which
--- Neovim 0.7 cannot show), applies the quick fix of a target after THEN with Neovim's
--- code action command, renames a label and checks the edited buffer and the token delta,
--- and turns the hints off. Prints
--- "velprep-lsp neovim test: passed" and exits 0 when every check holds; exits 1 at the
--- first that does not, saying which.
+-- definition, hovers a reference, finds a label with Neovim's workspace symbol command
+-- and the callers and callees of the subroutine with its call hierarchy commands, asks
+-- for the folding ranges, the semantic tokens and the inlay hints (which Neovim 0.7 does
+-- not use), applies the quick fix of a target after THEN with Neovim's code action
+-- command, renames a label and checks the edited buffer and the token delta, and turns
+-- the hints off. Prints "velprep-lsp neovim test: passed" and exits 0 when every check
+-- holds; otherwise it names each check that failed and exits 1.
 
 local server = os.getenv("VELPREP_LSP")
 local failures = 0
@@ -104,6 +105,38 @@ end
 local hover = request("textDocument/hover", at(1, 9))
 local text = hover and hover.contents and (hover.contents.value or hover.contents) or ""
 check("hover shows the line number", type(text) == "string" and text:find("line 130", 1, true) ~= nil, hover)
+
+-- Neovim's commands for workspace symbols and the call hierarchy fill the quickfix list,
+-- each entry as "LINE:COLUMN TEXT"; the window they open is closed again.
+local function quickfix_after(command, title)
+  vim.fn.setqflist({}, "r", { title = "", items = {} })
+  command()
+  vim.wait(10000, function() return vim.fn.getqflist({ title = 0 }).title == title end, 20)
+  vim.cmd("cclose")
+  local entries = {}
+  for _, item in ipairs(vim.fn.getqflist()) do
+    table.insert(entries, item.lnum .. ":" .. item.col .. " " .. item.text)
+  end
+  return entries
+end
+
+local symbols = quickfix_after(function() vim.lsp.buf.workspace_symbol("sw") end, "Symbols matching 'sw'")
+check("a workspace symbol query finds the label SHOW at its definition", vim.deep_equal(symbols, { "4:1 [Function] SHOW" }), symbols)
+
+vim.api.nvim_win_set_cursor(0, { 4, 0 })
+local callers = quickfix_after(vim.lsp.buf.incoming_calls, "LSP call hierarchy")
+check("SHOW is called from START's statements, by the GOSUB on the second line", vim.deep_equal(callers, { "2:9 START" }), callers)
+vim.api.nvim_win_set_cursor(0, { 1, 0 })
+local callees = quickfix_after(vim.lsp.buf.outgoing_calls, "LSP call hierarchy")
+check("START's statements call SHOW", vim.deep_equal(callees, { "2:9 SHOW" }), callees)
+
+-- The folding ranges, which Neovim 0.7 does not use: the subroutine SHOW from its label
+-- to its RETURN.
+local folds = vim.lsp.buf_request_sync(buffer, "textDocument/foldingRange",
+  { textDocument = { uri = vim.uri_from_bufnr(buffer) } }, 10000)
+local ranges = folds and folds[client_id] and folds[client_id].result
+check("the subroutine SHOW folds from its label to its RETURN",
+  ranges ~= nil and #ranges == 1 and ranges[1].startLine == 3 and ranges[1].endLine == 5, folds)
 
 -- The semantic tokens, which Neovim 0.7 does not ask for: the server's five numbers per
 -- token, each made a text "LINE:COLUMN WORD TYPE MODIFIER..." with the server's legend.
