@@ -315,7 +315,7 @@ void WarningCheck::Report(const Diagnostic& diagnostic) {
     // Without the located diagnostics only the warnings are kept: a refused reference may
     // still stand where it gives one. Nothing else of the diagnostic is made, so a run of a
     // million of them costs little more than without the check.
-    if (refusedReference) CheckRefusedReference(diagnostic);
+    if (refusedReference && document_.places.Keeps(*diagnostic.statement)) CheckRefusedReference(diagnostic);
     return;
   }
   std::string text = PlainText(diagnostic);

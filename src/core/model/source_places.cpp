@@ -284,13 +284,9 @@ void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint6
   starts_.push_back(text_.size());
 }
 
-bool SourcePlaces::Keeps(const VelBasicLine& statement) const {
-  if (everyLine_) return true;
-  if (keepsAsked_ != &statement) {
-    keepsAsked_ = &statement;
-    keepsAnswer_ = KeptIndex(AddedIndex(statement.file, statement.inputLineNumber)).has_value();
-  }
-  return keepsAnswer_;
+void SourcePlaces::AskKeeps(const VelBasicLine& statement) const {
+  keepsAsked_ = &statement;
+  keepsAnswer_ = KeptIndex(AddedIndex(statement.file, statement.inputLineNumber)).has_value();
 }
 
 bool SourcePlaces::MayHoldTarget(const VelBasicLine& statement) const {

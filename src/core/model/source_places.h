@@ -90,7 +90,11 @@ class SourcePlaces {
   void Start(bool compacted, bool everyLine = true, bool remarksKept = false);
   bool On() const { return on_; }
   // Whether the input line of `statement` is kept, so that places in it can be found.
-  bool Keeps(const VelBasicLine& statement) const;
+  bool Keeps(const VelBasicLine& statement) const {
+    if (everyLine_) return true;
+    if (keepsAsked_ != &statement) AskKeeps(statement);
+    return keepsAnswer_;
+  }
   // Whether the input line of `statement` is kept and may hold a target that BASIC reads
   // as a line number; every line when every line is kept.
   bool MayHoldTarget(const VelBasicLine& statement) const;
@@ -176,6 +180,7 @@ class SourcePlaces {
     std::vector<DefinedEdit> edits;
   };
 
+  void AskKeeps(const VelBasicLine& statement) const;
   // Where added line `line` stands among the lines kept, when it is kept.
   std::optional<std::size_t> KeptIndex(std::uint64_t line) const;
 

@@ -132,6 +132,8 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
   // for is not followed through its edits.
   const bool everyReplacement = events && reporter.WantsReplacementsIn(line);
   const bool followEdits = places.On() && places.Keeps(line);
+  // A refused reference is placed only for a reporter that shows every place.
+  SourcePlaces* const placing = events && reporter.WantsEveryPlace() ? &places : nullptr;
 
   RebuiltText result(line, places);
   // text[0, settled) is in `result`, changed where it had to be; what follows goes in
@@ -161,7 +163,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
       diagnostic.keyword = kind;
       diagnostic.keywordColumn = found;
       diagnostic.insideString = insideString;
-      line.SetError(diagnostic, reporter, &places);
+      line.SetError(diagnostic, reporter, placing);
     };
     std::size_t reading;
     if (marker) {
