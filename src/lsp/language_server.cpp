@@ -263,17 +263,27 @@ void LanguageServer::DidClose(const Json& params) {
   if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
   // The files it read may be shown by another program now, or by none.
   for (const std::string& read : it->second->reads) unpublished_.insert(read);
-  for (const std::string& shown : shownFrom_[uri]) unpublished_.insert(shown);
+  std::set<std::string> showed;
+  if (const auto shown = shownFrom_.find(uri); shown != shownFrom_.end()) {
+    showed = std::move(shown->second);
+    shownFrom_.erase(shown);
+  }
   const std::optional<std::string> path = it->second->path;
   documents_.erase(it);
   unpublished_.erase(uri);
   // The runs that read its text read the disk now.
   DropRunsThatRead(uri, path);
-  // The client clears what it shows for a closed document when told so, unless another
-  // program reads the file.
-  if (ProgramOf(uri).empty()) {
-    PublishNone(uri);
-    unpublished_.erase(uri);
+  // The client clears what it shows for a closed document, and for each file whose
+  // diagnostics it showed, when told so, unless another program reads the file.
+  showed.insert(uri);
+  for (const std::string& file : showed) {
+    if (const auto by = shownBy_.find(file); by != shownBy_.end() && by->second == uri) shownBy_.erase(by);
+    if (!ProgramOf(file).empty()) {
+      unpublished_.insert(file);
+      continue;
+    }
+    PublishNone(file);
+    unpublished_.erase(file);
   }
 }
 

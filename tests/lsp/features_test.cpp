@@ -999,6 +999,17 @@ TEST(Features, IncludedFilesAsTheyChange) {
   shown = c.AllDiagnostics();
   EXPECT_EQ(messages(shown.at(lib)), none);  // the file as saved on the disk
   EXPECT_EQ(messages(shown.at(prog)), none);
+  // The program closed: the file it read from the disk is cleared with it.
+  std::ofstream(folder + "/lib.bas") << "RING: GOTO GONE\n";
+  change(c, prog, 4, "#include \"lib.bas\"\nGOSUB RING\n");
+  EXPECT_EQ(messages(c.AllDiagnostics().at(lib)), firstLine);
+  std::map<std::string, Json> cleared;
+  for (const Json& m : c.Notify("textDocument/didClose", {{"textDocument", {{"uri", prog}}}})) {
+    if (m.value("method", "") == "textDocument/publishDiagnostics")
+      cleared[m["params"]["uri"]] = m["params"]["diagnostics"];
+  }
+  EXPECT_EQ(cleared, (std::map<std::string, Json>{{lib, Json::array()}, {prog, Json::array()}}));
+  EXPECT_TRUE(c.AllDiagnostics().empty());
   std::filesystem::remove_all(folder);
 }
 
