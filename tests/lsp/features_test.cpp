@@ -1089,6 +1089,8 @@ TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
        "A: line 40\n\n40 GOTO 40", 0, {"--map=x.map", "--stats", "--warn=error"}},
       {"the console's and the log's options", Json::array({"--quiet", "--sarif=x.sarif", "-I3"}),
        "A: line 103\n\n103 GOTO 103", 0, {"--quiet", "--sarif=x.sarif"}},
+      {"the dependency file's option", Json::array({"--deps=x.d", "-I4"}), "A: line 104\n\n104 GOTO 104", 0,
+       {"--deps=x.d"}},
   };
   // clang-format on
   for (const Case& t : cases) {
