@@ -69,8 +69,27 @@ function shownName() {
   return state.shown >= 0 ? state.files[state.shown].path : state.inputName;
 }
 
+// A path as the page's files are named: "./lib/a.bas" and "lib/x/../a.bas" are "lib/a.bas".
+function plainPath(path) {
+  const parts = [];
+  for (const part of path.split("/")) {
+    if (part === "" || part === ".") continue;
+    if (part === ".." && parts.length > 0 && parts[parts.length - 1] !== "..") parts.pop();
+    else parts.push(part);
+  }
+  return parts.join("/");
+}
+
 function placeIsShown(place) {
-  return (place.file || state.inputName) === shownName();
+  return plainPath(place.file || state.inputName) === plainPath(shownName());
+}
+
+// The file of the page that a place stands in: -1 the program, else an index into
+// `state.files`; undefined for none of them.
+function fileOfPlace(path) {
+  if (plainPath(path) === plainPath(state.inputName)) return -1;
+  const file = state.files.findIndex((f) => plainPath(f.path) === plainPath(path));
+  return file >= 0 ? file : undefined;
 }
 
 // --- the files of a program -----------------------------------------------------------
@@ -397,9 +416,9 @@ function goToPlace(index) {
   const place = state.places[index];
   // A place in another file of the program shows that file first.
   if (!placeIsShown(place)) {
-    const file = state.files.findIndex((f) => f.path === place.file);
-    if (place.file !== state.inputName && file < 0) return;
-    showFile(place.file === state.inputName ? -1 : file);
+    const file = fileOfPlace(place.file);
+    if (file === undefined) return;
+    showFile(file);
   }
   const range = rangeOf(place);
   if (!range) return;
@@ -778,11 +797,9 @@ function setUp() {
     const fields = entry ? entry.split("\t") : [];
     const line = entry ? Number(fields[manyFiles ? 2 : 1]) : 0;
     if (manyFiles && entry) {
-      const path = paths[Number(fields[1])];
-      const file = state.files.findIndex((f) => f.path === path);
-      if (Number(fields[1]) === 0) showFile(-1);
-      else if (file >= 0) showFile(file);
-      else return;
+      const file = Number(fields[1]) === 0 ? -1 : fileOfPlace(paths[Number(fields[1])] || "");
+      if (file === undefined) return;
+      showFile(file);
     } else {
       showFile(-1);
     }

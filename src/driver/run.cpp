@@ -194,9 +194,12 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   std::optional<SideFile> logFile;
   if (sarif) {
     const std::string folder = WorkingFolder();
-    const SarifRun log{
-        inputPath,           folder, run.Check(), extras.warningOff, extras.warningsAreErrors, run.Losses(),
-        commandLine.warnings};
+    SarifRun log{
+        inputPath, folder, run.Check(), extras.warningOff, extras.warningsAreErrors, run.Losses(), commandLine.warnings,
+        {}};
+    for (const ConsoleReporter::DirectiveError& error : run.DirectiveErrors()) {
+      log.directiveErrors.push_back({error.at.file, error.at.line, error.at.column, error.message});
+    }
     logFile.emplace(SideFileName{"--sarif", "the log", extras.sarifPath}, inputFile.Status(),
                     [&](std::ostream& file) { WriteSarifLog(log, file); });
   }

@@ -188,6 +188,12 @@ constexpr Rule kLossRule = {"scrambled-loss", "Bytes of a scrambled file that th
 
 constexpr std::size_t kLossRuleIndex = kWarningKinds + kDiagnosticKinds;
 
+constexpr Rule kDirectiveRule = {"directive-error",
+                                 "A directive line that could not be followed: a file not found or not readable, "
+                                 "a cycle of includes, #error, a condition not balanced, a malformed directive"};
+
+constexpr std::size_t kDirectiveRuleIndex = kLossRuleIndex + 1;
+
 std::string_view WarningRuleId(WarningKind kind) { return kWarningRules[static_cast<std::size_t>(kind)].id; }
 
 void WriteRule(JsonWriter& json, const Rule& rule, std::string_view level) {
@@ -371,6 +377,7 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
   for (const Rule& rule : kWarningRules) WriteRule(json, rule, run.warningsAreErrors ? "error" : "warning");
   for (const Rule& rule : kDiagnosticRules) WriteRule(json, rule, "error");
   WriteRule(json, kLossRule, "error");
+  WriteRule(json, kDirectiveRule, "error");
   json.EndArray();
   json.EndObject();
   json.EndObject();
@@ -424,7 +431,13 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
 
   json.Key("results");
   json.BeginArray();
-  // In the order of standard error: the losses, then the findings by their place.
+  // In the order of standard error: the directive errors, the losses, then the findings by
+  // their place. A directive's `#` has only blanks and tabs before it, so its column in
+  // bytes is its column in characters.
+  for (const SarifRun::DirectiveError& error : run.directiveErrors) {
+    WriteResult(json, run, artifacts, kDirectiveRule.id, kDirectiveRuleIndex, "error", error.message, error.file,
+                error.line, error.column, 0, false);
+  }
   for (const ScrambleLoss& loss : run.losses) {
     WriteResult(json, run, artifacts, kLossRule.id, kLossRuleIndex, "error", loss.text, loss.file, loss.inputLine, 0, 0,
                 false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,10 +26,20 @@ struct SarifRun {
   bool warningsAreErrors = false;                // --warn=error: the warnings that are on are errors
   std::vector<ScrambleLoss> losses;              // the bytes of a scrambled file the target loses
   std::vector<std::string> commandLineWarnings;  // the warnings on the options
+  // The directive lines that could not be followed (a file not found, a cycle, #error, an
+  // #endif without its #ifdef, ...), in the order reported: each at the `#` of its line.
+  struct DirectiveError {
+    std::uint32_t file;
+    std::uint64_t line;
+    std::size_t column;
+    std::string message;
+  };
+  std::vector<DirectiveError> directiveErrors;
 };
 
 // Writes the log: the tool with a rule for each warning and diagnostic, the input as the
-// one artifact, a result for each warning that is on, each diagnostic and each loss, with
+// one artifact, a result for each directive error, each warning that is on, each diagnostic
+// and each loss, with
 // its rule, level, message and place (line, and column where it has one, in characters of the
 // input line), and for a target that the XX marker would replace the fix that inserts it.
 // The warnings on the options are notifications of the invocation.

@@ -57,6 +57,7 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
       {"textDocument/didClose", nullptr, notification(&LanguageServer::DidClose), "", nullptr},
       // Nothing to do: the text is the one the client holds.
       {"textDocument/didSave", nullptr, nothing, "", nullptr},
+      {"workspace/didChangeWatchedFiles", nullptr, notification(&LanguageServer::DidChangeWatchedFiles), "", nullptr},
       {"textDocument/definition", request(&LanguageServer::Definition), nullptr, "/definitionProvider", true},
       {"textDocument/references", request(&LanguageServer::References), nullptr, "/referencesProvider", true},
       {"textDocument/prepareRename", request(&LanguageServer::PrepareRename), nullptr,
@@ -263,17 +264,51 @@ void LanguageServer::DidClose(const Json& params) {
   if (it == documents_.end()) Fail(kInvalidParams, "document is not open: " + uri);
   // The files it read may be shown by another program now, or by none.
   for (const std::string& read : it->second->reads) unpublished_.insert(read);
-  for (const std::string& shown : shownFrom_[uri]) unpublished_.insert(shown);
+  std::set<std::string> showed;
+  if (const auto shown = shownFrom_.find(uri); shown != shownFrom_.end()) {
+    showed = std::move(shown->second);
+    shownFrom_.erase(shown);
+  }
   const std::optional<std::string> path = it->second->path;
   documents_.erase(it);
   unpublished_.erase(uri);
   // The runs that read its text read the disk now.
   DropRunsThatRead(uri, path);
-  // The client clears what it shows for a closed document when told so, unless another
-  // program reads the file.
-  if (ProgramOf(uri).empty()) {
-    PublishNone(uri);
-    unpublished_.erase(uri);
+  // The client clears what it shows for a closed document, and for each file whose
+  // diagnostics it showed, when told so, unless another program reads the file.
+  showed.insert(uri);
+  for (const std::string& file : showed) {
+    if (const auto by = shownBy_.find(file); by != shownBy_.end() && by->second == uri) shownBy_.erase(by);
+    if (!ProgramOf(file).empty()) {
+      unpublished_.insert(file);
+      continue;
+    }
+    PublishNone(file);
+    unpublished_.erase(file);
+  }
+}
+
+void LanguageServer::DidChangeWatchedFiles(const Json& params) {
+  const Json& changes = Member(
+      params, "changes", [](const Json& j) { return j.is_array(); }, "an array");
+  // A file on the disk changed, came or went: the programs that read it, and those with
+  // an #include that found nothing, read again. A file that is open is read as the
+  // editor holds it, whatever the disk says.
+  bool any = false;
+  for (const Json& change : changes) {
+    const std::string& uri = StringMember(change, "uri");
+    if (documents_.count(uri) != 0) continue;
+    DropRunsThatRead(uri, PathOfFileUri(uri));
+    any = true;
+  }
+  if (!any) return;
+  for (auto& [uri, document] : documents_) {
+    if (!document->analysis) continue;
+    const auto& links = document->analysis->includeLinks;
+    if (std::any_of(links.begin(), links.end(), [](const Analysis::IncludeLink& l) { return !l.file; })) {
+      document->analysis.reset();
+      unpublished_.insert(uri);
+    }
   }
 }
 

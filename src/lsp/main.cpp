@@ -1,7 +1,8 @@
 // velprep-lsp: the language server for labelled BASIC, over standard input and output.
 // It reads whatever has arrived, handles every whole message in it, and computes the
 // diagnostics of changed documents only when no further message is waiting, so a burst
-// of edits is analysed once.
+// of edits is analysed once; while no message waits it goes on reading a large
+// document's places past the limits, a few milliseconds at a time.
 #include <poll.h>
 #include <unistd.h>
 

@@ -275,6 +275,18 @@ test("the page in headless Chromium", { timeout: 180000 }, async (t) => {
         return { shown: shownName(), text: s.value.slice(s.selectionStart, s.selectionEnd) };
       });
       assert.deepStrictEqual(selected, { shown: "lib/snd.bas", text: "NOWHERE" });
+      // A click on an output line shows the file it came from: the first, 100 GOSUB 110,
+      // is the program's line 1; the second, 110 PRINT CHR$(7);, the library's line 1.
+      const box = await (await page.$("#output")).boundingBox();
+      const height = await page.evaluate(() => lineHeight);
+      await page.mouse.click(box.x + 40, box.y + 1 + 0.5 * height);
+      assert.strictEqual(await page.evaluate(() => shownName()), "main.bas");
+      await page.mouse.click(box.x + 40, box.y + 1 + 1.5 * height);
+      const line = await page.evaluate(() => {
+        const s = document.getElementById("source");
+        return { shown: shownName(), text: s.value.slice(s.selectionStart, s.selectionEnd) };
+      });
+      assert.deepStrictEqual(line, { shown: "lib/snd.bas", text: "TONE:   PRINT CHR$(7);" });
       // Removed, the file is no longer found.
       before = await runs(page);
       await page.click('#files button[data-remove="0"]');

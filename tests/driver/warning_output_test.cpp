@@ -80,6 +80,19 @@ TEST(WarningOutput, ALabelDefinedAgainInAnIncludedFileNamesBothFiles) {
       run.errors);
 }
 
+// One finding at one place of two files is two located lines, each naming its file.
+TEST(WarningOutput, TheSameFindingInTwoFilesNamesEach) {
+  TempDir dir;
+  WriteFileBytes(dir.File("m.bas"), "  GOTO NOWHERE\n#include \"lib.bas\"\n");
+  WriteFileBytes(dir.File("lib.bas"), "  GOTO NOWHERE\n");
+  const BinaryRun run = RunVelprepBinary({"m.bas", "m.out", "--directives", "--warn", "--caret=no"}, dir.path());
+  EXPECT_EQ(1, run.exitStatus);
+  EXPECT_EQ(
+      "m.bas:1:8: error: Label Not Found: NOWHERE\n"
+      "lib.bas:1:8: error: Label Not Found: NOWHERE\n",
+      run.errors);
+}
+
 // An unused label of an included library is reported only when the warning is asked for
 // by its name; the input's are reported under --warn too.
 TEST(WarningOutput, UnusedLabelsOfAnIncludedFileOnlyWhenAskedForByName) {

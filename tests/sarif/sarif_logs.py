@@ -305,6 +305,44 @@ def main():
             if any(artifacts[index] != uri for uri, index in indexes):
                 fail(what, "artifact indexes %s" % sorted(indexes))
 
+        # Directive errors: each a result of its own rule at the `#` of its line, in the
+        # file the line stands in, in the order standard error shows them (check_run
+        # compares them with the located lines under --warn).
+        with open(os.path.join(tmp, "errors.bas"), "wb") as f:
+            f.write(b'START: PRINT 1\n  #include "lib/none.bas"\n#include "lib/loop.bas"\n#endif\n'
+                    b'  #ERROR stop here\nGOTO START\n')
+        with open(os.path.join(tmp, "lib", "loop.bas"), "wb") as f:
+            f.write(b'PRINT 2\n#include "../errors.bas"\n#ifdef NEVER\n')
+        for options in [["--directives", "--warn"], ["--directives"]]:
+            what = "directive errors %s" % " ".join(options)
+            results = check_run(binary, tmp, "errors.bas", options, what)
+            log = load_log(what, os.path.join(tmp, "run.sarif"))
+            if results is None or log is None:
+                continue
+            rules = log["runs"][0]["tool"]["driver"]["rules"]
+            rule = [r for r in rules if r["id"] == "directive-error"]
+            if len(rule) != 1 or rule[0]["defaultConfiguration"]["level"] != "error":
+                fail(what, "rule %s" % rule)
+            got = [(r["uri"], r["line"], r["column"], r["level"], r["text"]) for r in results
+                   if r["rule"] == "directive-error"]
+            want = [("errors.bas", 2, 3, "error", '"lib/none.bas" not found; looked in ./'),
+                    ("lib/loop.bas", 2, 1, "error",
+                     '#include "../errors.bas" is a cycle: errors.bas -> lib/loop.bas -> lib/../errors.bas'),
+                    ("lib/loop.bas", 3, 1, "error", "#ifdef without #endif"),
+                    ("errors.bas", 4, 1, "error", "#endif without #ifdef"),
+                    ("errors.bas", 5, 3, "error", "stop here")]
+            if got != want:
+                fail(what, "directive errors\n  want %s\n  got  %s" % (want, got))
+            if [r["rule"] for r in results[:len(want)]] != ["directive-error"] * len(want):
+                fail(what, "the directive errors do not come first: %s" % [r["rule"] for r in results])
+            artifacts = [a["location"]["uri"] for a in log["runs"][0]["artifacts"]]
+            if artifacts != ["errors.bas", "lib/loop.bas"]:
+                fail(what, "artifacts %s" % artifacts)
+        # Without a directive error the rule is there and no result has it.
+        results = check_run(binary, tmp, "main.bas", ["--directives", "--warn"], "many files, --warn")
+        if results is not None and any(r["rule"] == "directive-error" for r in results):
+            fail("many files, --warn", "a directive error in %s" % results)
+
     for f in failures:
         print("FAIL", f)
     print("sarif logs: %d failures" % len(failures))

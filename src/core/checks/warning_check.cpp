@@ -96,20 +96,20 @@ void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnosti
   std::uint32_t index = 0;
   const Text* previous = runs_.empty() ? nullptr : &texts_[runs_.back().text];
   if (previous != nullptr && previous->kind == kind && previous->diagnostic == diagnostic &&
-      previous->length == length && previous->text == text) {
+      previous->length == length && previous->file == file && previous->text == text) {
     index = runs_.back().text;
   } else {
-    // The key: the warning's kind from 1 or the diagnostic's from 64, the length's decimal
-    // digits and a blank, then the text.
+    // The key: the warning's kind from 1 or the diagnostic's from 64, the length's and the
+    // file's decimal digits each followed by a blank, then the text.
     std::string key(1, static_cast<char>(kind ? static_cast<int>(*kind) + 1 : 64 + static_cast<int>(diagnostic)));
-    key.append(std::to_string(length)).append(1, ' ').append(text);
+    key.append(std::to_string(length)).append(1, ' ').append(std::to_string(file)).append(1, ' ').append(text);
     const auto [entry, added] = textIndex_.emplace(std::move(key), static_cast<std::uint32_t>(texts_.size()));
-    if (added) texts_.push_back({kind, std::move(text), length, diagnostic});
+    if (added) texts_.push_back({kind, std::move(text), length, diagnostic, file});
     index = entry->second;
   }
   if (!runs_.empty()) {
     Run& last = runs_.back();
-    if (last.line == inputLine && last.file == file && last.text == index && last.count < UINT32_MAX) {
+    if (last.line == inputLine && last.text == index && last.count < UINT32_MAX) {
       if (last.count == 1 && column >= last.column) {
         last.step = column - last.column;
         last.count = 2;
@@ -121,7 +121,7 @@ void WarningCheck::Add(std::optional<WarningKind> kind, DiagnosticKind diagnosti
       }
     }
   }
-  runs_.push_back({file, inputLine, column, 0, 1, index});
+  runs_.push_back({inputLine, column, 0, 1, index});
 }
 
 void WarningCheck::PassFinished(Pass pass) {
@@ -382,7 +382,7 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
     }
   };
   const auto keyOf = [&](const Run& run, std::uint32_t n) {
-    return Key{run.file, run.line, run.column + run.step * n, !texts_[run.text].kind};
+    return Key{texts_[run.text].file, run.line, run.column + run.step * n, !texts_[run.text].kind};
   };
   struct Cursor {
     std::size_t run;
@@ -412,7 +412,8 @@ void WarningCheck::ForEachLocated(const std::function<void(const Located&)>& vis
     Cursor& c = cursors[heap.back()];
     const Run& run = runs_[c.run];
     const Text& text = texts_[run.text];
-    visit(Located{run.file, run.line, run.column + run.step * c.n, text.kind, text.text, text.length, text.diagnostic});
+    visit(
+        Located{text.file, run.line, run.column + run.step * c.n, text.kind, text.text, text.length, text.diagnostic});
     if (++c.n == run.count) {
       c.n = 0;
       ++c.run;

@@ -100,17 +100,17 @@ class WarningCheck : public Reporter {
   std::size_t LabelsReferenced() const { return referenced_.size(); }
 
  private:
-  // The findings are kept compact: each distinct kind and text once, and the findings
-  // as runs of places on one line, `step` columns apart, that share one text. A line of a
-  // million references not found is then a handful of runs.
+  // The findings are kept compact: each distinct kind, text and file once, and the
+  // findings as runs of places on one line, `step` columns apart, that share one text. A
+  // line of a million references not found is then a handful of runs.
   struct Text {
     std::optional<WarningKind> kind;  // none: a diagnostic
     std::string text;
     std::size_t length;         // as Located's
     DiagnosticKind diagnostic;  // when `kind` is none
+    std::uint32_t file;         // the source its places stand in
   };
   struct Run {
-    std::uint32_t file;
     std::uint64_t line;
     std::size_t column;  // of the first; 1-based, 0: the line as a whole
     std::size_t step;    // from one to the next

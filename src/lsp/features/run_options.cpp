@@ -14,7 +14,7 @@ namespace {
 bool WithoutEffectHere(const std::string& option) {
   const std::optional<RunSettings> alone = ParseCommandLine({"in", "out", option});
   return alone && (!alone->extras.mapPath.empty() || alone->extras.stats || alone->extras.warningsAreErrors ||
-                   alone->extras.quiet || !alone->extras.sarifPath.empty());
+                   alone->extras.quiet || !alone->extras.sarifPath.empty() || !alone->extras.depsPath.empty());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The run's options for the server, given by the client as the strings a user types on
 // the command line ("-N1000", "-I5", "-R", "-W", "--warn=no-unused-label"), read with the
 // command line's own rules. Options that concern what the command line writes (--map,
-// --stats, --warn=error) are taken by the parser and have no effect here: the server
-// writes no file and has no exit status; they are named so that the client can be told.
+// --deps, --sarif, --stats, --quiet, --warn=error) are taken by the parser and have no
+// effect here: the server writes no file and has no exit status; they are named so that
+// the client can be told.
 #pragma once
 
 #include <array>
