@@ -50,7 +50,8 @@ constexpr std::string_view kWords[] = {"#include", "#define", "#undef", "#ifdef"
 
 Word WordOf(std::string_view word) {
   for (std::size_t i = 0; i < std::size(kWords); ++i) {
-    if (TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
+    // Only a word of the same length is compared.
+    if (word.size() + 1 == kWords[i].size() && TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
   }
   return Word::kNone;
 }
@@ -112,9 +113,16 @@ ProgramLines::ProgramLines(VelBasicDocument& document, std::istream& input, Repo
   SourceProvider* provider = document_.directives.provider;
   const std::string& inputPath = document_.sources[0].path;
   frames_.back()->identity = provider != nullptr ? provider->IdentityOf(inputPath) : inputPath;
-  // Room for the names given at once, so that a thousand of them are not rehashed on the way.
-  names_.reserve(document_.directives.defines.size() + 64);
-  texts_.reserve(document_.directives.defines.size() + 64);
+  // Room for the names given at once, so that a thousand of them are not rehashed on the
+  // way: the table holds them at most a quarter full, as Define grows it.
+  const std::size_t given = document_.directives.defines.size();
+  names_.reserve(given + 64);
+  texts_.reserve(given + 64);
+  if (given > 0) {
+    std::size_t size = 64;
+    while (size < (given + 1) * 4) size *= 2;
+    slots_.assign(size, NameSlot{0, kNoEntry});
+  }
   for (const auto& [name, text] : document_.directives.defines) Define(name, text, SourceLocation{});
 }
 
