@@ -344,6 +344,29 @@ void BM_ThousandIncludedFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandIncludedFiles)->Arg(0)->Arg(1)->ArgName("split")->Unit(benchmark::kMillisecond);
 
+// The floor of a program of 1,000 files: the same 1,000 files only opened, their status
+// taken, read whole and closed, as an #include reads one, with nothing made of the bytes.
+// Against BM_ThousandIncludedFiles/split:0 it shows what the system calls alone cost.
+void BM_ThousandFilesReadBare(benchmark::State& state) {
+  BenchFolder folder;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    std::string name = "f";
+    name.append(std::to_string(i)).append(".bas");
+    paths.push_back(folder.Write(name, SplitProgramFile(i)));
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      WholeFile file = ReadWholeFile(path);
+      bytes += file.bytes.size();
+      benchmark::DoNotOptimize(file.bytes.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ThousandFilesReadBare)->Unit(benchmark::kMillisecond);
+
 // Arg 0: the typical program; arg 1: the same behind 10,000 #include lines of one file
 // whose guard skips it after the first.
 void BM_GuardedIncludeTenThousandTimes(benchmark::State& state) {

@@ -107,18 +107,26 @@ WholeFile ReadWholeFile(const std::string& path) {
   if (::fstat(fd, &file.status) != 0) return done(WholeFile::Outcome::kNotOpened, errno);
   if (S_ISDIR(file.status.st_mode)) return done(WholeFile::Outcome::kFolder, EISDIR);
   if (!S_ISREG(file.status.st_mode)) return done(WholeFile::Outcome::kNotRegular, 0);
-  if (file.status.st_size > 0) file.bytes.reserve(static_cast<std::size_t>(file.status.st_size));
-  char block[1 << 16];
+  // Read straight into the bytes, with room for one byte more than the size: a read
+  // that fills less than the room has met the end of a regular file, so a file whose
+  // size stays as it was takes one read. A file that grows meanwhile, or whose size the
+  // system does not tell (0), gets more room as it fills.
+  const std::size_t size = file.status.st_size > 0 ? static_cast<std::size_t>(file.status.st_size) : 0;
+  file.bytes.resize(size > 0 ? size + 1 : 4096);
+  std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    if (got == file.bytes.size()) file.bytes.resize(file.bytes.size() * 2);
+    const ssize_t n = ::read(fd, file.bytes.data() + got, file.bytes.size() - got);
     if (n > 0) {
-      file.bytes.append(block, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
+      if (got < file.bytes.size() && got == size) break;
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
       return done(WholeFile::Outcome::kReadFault, errno);
     }
   }
+  file.bytes.resize(got);
   return done(WholeFile::Outcome::kRead, 0);
 }
 

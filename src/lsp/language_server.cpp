@@ -57,6 +57,7 @@ std::vector<Endpoint::Method> LanguageServer::Methods(LanguageServer& s) {
       {"textDocument/didClose", nullptr, notification(&LanguageServer::DidClose), "", nullptr},
       // Nothing to do: the text is the one the client holds.
       {"textDocument/didSave", nullptr, nothing, "", nullptr},
+      {"workspace/didChangeWatchedFiles", nullptr, notification(&LanguageServer::DidChangeWatchedFiles), "", nullptr},
       {"textDocument/definition", request(&LanguageServer::Definition), nullptr, "/definitionProvider", true},
       {"textDocument/references", request(&LanguageServer::References), nullptr, "/referencesProvider", true},
       {"textDocument/prepareRename", request(&LanguageServer::PrepareRename), nullptr,
@@ -284,6 +285,30 @@ void LanguageServer::DidClose(const Json& params) {
     }
     PublishNone(file);
     unpublished_.erase(file);
+  }
+}
+
+void LanguageServer::DidChangeWatchedFiles(const Json& params) {
+  const Json& changes = Member(
+      params, "changes", [](const Json& j) { return j.is_array(); }, "an array");
+  // A file on the disk changed, came or went: the programs that read it, and those with
+  // an #include that found nothing, read again. A file that is open is read as the
+  // editor holds it, whatever the disk says.
+  bool any = false;
+  for (const Json& change : changes) {
+    const std::string& uri = StringMember(change, "uri");
+    if (documents_.count(uri) != 0) continue;
+    DropRunsThatRead(uri, PathOfFileUri(uri));
+    any = true;
+  }
+  if (!any) return;
+  for (auto& [uri, document] : documents_) {
+    if (!document->analysis) continue;
+    const auto& links = document->analysis->includeLinks;
+    if (std::any_of(links.begin(), links.end(), [](const Analysis::IncludeLink& l) { return !l.file; })) {
+      document->analysis.reset();
+      unpublished_.insert(uri);
+    }
   }
 }
 

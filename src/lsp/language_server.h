@@ -94,6 +94,7 @@ class LanguageServer {
   void DidOpen(const Json& params);
   void DidChange(const Json& params);
   void DidClose(const Json& params);
+  void DidChangeWatchedFiles(const Json& params);
   OpenDocument& DocumentOf(const Json& params);
   OpenDocument& DocumentAt(const std::string& uri);
   const Analysis& AnalysisOf(OpenDocument& document);

@@ -1070,6 +1070,37 @@ TEST(Features, SemanticTokensOfTheFirstLinesOfAHugeDocument) {
   EXPECT_EQ(line, kMaxColouredSpans / 2 - 1);
 }
 
+// A file on the disk that a program reads, or looks for, changes: the client says so and
+// the program is read again.
+TEST(Features, IncludedFilesChangedOnTheDisk) {
+  std::string folder = (std::filesystem::temp_directory_path() / "velprep-lsp-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string prog = FileUriOfPath(folder + "/prog.bas");
+  const std::string lib = FileUriOfPath(folder + "/lib.bas");
+  std::ofstream(folder + "/lib.bas") << "RING: GOTO GONE\n";
+  Conversation c;
+  c.Initialize({}, {{"options", "--directives"}});
+  c.Open("#include \"lib.bas\"\n#include \"later.bas\"\nGOSUB RING:GOSUB LATER\n", prog);
+  std::map<std::string, Json> shown = c.AllDiagnostics();
+  ASSERT_EQ(shown.at(lib).size(), 1u);
+  ASSERT_EQ(shown.at(prog).size(), 2u);  // later.bas not found, LATER not found
+  const auto changed = [&](const std::string& uri) {
+    return c.Notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", uri}, {"type", 2}}}}});
+  };
+  std::ofstream(folder + "/lib.bas") << "RING: RETURN\n";
+  EXPECT_TRUE(changed(lib).empty());
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(shown.at(lib), Json::array());
+  EXPECT_EQ(shown.at(prog).size(), 2u);
+  // The file that was not found comes.
+  std::ofstream(folder + "/later.bas") << "LATER: RETURN\n";
+  changed(FileUriOfPath(folder + "/later.bas"));
+  shown = c.AllDiagnostics();
+  EXPECT_EQ(shown.at(prog), Json::array());
+  EXPECT_EQ(c.Notify("workspace/didChangeWatchedFiles", {{"changes", "none"}})[0]["method"], "window/logMessage");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Options, FromInitializationOptionsAsCommandLineStrings) {
   struct Case {
     const char* name;

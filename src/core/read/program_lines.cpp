@@ -50,12 +50,6 @@ class HashingBuffer : public std::streambuf {
   char buffer_[1 << 16];
 };
 
-// A buffer over bytes held in memory.
-class BytesBuffer : public std::streambuf {
- public:
-  explicit BytesBuffer(std::string& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
-};
-
 // The directive words, as the messages name them.
 enum class Word { kInclude, kDefine, kUndef, kIfdef, kIfndef, kElse, kEndif, kError, kNone };
 constexpr std::string_view kWords[] = {"#include", "#define", "#undef", "#ifdef",
@@ -95,18 +89,14 @@ struct ProgramLines::Frame {
       text = std::make_unique<DosTextInput>(input);
     }
   }
-  // An included file, whose bytes are here already: small blocks, since many may be
-  // open at once.
+  // An included file, whose bytes are here already: its lines are read where they are.
   Frame(std::string bytesRead, std::uint32_t index, std::string key)
       : bytes(std::move(bytesRead)), file(index), identity(std::move(key)) {
-    memory = std::make_unique<BytesBuffer>(bytes);
-    stream = std::make_unique<std::istream>(memory.get());
-    text = std::make_unique<DosTextInput>(*stream, 4096);
+    text = std::make_unique<DosTextInput>(std::string_view(bytes));
   }
 
   std::string bytes;
   std::unique_ptr<HashingBuffer> hashing;
-  std::unique_ptr<BytesBuffer> memory;
   std::unique_ptr<std::istream> stream;
   std::unique_ptr<DosTextInput> text;
   std::uint32_t file = 0;

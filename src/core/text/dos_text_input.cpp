@@ -21,32 +21,42 @@ void AppendWithoutCarriageReturns(std::string& line, const char* from, const cha
 }  // namespace
 
 DosTextInput::DosTextInput(std::istream& in, std::size_t blockSize)
-    : in_(in), block_(new char[std::max<std::size_t>(blockSize, kByteOrderMark.size())]), blockSize_(blockSize) {}
+    : in_(&in), block_(new char[std::max<std::size_t>(blockSize, kByteOrderMark.size())]), blockSize_(blockSize) {
+  data_ = block_.get();
+}
+
+DosTextInput::DosTextInput(std::string_view bytes) : held_(bytes), data_(bytes.data()) {}
 
 bool DosTextInput::Fill() {
   if (sawEndByte_) return false;
-  // The first block holds the whole byte order mark whatever the block size.
-  const std::size_t want = atStart_ ? std::max(blockSize_, kByteOrderMark.size()) : blockSize_;
-  in_.read(block_.get(), static_cast<std::streamsize>(want));
-  len_ = static_cast<std::size_t>(in_.gcount());
-  pos_ = 0;
-  if (in_.bad()) {
-    // A read error is not the end of the input: what was read of this block is not
-    // handed out, and the reader is told.
-    failed_ = true;
-    len_ = 0;
-    return false;
+  if (in_ == nullptr) {
+    // The held bytes are one block, read once.
+    len_ = atStart_ ? held_.size() : 0;
+    pos_ = 0;
+  } else {
+    // The first block holds the whole byte order mark whatever the block size.
+    const std::size_t want = atStart_ ? std::max(blockSize_, kByteOrderMark.size()) : blockSize_;
+    in_->read(block_.get(), static_cast<std::streamsize>(want));
+    len_ = static_cast<std::size_t>(in_->gcount());
+    pos_ = 0;
+    if (in_->bad()) {
+      // A read error is not the end of the input: what was read of this block is not
+      // handed out, and the reader is told.
+      failed_ = true;
+      len_ = 0;
+      return false;
+    }
   }
   if (len_ == 0) return false;
   if (atStart_) {
     atStart_ = false;
-    if (std::string_view(block_.get(), len_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    if (std::string_view(data_, len_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
       pos_ = kByteOrderMark.size();
     }
   }
   // Whatever follows a control-Z is never handed out.
-  if (const void* end = std::memchr(block_.get(), kEndOfText, len_)) {
-    len_ = static_cast<std::size_t>(static_cast<const char*>(end) - block_.get());
+  if (const void* end = std::memchr(data_, kEndOfText, len_)) {
+    len_ = static_cast<std::size_t>(static_cast<const char*>(end) - data_);
     sawEndByte_ = true;
   }
   return true;
@@ -59,13 +69,13 @@ void DosTextInput::ReadLine(std::string& line) {
       atEnd_ = true;
       return;
     }
-    const char* from = block_.get() + pos_;
-    const char* to = block_.get() + len_;
+    const char* from = data_ + pos_;
+    const char* to = data_ + len_;
     const void* lf = std::memchr(from, '\n', len_ - pos_);
     if (lf) {
       const char* stop = static_cast<const char*>(lf);
       AppendWithoutCarriageReturns(line, from, stop);
-      pos_ = static_cast<std::size_t>(stop - block_.get()) + 1;
+      pos_ = static_cast<std::size_t>(stop - data_) + 1;
       return;
     }
     // A line that runs on into the next block grows as it goes: room for the rest of

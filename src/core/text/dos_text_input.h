@@ -23,6 +23,9 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 class DosTextInput {
  public:
   explicit DosTextInput(std::istream& in, std::size_t blockSize = 1 << 18);
+  // Reads bytes held in memory, in place: nothing is copied. They must stay where they
+  // are while lines are read.
+  explicit DosTextInput(std::string_view bytes);
 
   // Reads the characters up to the next line feed (taken and dropped) or up to the end
   // of the input into `line`. At the end of the input the line is empty or holds what
@@ -36,9 +39,11 @@ class DosTextInput {
  private:
   bool Fill();
 
-  std::istream& in_;
+  std::istream* in_ = nullptr;  // none: the bytes are `held_`
+  std::string_view held_;
   std::unique_ptr<char[]> block_;
-  std::size_t blockSize_;
+  std::size_t blockSize_ = 0;
+  const char* data_ = nullptr;  // the block being read: `block_`, or the held bytes
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool atEnd_ = false;
