@@ -21,9 +21,16 @@ namespace {
 class HashingBuffer : public std::streambuf {
  public:
   explicit HashingBuffer(std::streambuf* from) : from_(from) {}
-  // Reads the rest of the input, behind a control-Z too, into the hash.
-  void Drain() {
-    while (underflow() != traits_type::eof()) setg(buffer_, egptr(), egptr());
+  // Reads the rest of the input, behind a control-Z too, into the hash; false when a read
+  // fails on the way. The buffer below tells a read error by throwing, as it does to a
+  // stream, which turns bad on it; here no stream stands between, so it is caught here.
+  bool Drain() {
+    try {
+      while (underflow() != traits_type::eof()) setg(buffer_, egptr(), egptr());
+    } catch (...) {
+      return false;
+    }
+    return true;
   }
   const ContentHasher& Hasher() const { return hasher_; }
 
@@ -190,7 +197,8 @@ void ProgramLines::CloseFrame() {
   }
   conditions_.resize(std::min(conditions_.size(), frame.conditionsBase));
   if (frames_.size() == 1 && frame.hashing) {
-    frame.hashing->Drain();
+    // A read error behind the program's last line is a read error of the input all the same.
+    if (!frame.hashing->Drain()) failed_ = true;
     document_.sources[0].size = frame.hashing->Hasher().Size();
     document_.sources[0].hash = frame.hashing->Hasher().Hash();
   }
