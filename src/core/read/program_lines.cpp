@@ -21,9 +21,16 @@ namespace {
 class HashingBuffer : public std::streambuf {
  public:
   explicit HashingBuffer(std::streambuf* from) : from_(from) {}
-  // Reads the rest of the input, behind a control-Z too, into the hash.
-  void Drain() {
-    while (underflow() != traits_type::eof()) setg(buffer_, egptr(), egptr());
+  // Reads the rest of the input, behind a control-Z too, into the hash; false when a read
+  // fails on the way. The buffer below tells a read error by throwing, as it does to a
+  // stream, which turns bad on it; here no stream stands between, so it is caught here.
+  bool Drain() {
+    try {
+      while (underflow() != traits_type::eof()) setg(buffer_, egptr(), egptr());
+    } catch (...) {
+      return false;
+    }
+    return true;
   }
   const ContentHasher& Hasher() const { return hasher_; }
 
@@ -50,7 +57,8 @@ constexpr std::string_view kWords[] = {"#include", "#define", "#undef", "#ifdef"
 
 Word WordOf(std::string_view word) {
   for (std::size_t i = 0; i < std::size(kWords); ++i) {
-    if (TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
+    // Only a word of the same length is compared.
+    if (word.size() + 1 == kWords[i].size() && TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
   }
   return Word::kNone;
 }
@@ -112,9 +120,16 @@ ProgramLines::ProgramLines(VelBasicDocument& document, std::istream& input, Repo
   SourceProvider* provider = document_.directives.provider;
   const std::string& inputPath = document_.sources[0].path;
   frames_.back()->identity = provider != nullptr ? provider->IdentityOf(inputPath) : inputPath;
-  // Room for the names given at once, so that a thousand of them are not rehashed on the way.
-  names_.reserve(document_.directives.defines.size() + 64);
-  texts_.reserve(document_.directives.defines.size() + 64);
+  // Room for the names given at once, so that a thousand of them are not rehashed on the
+  // way: the table holds them at most a quarter full, as Define grows it.
+  const std::size_t given = document_.directives.defines.size();
+  names_.reserve(given + 64);
+  texts_.reserve(given + 64);
+  if (given > 0) {
+    std::size_t size = 64;
+    while (size < (given + 1) * 4) size *= 2;
+    slots_.assign(size, NameSlot{0, kNoEntry});
+  }
   for (const auto& [name, text] : document_.directives.defines) Define(name, text, SourceLocation{});
 }
 
@@ -182,7 +197,8 @@ void ProgramLines::CloseFrame() {
   }
   conditions_.resize(std::min(conditions_.size(), frame.conditionsBase));
   if (frames_.size() == 1 && frame.hashing) {
-    frame.hashing->Drain();
+    // A read error behind the program's last line is a read error of the input all the same.
+    if (!frame.hashing->Drain()) failed_ = true;
     document_.sources[0].size = frame.hashing->Hasher().Size();
     document_.sources[0].hash = frame.hashing->Hasher().Hash();
   }
