@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <streambuf>
 #include <utility>
 
@@ -69,6 +68,23 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// A hash of `bytes` eight at a time: enough to tell two readings of one file apart.
+std::uint64_t QuickHash(std::string_view bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = bytes.size() * kMultiplier;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
 }
 
 // A name of a directive: label characters, not starting with a digit.
@@ -456,17 +472,20 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
 }
 
 std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
-  // A file read again is known by where it is, its size and a quick hash of its bytes.
+  // A file read again is known by where it is, its size and a hash of its bytes: the
+  // content hash when the run keeps one, a quick one otherwise.
+  const bool hashed = document_.directives.hashSources;
+  const std::uint64_t contentHash = hashed ? ContentHash(found.bytes) : 0;
+  const std::uint64_t fingerprint = hashed ? contentHash : QuickHash(found.bytes);
   std::string key = found.identity.empty() ? found.path : found.identity;
+  const std::uint64_t size = found.bytes.size();
   key.append(1, '\n')
-      .append(std::to_string(found.bytes.size()))
-      .append(1, ':')
-      .append(std::to_string(std::hash<std::string_view>{}(found.bytes)));
+      .append(reinterpret_cast<const char*>(&size), sizeof size)
+      .append(reinterpret_cast<const char*>(&fingerprint), sizeof fingerprint);
   const auto known = sourceByKey_.find(key);
   if (known != sourceByKey_.end()) return known->second;
   const auto index = static_cast<std::uint32_t>(document_.sources.size());
-  const bool hashed = document_.directives.hashSources;
-  document_.sources.push_back({found.path, found.bytes.size(), hashed ? ContentHash(found.bytes) : 0});
+  document_.sources.push_back({found.path, found.bytes.size(), contentHash});
   sourceByKey_.emplace(std::move(key), index);
   return index;
 }
