@@ -209,7 +209,7 @@ void ProgramLines::CloseFrame() {
     guardOf_.emplace(frame.file, frame.guardName);
   }
   for (std::size_t n = frame.conditionsBase; n < conditions_.size(); ++n) {
-    Error(conditions_[n].at, conditions_[n].word + " without #endif");
+    Error(conditions_[n].at, conditions_[n].word + " without #endif", false, conditions_[n].endColumn);
   }
   conditions_.resize(std::min(conditions_.size(), frame.conditionsBase));
   if (frames_.size() == 1 && frame.hashing) {
@@ -221,12 +221,13 @@ void ProgramLines::CloseFrame() {
   frames_.pop_back();
 }
 
-void ProgramLines::Error(const SourceLocation& at, std::string message, bool readFault) {
+void ProgramLines::Error(const SourceLocation& at, std::string message, bool readFault, std::size_t endColumn) {
   Diagnostic diagnostic(DiagnosticKind::kDirectiveError, at.line);
   diagnostic.file = at.file;
   diagnostic.message = message;
   diagnostic.readFault = readFault;
-  diagnostic.range = {at, at};
+  if (endColumn == 0 && at.file == file_ && at.line == line_) endColumn = directiveEnd_;
+  diagnostic.range = {at, {at.file, at.line, std::max(endColumn, at.column)}};
   ++document_.directiveErrors;
   reporter_.Report(diagnostic);
 }
@@ -308,6 +309,9 @@ void ProgramLines::Undefine(std::string_view name) {
 
 void ProgramLines::Directive(std::string_view line, std::size_t hash) {
   const SourceLocation at{file_, line_, hash + 1};
+  std::size_t last = line.size();
+  while (last > hash + 1 && (IsBlank(line[last - 1]) || line[last - 1] == '\r')) --last;
+  directiveEnd_ = last + 1;
   std::size_t end = hash + 1;
   while (end < line.size() && IsLabelChar(line[end])) ++end;
   const std::string_view written = line.substr(hash + 1, end - hash - 1);
@@ -350,13 +354,13 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
       if (!IsName(argument)) {
         if (!active) {
           // A branch inside one not taken opens whatever it names.
-          conditions_.push_back({false, false, false, frames_.size(), at, std::string(name)});
+          conditions_.push_back({false, false, false, frames_.size(), at, directiveEnd_, std::string(name)});
           return;
         }
         Error(at, std::string(name) + " expects one name of letters, digits and underscores");
         if (word == Word::kUndef) return;
         // The branch still opens, so that its #endif finds it; its lines are not taken.
-        conditions_.push_back({false, false, false, frames_.size(), at, std::string(name)});
+        conditions_.push_back({false, false, false, frames_.size(), at, directiveEnd_, std::string(name)});
         return;
       }
       if (word == Word::kUndef) {
@@ -368,7 +372,7 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
       const bool isDefined = definition != kNotDefined;
       if (isDefined) names_[definition].used = true;
       conditions_.push_back({word == Word::kIfdef ? isDefined : !isDefined, active, false, frames_.size(), at,
-                             std::string(name), std::string(argument)});
+                             directiveEnd_, std::string(name), std::string(argument)});
       return;
     }
     case Word::kElse:
