@@ -649,6 +649,10 @@ inline void CheckDirectiveRun(const MemoryRun& plain, const RunSettings& setting
     if (!check.Check(inside(e.at.file, e.at.line, e.at.column),
                      "directives: a directive error placed outside its file"))
       return;
+    // Its stretch ends on its line: at its last byte.
+    if (!check.Check(e.length == 0 || inside(e.at.file, e.at.line, e.at.column + e.length - 1),
+                     "directives: a directive error stretches beyond its line"))
+      return;
   }
 }
 

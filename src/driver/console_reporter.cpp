@@ -16,7 +16,8 @@ void ConsoleReporter::Report(const Diagnostic& diagnostic) {
   // A directive error is no statement diagnostic: it goes to standard error in the
   // located form, after the passes.
   if (diagnostic.kind == DiagnosticKind::kDirectiveError) {
-    directiveErrors_.push_back({diagnostic.range.begin, std::string(diagnostic.message), diagnostic.readFault});
+    directiveErrors_.push_back(
+        {diagnostic.range.begin, std::string(diagnostic.message), diagnostic.readFault, diagnostic.range.Length()});
     return;
   }
   // The text goes straight into the stream's buffer: a line may raise a million of them.

@@ -32,6 +32,7 @@ class ConsoleReporter : public Reporter {
     SourceLocation at;
     std::string message;
     bool readFault;
+    std::size_t length;  // the bytes of the directive from `at` on
   };
   const std::vector<DirectiveError>& DirectiveErrors() const { return directiveErrors_; }
 

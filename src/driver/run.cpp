@@ -198,7 +198,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
         inputPath, folder, run.Check(), extras.warningOff, extras.warningsAreErrors, run.Losses(), commandLine.warnings,
         {}};
     for (const ConsoleReporter::DirectiveError& error : run.DirectiveErrors()) {
-      log.directiveErrors.push_back({error.at.file, error.at.line, error.at.column, error.message});
+      log.directiveErrors.push_back({error.at.file, error.at.line, error.at.column, error.length, error.message});
     }
     logFile.emplace(SideFileName{"--sarif", "the log", extras.sarifPath}, inputFile.Status(),
                     [&](std::ostream& file) { WriteSarifLog(log, file); });

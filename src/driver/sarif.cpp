@@ -432,11 +432,10 @@ void WriteSarifLog(const SarifRun& run, std::ostream& out) {
   json.Key("results");
   json.BeginArray();
   // In the order of standard error: the directive errors, the losses, then the findings by
-  // their place. A directive's `#` has only blanks and tabs before it, so its column in
-  // bytes is its column in characters.
+  // their place.
   for (const SarifRun::DirectiveError& error : run.directiveErrors) {
     WriteResult(json, run, artifacts, kDirectiveRule.id, kDirectiveRuleIndex, "error", error.message, error.file,
-                error.line, error.column, 0, false);
+                error.line, error.column, error.length, false);
   }
   for (const ScrambleLoss& loss : run.losses) {
     WriteResult(json, run, artifacts, kLossRule.id, kLossRuleIndex, "error", loss.text, loss.file, loss.inputLine, 0, 0,

@@ -27,11 +27,13 @@ struct SarifRun {
   std::vector<ScrambleLoss> losses;              // the bytes of a scrambled file the target loses
   std::vector<std::string> commandLineWarnings;  // the warnings on the options
   // The directive lines that could not be followed (a file not found, a cycle, #error, an
-  // #endif without its #ifdef, ...), in the order reported: each at the `#` of its line.
+  // #endif without its #ifdef, ...), in the order reported: each from the `#` of its line
+  // to the end of the directive's text.
   struct DirectiveError {
     std::uint32_t file;
     std::uint64_t line;
     std::size_t column;
+    std::size_t length;  // the directive's bytes from `column` on
     std::string message;
   };
   std::vector<DirectiveError> directiveErrors;

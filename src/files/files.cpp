@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ios>
+#include <utility>
 
 #include "descriptor.h"
 
@@ -97,12 +98,13 @@ WholeFile ReadWholeFile(const std::string& path) {
     if (errno == EISDIR) file.outcome = WholeFile::Outcome::kFolder;
     return file;
   }
-  const auto done = [&](WholeFile::Outcome outcome, int error) {
+  // Moved out, not copied: the bytes may be large.
+  const auto done = [&](WholeFile::Outcome outcome, int error) -> WholeFile {
     ::close(fd);
     file.outcome = outcome;
     file.error = error;
     if (outcome != WholeFile::Outcome::kRead) file.bytes.clear();
-    return file;
+    return std::move(file);
   };
   if (::fstat(fd, &file.status) != 0) return done(WholeFile::Outcome::kNotOpened, errno);
   if (S_ISDIR(file.status.st_mode)) return done(WholeFile::Outcome::kFolder, EISDIR);

@@ -22,7 +22,15 @@ must have:
 - standard error failed: the whole console and then "standard error" with the reason,
   which also goes to standard error once more, behind the whole lines written there
   before (each line goes in one write, so none is left half), exit 2, the previous
-  output and map as they were.
+  output and map as they were;
+- included file not read (a program with an #include, a read of the included file that
+  fails): "Reading File..." alone on the console, the located error at the #include
+  line with the system's reason on standard error, exit 2, the previous output and map
+  as they were;
+- included file not opened (its open or its status fails): the file is left out as if it
+  were not there, the run goes on: the console, output and map of a run without that
+  file, the located error at the #include line with the system's reason on standard
+  error, exit 1. A close of the included file, read whole, changes nothing.
 
 The warnings (those on by default, or all with --warn) and the bytes a scrambled file
 loses go to standard error once both passes have run, before the output is put in place:
@@ -196,7 +204,8 @@ def read_calls(lines, scenario):
 
 class Outcome:
     """What a run with one failing call must give. `stdout` and `stderr` are the exact
-    bytes; `output` and `map` are "old" or "new"."""
+    bytes; `output` and `map` are "old", "new" or "without" (as a run whose included file
+    is not there writes them)."""
 
     def __init__(self, name, status=2, stdout=b"", stderr=b"", output="old", map_="old"):
         self.name = name
@@ -255,6 +264,8 @@ def outcome(scenario, calls, position, fault):
     zero_reason = os.strerror(errno.ENOSPC).encode()
     if fault == "EINTR" and call.kind in ("read", "write"):
         return SAME  # tried again
+    if scenario.included is not None and call.subject == scenario.included:
+        return included_outcome(scenario, call, fault)
     if call.kind == "read" and call.subject == "input":
         head = b"Reading File...\n" if scenario.program_name == "velprep" else b""
         return Outcome("not read", stdout=said(head + scenario.input_name.encode() + b": Could not be read!\n"),
@@ -282,6 +293,24 @@ def outcome(scenario, calls, position, fault):
         return SAME  # read to see a link; a failure leaves it to the name's own status
     if call.kind == "newfstatat":
         return stat_outcome(scenario, calls, position, not_created, map_failed, reason(fault).encode())
+    return None
+
+
+def included_outcome(scenario, call, fault):
+    """A call on the file that the input's #include line names: its read fails the run
+    like the input's, its open or status leaves it out at the directive."""
+    directive = scenario.included_at + b": error: \"" + scenario.included.encode() + b"\": " + \
+        scenario.included.encode()
+    if call.kind == "close":
+        return SAME  # read whole
+    if call.kind == "read":
+        return Outcome("included file not read", stdout=b"Reading File...\n",
+                       stderr=scenario.warnings[:scenario.early_length] + directive + b" could not be read: " +
+                       reason(fault).encode() + b"\n")
+    if call.kind in ("openat", "fstat", "newfstatat"):
+        return Outcome("included file not opened", status=1, stdout=scenario.without[0],
+                       stderr=directive + b" cannot be opened: " + reason(fault).encode() + b"\n", output="without",
+                       map_="without")
     return None
 
 
@@ -371,7 +400,7 @@ class Scenario:
     (None: any), for a scenario that is there to show a refusal or a warning."""
 
     def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None,
-                 source_unusable=None):
+                 source_unusable=None, included=None, included_at=None):
         self.name = name
         self.program = program
         self.program_name = os.path.basename(program)
@@ -393,6 +422,12 @@ class Scenario:
         # run whose source cannot be opened and cannot be read.
         self.source_name = "in.bas"
         self.source_unusable = source_unusable
+        # velprep --directives: the file the input's #include names, and the place of that
+        # line ("in.bas:2:1"). The baseline runs once more without that file (`without`:
+        # stdout, stderr, status, output, map).
+        self.included = included
+        self.included_at = included_at
+        self.without = None
 
     def prepare(self, folder):
         for name, data in self.inputs.items():
@@ -447,6 +482,17 @@ class Scenario:
                 elif result.returncode == 2 and self.want[3] != self.old_output:
                     self.problem = "%s: without a fault, refused, but the output is not the previous one" % self.name
             self.folder_after = sorted(os.listdir(folder))
+        if self.included is not None:
+            with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
+                self.prepare(folder)
+                os.remove(os.path.join(folder, self.included))
+                result = run([self.program] + self.args, folder)
+                self.without = (result.stdout, result.stderr, result.returncode, self.output_of(folder),
+                                self.map_of(folder))
+                missing = self.included_at + b": error: \"%s\" not found; looked in ./\n" % self.included.encode()
+                if result.returncode != 1 or result.stderr != missing or self.without[3] in (None, self.old_output):
+                    self.problem = "%s: without %s, status %d, stderr %r, output %r" % (
+                        self.name, self.included, result.returncode, result.stderr, self.without[3])
         self.calls = [c for c in own_calls if c.kind in kinds]
         counts = {kind: 0 for kind in kinds}
         for c in every:
@@ -496,10 +542,11 @@ class Scenario:
                 problems.append("console ...%r, not ...%r" % (result.stdout[-200:], want.stdout[-200:]))
             if result.stderr != want.stderr:
                 problems.append("standard error %r, not %r" % (result.stderr[-300:], want.stderr[-300:]))
-            want_output = self.old_output if want.output == "old" else self.want[3]
-            if got[3] != want_output:
+            kept = {"old": (self.old_output, OLD_MAP), "new": self.want[3:5],
+                    "without": self.without[3:5] if self.without else (None, None)}
+            if got[3] != kept[want.output][0]:
                 problems.append("the output is not the %s one" % want.output)
-            if self.mapped and got[4] != (OLD_MAP if want.map == "old" else self.want[4]):
+            if self.mapped and got[4] != kept[want.map][1]:
                 problems.append("the map is not the %s one" % want.map)
             if problems:
                 return "%s: must be %s: %s" % (where, want.name, "; ".join(problems))
@@ -613,6 +660,13 @@ def scenarios(velprep, unscramble, importer, where):
             b"line end included, is not in the scrambled file\n")
     made.append(Scenario("velprep -E, a statement with a byte 255", velprep, ["in.bas", "out.bas", "-E"],
                          {"in.bas": lossy}, True, unscramble, expect=(1, clean, loss)))
+    # A program of two files: the included file's read fails the run, its open leaves it
+    # out at the #include line.
+    made.append(Scenario("velprep --directives --map, a program with an included file", velprep,
+                         ["in.bas", "out.bas", "--directives", "--map=" + MAP],
+                         {"in.bas": b"START: PRINT \"HI\"\n#include \"lib.bas\"\n  GOTO START\n",
+                          "lib.bas": b"  PRINT \"LIB\"\n"}, False, unscramble, expect=(0, clean, b""),
+                         included="lib.bas", included_at=b"in.bas:2:1"))
     made.append(Scenario("velprep --stats --map, a program with a warning on by default", velprep,
                          ["in.bas", "out.bas", "--stats", "--map=" + MAP], {"in.bas": warned}, False, unscramble,
                          expect=(0, None, warning)))

@@ -305,12 +305,12 @@ def main():
             if any(artifacts[index] != uri for uri, index in indexes):
                 fail(what, "artifact indexes %s" % sorted(indexes))
 
-        # Directive errors: each a result of its own rule at the `#` of its line, in the
-        # file the line stands in, in the order standard error shows them (check_run
+        # Directive errors: each a result of its own rule from the `#` of its line to the end
+        # of the directive's text (blanks behind it left out), in the file the line stands in, in the order standard error shows them (check_run
         # compares them with the located lines under --warn).
         with open(os.path.join(tmp, "errors.bas"), "wb") as f:
-            f.write(b'START: PRINT 1\n  #include "lib/none.bas"\n#include "lib/loop.bas"\n#endif\n'
-                    b'  #ERROR stop here\nGOTO START\n')
+            f.write(b'START: PRINT 1\n  #include "lib/none.bas"\n#include "lib/loop.bas"\n#endif \t\n'
+                    b'  #ERROR stop \xc3\xa9t\xc3\xa9\nGOTO START\n')
         with open(os.path.join(tmp, "lib", "loop.bas"), "wb") as f:
             f.write(b'PRINT 2\n#include "../errors.bas"\n#ifdef NEVER\n')
         for options in [["--directives", "--warn"], ["--directives"]]:
@@ -323,14 +323,15 @@ def main():
             rule = [r for r in rules if r["id"] == "directive-error"]
             if len(rule) != 1 or rule[0]["defaultConfiguration"]["level"] != "error":
                 fail(what, "rule %s" % rule)
-            got = [(r["uri"], r["line"], r["column"], r["level"], r["text"]) for r in results
+            got = [(r["uri"], r["line"], r["column"], r["end"], r["level"], r["text"]) for r in results
                    if r["rule"] == "directive-error"]
-            want = [("errors.bas", 2, 3, "error", '"lib/none.bas" not found; looked in ./'),
-                    ("lib/loop.bas", 2, 1, "error",
+            # The columns of the log count characters: "été" is three.
+            want = [("errors.bas", 2, 3, 26, "error", '"lib/none.bas" not found; looked in ./'),
+                    ("lib/loop.bas", 2, 1, 25, "error",
                      '#include "../errors.bas" is a cycle: errors.bas -> lib/loop.bas -> lib/../errors.bas'),
-                    ("lib/loop.bas", 3, 1, "error", "#ifdef without #endif"),
-                    ("errors.bas", 4, 1, "error", "#endif without #ifdef"),
-                    ("errors.bas", 5, 3, "error", "stop here")]
+                    ("lib/loop.bas", 3, 1, 13, "error", "#ifdef without #endif"),
+                    ("errors.bas", 4, 1, 7, "error", "#endif without #ifdef"),
+                    ("errors.bas", 5, 3, 18, "error", "stop \u00e9t\u00e9")]
             if got != want:
                 fail(what, "directive errors\n  want %s\n  got  %s" % (want, got))
             if [r["rule"] for r in results[:len(want)]] != ["directive-error"] * len(want):

@@ -5,12 +5,14 @@
 
 const vscode = require('vscode');
 const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
-const { SECTION, serverCommand, initializationOptions } = require('./server');
+const { SECTION, serverCommand, initializationOptions, watchedFilesGlob } = require('./server');
 const { PROBLEM_MATCHERS, taskProcess, velprepArguments } = require('./task');
 
 const LANGUAGE = 'velbasic';
 /** @type {LanguageClient | undefined} */
 let client;
+/** @type {vscode.FileSystemWatcher | undefined} */
+let watcher;
 
 function settings() {
   return vscode.workspace.getConfiguration(SECTION);
@@ -34,7 +36,11 @@ async function startServer() {
     // The run's options as on the command line; later changes reach the server through
     // workspace/configuration and didChangeConfiguration on the section "velprep".
     initializationOptions: initializationOptions(server),
-    synchronize: { configurationSection: SECTION },
+    // Changes on the disk to the language's files go to the server, so that a program
+    // that includes a file that is not open is read again when the file changes, comes
+    // or goes. The one watcher lives as long as the extension; a restarted client hooks
+    // onto it again.
+    synchronize: { configurationSection: SECTION, fileEvents: watcher },
   };
   client = new LanguageClient('velprep', 'velprep', serverOptions, clientOptions);
   try {
@@ -88,7 +94,11 @@ function buildTask(definition, scope) {
 
 /** @param {vscode.ExtensionContext} context */
 async function activate(context) {
+  watcher = vscode.workspace.createFileSystemWatcher(
+    watchedFilesGlob(context.extension.packageJSON.contributes.languages, LANGUAGE),
+  );
   context.subscriptions.push(
+    watcher,
     vscode.tasks.registerTaskProvider('velprep', {
       provideTasks: () => [buildTask({ type: 'velprep' })],
       resolveTask: (task) => (task.definition.type === 'velprep' ? buildTask(task.definition, task.scope) : undefined),

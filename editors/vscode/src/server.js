@@ -30,4 +30,18 @@ function initializationOptions(settings) {
   return { options: [...(settings.options || [])], inlayHints: settings.inlayHints ?? true };
 }
 
-module.exports = { SECTION, serverCommand, initializationOptions };
+/**
+ * The files whose changes on the disk the client reports to the server: every file of the
+ * workspace with one of the language's file extensions, which an #include of an open
+ * program may read. The extensions are those the manifest gives the language.
+ * @param {{ id: string, extensions?: string[] }[]} languages the manifest's languages
+ * @param {string} language
+ * @returns {string} a glob pattern over the workspace's files
+ */
+function watchedFilesGlob(languages, language) {
+  const extensions = [...new Set(languages.filter((l) => l.id === language).flatMap((l) => l.extensions || []))];
+  if (extensions.length === 0) throw new Error(`the manifest gives the language ${language} no file extension`);
+  return extensions.length === 1 ? `**/*${extensions[0]}` : `**/*{${extensions.join(',')}}`;
+}
+
+module.exports = { SECTION, serverCommand, initializationOptions, watchedFilesGlob };

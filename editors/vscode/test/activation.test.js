@@ -16,7 +16,7 @@ const defaults = Object.fromEntries(Object.entries(contributed.configuration.pro
 // Loads src/extension.js with `vscode` and `vscode-languageclient/node` replaced by
 // recorders; gives the loaded module and what it did.
 function loadExtension(values) {
-  const seen = { clients: [], taskProviders: {}, commands: {}, errors: [] };
+  const seen = { clients: [], taskProviders: {}, commands: {}, errors: [], watchers: [] };
   const settings = { ...defaults, ...values };
   const vscode = {
     workspace: {
@@ -27,6 +27,11 @@ function loadExtension(values) {
         },
       }),
       onDidChangeConfiguration: () => ({ dispose() {} }),
+      createFileSystemWatcher: (glob, ...ignored) => {
+        const watcher = { glob, ignored, disposed: false, dispose() { this.disposed = true; } };
+        seen.watchers.push(watcher);
+        return watcher;
+      },
     },
     tasks: {
       registerTaskProvider: (type, provider) => {
@@ -87,9 +92,14 @@ function loadExtension(values) {
   }
 }
 
+// What the editor hands to activate: the subscriptions it disposes, and the manifest.
+function extensionContext() {
+  return { subscriptions: [], extension: { packageJSON: manifest } };
+}
+
 test('activation starts one client for the contributed language with the run options', async () => {
   const { extension, seen } = loadExtension({ 'velprep.server.path': '/opt/velprep/bin/velprep-lsp', 'velprep.options': ['-N1000'] });
-  await extension.activate({ subscriptions: [] });
+  await extension.activate(extensionContext());
   assert.equal(seen.clients.length, 1);
   const [client] = seen.clients;
   assert.ok(client.running);
@@ -106,14 +116,14 @@ test('activation starts one client for the contributed language with the run opt
 
 test('the inlay hints setting goes to the server with the options', async () => {
   const { extension, seen } = loadExtension({ 'velprep.inlayHints': false });
-  await extension.activate({ subscriptions: [] });
+  await extension.activate(extensionContext());
   assert.deepEqual(seen.clients[0].clientOptions.initializationOptions, { options: [], inlayHints: false });
   await extension.deactivate();
 });
 
 test('the registered commands and task type are the contributed ones, and the task uses contributed matchers', async () => {
   const { extension, seen } = loadExtension({ 'velprep.path': '/opt/velprep/bin/velprep', 'velprep.options': ['-R'] });
-  await extension.activate({ subscriptions: [] });
+  await extension.activate(extensionContext());
   assert.deepEqual(Object.keys(seen.commands), contributed.commands.map((c) => c.command));
   assert.deepEqual(Object.keys(seen.taskProviders), contributed.taskDefinitions.map((d) => d.type));
 
@@ -130,10 +140,50 @@ test('the registered commands and task type are the contributed ones, and the ta
 
 test('a server that does not start is reported with the setting to change, and a restart tries again', async () => {
   const { extension, seen } = loadExtension({ 'velprep.server.path': 'missing' });
-  await extension.activate({ subscriptions: [] });
+  await extension.activate(extensionContext());
   assert.equal(seen.errors.length, 1);
   assert.match(seen.errors[0], /"missing".*velprep\.server\.path/);
   await seen.commands['velprep.restartServer']();
   assert.equal(seen.clients.length, 2);
   assert.equal(seen.errors.length, 2);
+});
+
+test('the client reports changes on the disk to every file of the language, across restarts', async () => {
+  const { extension, seen } = loadExtension({});
+  const context = extensionContext();
+  await extension.activate(context);
+  assert.equal(seen.watchers.length, 1);
+  const [watcher] = seen.watchers;
+  assert.equal(seen.clients[0].clientOptions.synchronize.fileEvents, watcher);
+  // Creations, changes and deletions all reach the server: a file that an #include did
+  // not find may come later.
+  assert.ok(watcher.ignored.every((flag) => !flag), watcher.ignored);
+  const extensions = contributed.languages.find((l) => l.id === 'velbasic').extensions;
+  for (const file of [...extensions.map((e) => `lib/sub/part${e}`), ...extensions.map((e) => `/home/u/game${e}`)])
+    assert.ok(path.matchesGlob(file, watcher.glob), `${watcher.glob} misses ${file}`);
+  for (const file of ['game.out', 'game.bas.out', 'game.map', 'notes.txt'])
+    assert.ok(!path.matchesGlob(file, watcher.glob), `${watcher.glob} takes ${file}`);
+  // A restarted server gets the same watcher; the editor disposes it with the extension.
+  await seen.commands['velprep.restartServer']();
+  assert.equal(seen.clients[1].clientOptions.synchronize.fileEvents, watcher);
+  assert.equal(seen.watchers.length, 1);
+  assert.ok(context.subscriptions.includes(watcher));
+  await extension.deactivate();
+});
+
+test('the watched files are those of every file extension the language has', () => {
+  const { watchedFilesGlob } = require('../src/server');
+  const cases = [
+    // languages of the manifest,                                              files watched,           files not watched
+    [[{ id: 'velbasic', extensions: ['.bas'] }],                                ['a.bas', 'x/y/b.bas'],  ['a.inc', 'a.bas~']],
+    [[{ id: 'velbasic', extensions: ['.bas', '.inc'] }],                        ['a.bas', 'x/b.inc'],    ['a.txt', 'a.incx']],
+    [[{ id: 'other', extensions: ['.vb'] }, { id: 'velbasic', extensions: ['.bas'] },
+      { id: 'velbasic', extensions: ['.bas', '.bi'] }],                         ['a.bas', 'lib/c.bi'],   ['a.vb']],
+  ];
+  for (const [languages, watched, left] of cases) {
+    const glob = watchedFilesGlob(languages, 'velbasic');
+    for (const file of watched) assert.ok(path.matchesGlob(file, glob), `${glob} misses ${file}`);
+    for (const file of left) assert.ok(!path.matchesGlob(file, glob), `${glob} takes ${file}`);
+  }
+  assert.throws(() => watchedFilesGlob([{ id: 'other', extensions: ['.vb'] }], 'velbasic'), /no file extension/);
 });

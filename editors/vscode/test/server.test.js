@@ -7,11 +7,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { pathToFileURL } = require('node:url');
 const protocol = require('vscode-languageserver-protocol/node');
-const { SECTION, serverCommand, initializationOptions } = require('../src/server');
+const { SECTION, serverCommand, initializationOptions, watchedFilesGlob } = require('../src/server');
 const { manifest } = require('./support/manifest');
 const { REPOSITORY, EXAMPLES } = require('./support/repository');
 
@@ -69,13 +70,19 @@ async function startServer(t, settings) {
   return {
     connection,
     capabilities,
+    // Opens a file of the examples, or a file at its full path.
     open(example) {
-      const uri = pathToFileURL(path.join(EXAMPLES, example)).href;
+      const file = path.resolve(EXAMPLES, example);
+      const uri = pathToFileURL(file).href;
       const next = new Promise((resolve) => waiting.push({ uri, resolve }));
       connection.sendNotification(protocol.DidOpenTextDocumentNotification.type, {
-        textDocument: { uri, languageId: 'velbasic', version: 1, text: fs.readFileSync(path.join(EXAMPLES, example), 'utf8') },
+        textDocument: { uri, languageId: 'velbasic', version: 1, text: fs.readFileSync(file, 'utf8') },
       });
       return { uri, diagnostics: next };
+    },
+    // The next diagnostics published for the URI.
+    nextDiagnostics(uri) {
+      return new Promise((resolve) => waiting.push({ uri, resolve }));
     },
     // The inlay hints of the whole document, each as "LINE:CHARACTER LABEL".
     async inlayHints(uri) {
@@ -170,4 +177,42 @@ test('every semantic token type of the server is coloured as the grammar colours
     for (const m of modifiers) assert.ok(legend.tokenModifiers.includes(m), `${selector}: the server has no modifier ${m}`);
     for (const scope of scopes) assert.ok(grammarScopes.has(scope), `${selector}: the grammar has no scope ${scope}`);
   }
+});
+
+test('a file event of the client makes the server read an included file again', { skip: missing, timeout: 30000 }, async (t) => {
+  const options = ['--directives'];
+  const pattern = new RegExp(manifest.contributes.configuration.properties['velprep.options'].items.pattern);
+  for (const o of [...options, '--define=DEBUG', '--define=SIZE=10', '--include-dir=lib', '--include-dir=/opt/basic lib'])
+    assert.ok(pattern.test(o), `the setting refuses ${o}`);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velprep-vscode-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const main = path.join(folder, 'main.bas');
+  const part = path.join(folder, 'part.bas');
+  fs.writeFileSync(main, '#include "part.bas"\n        GOSUB SHOW\n        END\n');
+  const server = await startServer(t, { current: { 'velprep.options': options } });
+  // The event that the client's watcher gives for a file: its URI and what happened to it.
+  const glob = watchedFilesGlob(manifest.contributes.languages, 'velbasic');
+  const fileEvent = (file, type) => {
+    assert.ok(path.matchesGlob(file, glob), `${glob} misses ${file}`);
+    const next = server.nextDiagnostics(pathToFileURL(main).href);
+    server.connection.sendNotification(protocol.DidChangeWatchedFilesNotification.type, {
+      changes: [{ uri: pathToFileURL(file).href, type }],
+    });
+    return next;
+  };
+  const messages = (diagnostics) => diagnostics.filter((d) => d.severity === protocol.DiagnosticSeverity.Error).map((d) => d.message);
+
+  // No part.bas yet: the #include finds nothing and SHOW is not found.
+  const atOpen = messages(await server.open(main).diagnostics);
+  assert.ok(atOpen.some((m) => m.includes('Label Not Found')), JSON.stringify(atOpen));
+  // The file comes, with the subroutine.
+  fs.writeFileSync(part, 'SHOW:   PRINT "SHOWN"\n        RETURN\n');
+  assert.deepEqual(messages(await fileEvent(part, protocol.FileChangeType.Created)), []);
+  // The file changes and loses the label.
+  fs.writeFileSync(part, 'SHOWN:  PRINT "SHOWN"\n        RETURN\n');
+  const afterChange = messages(await fileEvent(part, protocol.FileChangeType.Changed));
+  assert.ok(afterChange.some((m) => m.includes('Label Not Found')), JSON.stringify(afterChange));
+  // And it changes back.
+  fs.writeFileSync(part, 'SHOW:   PRINT "SHOWN"\n        RETURN\n');
+  assert.deepEqual(messages(await fileEvent(part, protocol.FileChangeType.Changed)), []);
 });

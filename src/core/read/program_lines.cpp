@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <streambuf>
 #include <utility>
 
@@ -21,9 +20,16 @@ namespace {
 class HashingBuffer : public std::streambuf {
  public:
   explicit HashingBuffer(std::streambuf* from) : from_(from) {}
-  // Reads the rest of the input, behind a control-Z too, into the hash.
-  void Drain() {
-    while (underflow() != traits_type::eof()) setg(buffer_, egptr(), egptr());
+  // Reads the rest of the input, behind a control-Z too, into the hash; false when a read
+  // fails on the way. The buffer below tells a read error by throwing, as it does to a
+  // stream, which turns bad on it; here no stream stands between, so it is caught here.
+  bool Drain() {
+    try {
+      while (underflow() != traits_type::eof()) setg(buffer_, egptr(), egptr());
+    } catch (...) {
+      return false;
+    }
+    return true;
   }
   const ContentHasher& Hasher() const { return hasher_; }
 
@@ -50,7 +56,8 @@ constexpr std::string_view kWords[] = {"#include", "#define", "#undef", "#ifdef"
 
 Word WordOf(std::string_view word) {
   for (std::size_t i = 0; i < std::size(kWords); ++i) {
-    if (TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
+    // Only a word of the same length is compared.
+    if (word.size() + 1 == kWords[i].size() && TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
   }
   return Word::kNone;
 }
@@ -61,6 +68,23 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// A hash of `bytes` eight at a time: enough to tell two readings of one file apart.
+std::uint64_t QuickHash(std::string_view bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = bytes.size() * kMultiplier;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
 }
 
 // A name of a directive: label characters, not starting with a digit.
@@ -112,9 +136,16 @@ ProgramLines::ProgramLines(VelBasicDocument& document, std::istream& input, Repo
   SourceProvider* provider = document_.directives.provider;
   const std::string& inputPath = document_.sources[0].path;
   frames_.back()->identity = provider != nullptr ? provider->IdentityOf(inputPath) : inputPath;
-  // Room for the names given at once, so that a thousand of them are not rehashed on the way.
-  names_.reserve(document_.directives.defines.size() + 64);
-  texts_.reserve(document_.directives.defines.size() + 64);
+  // Room for the names given at once, so that a thousand of them are not rehashed on the
+  // way: the table holds them at most a quarter full, as Define grows it.
+  const std::size_t given = document_.directives.defines.size();
+  names_.reserve(given + 64);
+  texts_.reserve(given + 64);
+  if (given > 0) {
+    std::size_t size = 64;
+    while (size < (given + 1) * 4) size *= 2;
+    slots_.assign(size, NameSlot{0, kNoEntry});
+  }
   for (const auto& [name, text] : document_.directives.defines) Define(name, text, SourceLocation{});
 }
 
@@ -178,23 +209,25 @@ void ProgramLines::CloseFrame() {
     guardOf_.emplace(frame.file, frame.guardName);
   }
   for (std::size_t n = frame.conditionsBase; n < conditions_.size(); ++n) {
-    Error(conditions_[n].at, conditions_[n].word + " without #endif");
+    Error(conditions_[n].at, conditions_[n].word + " without #endif", false, conditions_[n].endColumn);
   }
   conditions_.resize(std::min(conditions_.size(), frame.conditionsBase));
   if (frames_.size() == 1 && frame.hashing) {
-    frame.hashing->Drain();
+    // A read error behind the program's last line is a read error of the input all the same.
+    if (!frame.hashing->Drain()) failed_ = true;
     document_.sources[0].size = frame.hashing->Hasher().Size();
     document_.sources[0].hash = frame.hashing->Hasher().Hash();
   }
   frames_.pop_back();
 }
 
-void ProgramLines::Error(const SourceLocation& at, std::string message, bool readFault) {
+void ProgramLines::Error(const SourceLocation& at, std::string message, bool readFault, std::size_t endColumn) {
   Diagnostic diagnostic(DiagnosticKind::kDirectiveError, at.line);
   diagnostic.file = at.file;
   diagnostic.message = message;
   diagnostic.readFault = readFault;
-  diagnostic.range = {at, at};
+  if (endColumn == 0 && at.file == file_ && at.line == line_) endColumn = directiveEnd_;
+  diagnostic.range = {at, {at.file, at.line, std::max(endColumn, at.column)}};
   ++document_.directiveErrors;
   reporter_.Report(diagnostic);
 }
@@ -276,6 +309,9 @@ void ProgramLines::Undefine(std::string_view name) {
 
 void ProgramLines::Directive(std::string_view line, std::size_t hash) {
   const SourceLocation at{file_, line_, hash + 1};
+  std::size_t last = line.size();
+  while (last > hash + 1 && (IsBlank(line[last - 1]) || line[last - 1] == '\r')) --last;
+  directiveEnd_ = last + 1;
   std::size_t end = hash + 1;
   while (end < line.size() && IsLabelChar(line[end])) ++end;
   const std::string_view written = line.substr(hash + 1, end - hash - 1);
@@ -318,13 +354,13 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
       if (!IsName(argument)) {
         if (!active) {
           // A branch inside one not taken opens whatever it names.
-          conditions_.push_back({false, false, false, frames_.size(), at, std::string(name)});
+          conditions_.push_back({false, false, false, frames_.size(), at, directiveEnd_, std::string(name)});
           return;
         }
         Error(at, std::string(name) + " expects one name of letters, digits and underscores");
         if (word == Word::kUndef) return;
         // The branch still opens, so that its #endif finds it; its lines are not taken.
-        conditions_.push_back({false, false, false, frames_.size(), at, std::string(name)});
+        conditions_.push_back({false, false, false, frames_.size(), at, directiveEnd_, std::string(name)});
         return;
       }
       if (word == Word::kUndef) {
@@ -336,7 +372,7 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
       const bool isDefined = definition != kNotDefined;
       if (isDefined) names_[definition].used = true;
       conditions_.push_back({word == Word::kIfdef ? isDefined : !isDefined, active, false, frames_.size(), at,
-                             std::string(name), std::string(argument)});
+                             directiveEnd_, std::string(name), std::string(argument)});
       return;
     }
     case Word::kElse:
@@ -440,17 +476,20 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
 }
 
 std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
-  // A file read again is known by where it is, its size and a quick hash of its bytes.
+  // A file read again is known by where it is, its size and a hash of its bytes: the
+  // content hash when the run keeps one, a quick one otherwise.
+  const bool hashed = document_.directives.hashSources;
+  const std::uint64_t contentHash = hashed ? ContentHash(found.bytes) : 0;
+  const std::uint64_t fingerprint = hashed ? contentHash : QuickHash(found.bytes);
   std::string key = found.identity.empty() ? found.path : found.identity;
+  const std::uint64_t size = found.bytes.size();
   key.append(1, '\n')
-      .append(std::to_string(found.bytes.size()))
-      .append(1, ':')
-      .append(std::to_string(std::hash<std::string_view>{}(found.bytes)));
+      .append(reinterpret_cast<const char*>(&size), sizeof size)
+      .append(reinterpret_cast<const char*>(&fingerprint), sizeof fingerprint);
   const auto known = sourceByKey_.find(key);
   if (known != sourceByKey_.end()) return known->second;
   const auto index = static_cast<std::uint32_t>(document_.sources.size());
-  const bool hashed = document_.directives.hashSources;
-  document_.sources.push_back({found.path, found.bytes.size(), hashed ? ContentHash(found.bytes) : 0});
+  document_.sources.push_back({found.path, found.bytes.size(), contentHash});
   sourceByKey_.emplace(std::move(key), index);
   return index;
 }

@@ -68,6 +68,7 @@ class ProgramLines {
     bool sawElse;
     std::size_t depth;  // the frame it was opened in
     SourceLocation at;
+    std::size_t endColumn;  // behind the directive's text
     std::string word;       // "#ifdef" or "#ifndef"
     std::string name = {};  // the name it asks for
   };
@@ -78,7 +79,9 @@ class ProgramLines {
   void Directive(std::string_view line, std::size_t hash);
   // `argumentAt`: where `rest` begins in the line.
   void Include(std::string_view rest, const SourceLocation& at, const SourceLocation& argumentAt);
-  void Error(const SourceLocation& at, std::string message, bool readFault = false);
+  // An error of the directive at `at`, which stretches to `endColumn` (0: to the end of
+  // the text of the directive read last, when `at` is on its line).
+  void Error(const SourceLocation& at, std::string message, bool readFault = false, std::size_t endColumn = 0);
   void Define(std::string name, std::string text, const SourceLocation& at);
   void Undefine(std::string_view name);
   std::uint32_t SourceIndexOf(const IncludedSource& found);
@@ -90,6 +93,7 @@ class ProgramLines {
   std::vector<Condition> conditions_;
   std::uint32_t file_ = 0;
   std::uint64_t line_ = 0;
+  std::size_t directiveEnd_ = 0;  // the column behind the text of the directive read last
   bool failed_ = false;
   // The names in force: an open-addressed table of entries in `names_` (the latest
   // definition of each name), found letter case blind; `texts_` holds each entry's text.
