@@ -112,6 +112,7 @@ void SourcePlaces::Start(bool compacted, bool everyLine, bool remarksKept) {
   kept_.clear();
   columnsLine_ = 0;
   columns_.reset();
+  otherColumns_.reset();
 }
 
 namespace {
@@ -452,10 +453,17 @@ SourceLocation SourcePlaces::Locate(const VelBasicLine& statement, std::size_t r
   }
   if (!columns_ || columnsLine_ != line || columnsFile_ != file) {
     columns_.emplace(input, compacted_);
+    otherColumns_.emplace(input, compacted_);
     columnsLine_ = line;
     columnsFile_ = file;
   }
-  return {file, line, CharacterStart(input, columns_->Column(readOffset))};
+  // Two walks along the line: places asked in two rising series that take turns (each
+  // label behind its keyword) are each found where that series' walk stopped.
+  InputColumns* walk = &*columns_;
+  InputColumns* other = &*otherColumns_;
+  if (walk->WalkedTo() > other->WalkedTo()) std::swap(walk, other);
+  if (other->WalkedTo() <= readOffset) std::swap(walk, other);
+  return {file, line, CharacterStart(input, walk->Column(readOffset))};
 }
 
 SourceLocation SourcePlaces::At(std::uint64_t line, std::size_t column0, std::uint32_t file) const {

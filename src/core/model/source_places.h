@@ -41,6 +41,8 @@ class InputColumns {
  public:
   InputColumns(std::string_view inputLine, bool compacted);
   std::size_t Column(std::size_t offset);
+  // The offset the walk has reached: one at or behind it is found without walking again.
+  std::size_t WalkedTo() const { return tokenOffset_; }
 
  private:
   void Restart();
@@ -212,6 +214,7 @@ class SourcePlaces {
   mutable std::uint64_t columnsLine_ = 0;
   mutable std::uint32_t columnsFile_ = 0;
   mutable std::optional<InputColumns> columns_;
+  mutable std::optional<InputColumns> otherColumns_;
 };
 
 }  // namespace velprep
