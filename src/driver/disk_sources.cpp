@@ -3,8 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
 #include "files.h"
 
 namespace velprep {
@@ -52,20 +50,10 @@ IncludedSource DiskSources::Read(std::string_view name, std::string_view includi
       continue;
     }
     answer.path = path;
-    switch (file.outcome) {
-      case WholeFile::Outcome::kFolder: answer.problem = Quote(name) + ": " + path + " is a folder"; return answer;
-      case WholeFile::Outcome::kNotRegular:
-        answer.problem = Quote(name) + ": " + path + " is not a regular file";
-        return answer;
-      case WholeFile::Outcome::kNotOpened:
-        answer.problem = Quote(name) + ": " + path + " cannot be opened: " + std::strerror(file.error);
-        return answer;
-      case WholeFile::Outcome::kReadFault:
-        answer.outcome = IncludedSource::Outcome::kReadFault;
-        answer.problem = Quote(name) + ": " + path + " could not be read: " + std::strerror(file.error);
-        return answer;
-      case WholeFile::Outcome::kMissing:
-      case WholeFile::Outcome::kRead: break;
+    if (file.outcome != WholeFile::Outcome::kRead) {
+      if (file.outcome == WholeFile::Outcome::kReadFault) answer.outcome = IncludedSource::Outcome::kReadFault;
+      answer.problem = Quote(name) + ": " + path + WholeFileProblem(file);
+      return answer;
     }
     if (!writtenKnown_) {
       writtenKnown_ = true;

@@ -132,6 +132,18 @@ WholeFile ReadWholeFile(const std::string& path) {
   return done(WholeFile::Outcome::kRead, 0);
 }
 
+std::string WholeFileProblem(const WholeFile& file) {
+  switch (file.outcome) {
+    case WholeFile::Outcome::kFolder: return " is a folder";
+    case WholeFile::Outcome::kNotRegular: return " is not a regular file";
+    case WholeFile::Outcome::kNotOpened: return std::string(" cannot be opened: ") + std::strerror(file.error);
+    case WholeFile::Outcome::kReadFault: return std::string(" could not be read: ") + std::strerror(file.error);
+    case WholeFile::Outcome::kRead:
+    case WholeFile::Outcome::kMissing: break;
+  }
+  return {};
+}
+
 PathStatus StatusOf(const std::string& path) {
   PathStatus result;
   if (::stat(path.c_str(), &result.status) == 0) {

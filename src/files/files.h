@@ -111,6 +111,10 @@ struct WholeFile {
 // Reads the regular file at `path` whole. Running out of memory throws std::bad_alloc,
 // as for the input.
 WholeFile ReadWholeFile(const std::string& path);
+// What kept ReadWholeFile from reading a file that is there, in words that follow its
+// path: " is a folder", " is not a regular file", " cannot be opened: REASON" or
+// " could not be read: REASON". Empty for a file read or missing.
+std::string WholeFileProblem(const WholeFile& file);
 
 // What becomes of an existing file whose folder refuses the temporary file beside it.
 enum class WhenFolderRefuses {

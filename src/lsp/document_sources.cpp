@@ -1,6 +1,5 @@
 #include "document_sources.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -51,26 +50,18 @@ IncludedSource DocumentSources::Read(std::string_view name, std::string_view inc
       return answer;
     }
     WholeFile file = ReadWholeFile(path);
-    switch (file.outcome) {
-      case WholeFile::Outcome::kMissing:
-        tried.append(tried.empty() ? "" : ", ").append(folder.empty() || folder.back() == '/' ? folder : folder + "/");
-        continue;
-      case WholeFile::Outcome::kFolder: answer.problem = Quote(name) + ": " + path + " is a folder"; return answer;
-      case WholeFile::Outcome::kNotRegular:
-        answer.problem = Quote(name) + ": " + path + " is not a regular file";
-        return answer;
-      case WholeFile::Outcome::kNotOpened:
-        answer.problem = Quote(name) + ": " + path + " cannot be opened: " + std::strerror(file.error);
-        return answer;
-      case WholeFile::Outcome::kReadFault:
-        answer.outcome = IncludedSource::Outcome::kReadFault;
-        answer.problem = Quote(name) + ": " + path + " could not be read: " + std::strerror(file.error);
-        return answer;
-      case WholeFile::Outcome::kRead:
-        answer.outcome = IncludedSource::Outcome::kRead;
-        answer.bytes = std::move(file.bytes);
-        return answer;
+    if (file.outcome == WholeFile::Outcome::kMissing) {
+      tried.append(tried.empty() ? "" : ", ").append(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+      continue;
     }
+    if (file.outcome != WholeFile::Outcome::kRead) {
+      if (file.outcome == WholeFile::Outcome::kReadFault) answer.outcome = IncludedSource::Outcome::kReadFault;
+      answer.problem = Quote(name) + ": " + path + WholeFileProblem(file);
+      return answer;
+    }
+    answer.outcome = IncludedSource::Outcome::kRead;
+    answer.bytes = std::move(file.bytes);
+    return answer;
   }
   answer.path.clear();
   answer.identity.clear();

@@ -251,19 +251,30 @@ std::string FindSource(const std::string& sourceName, const std::string& mapPath
   return StatusOf(beside).ok ? beside : sourceName;
 }
 
-SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std::vector<std::uint64_t>& wanted) {
-  SourceCheck check;
-  // A device or a FIFO may never end (/dev/zero), and a FIFO may block the open itself.
+namespace {
+
+// Opens the source at `path` for reading its lines, or says in `problem` why not. A
+// device or a FIFO may never end (/dev/zero), and a FIFO may block the open itself, so
+// only a regular file is opened.
+bool OpenSource(const std::string& path, InputFile& file, std::string& problem) {
   const PathStatus status = StatusOf(path);
   if (status.ok && !S_ISREG(status.status.st_mode)) {
-    check.problem = path + ": not a regular file; its lines cannot be read";
-    return check;
+    problem = path + ": not a regular file; its lines cannot be read";
+    return false;
   }
-  InputFile file;
   if (!status.ok || file.Open(path) != 0) {
-    check.problem = path + ": Could not be opened!";
-    return check;
+    problem = path + ": Could not be opened!";
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std::vector<std::uint64_t>& wanted) {
+  SourceCheck check;
+  InputFile file;
+  if (!OpenSource(path, file, check.problem)) return check;
   std::istream stream(&file);
   DosTextInput input(stream);
   std::vector<std::uint64_t> asked(wanted);
@@ -337,16 +348,8 @@ SourceCheck CheckSource(const std::string& path, const SourceMap& map, const std
 SourceCheck CheckSourceBytes(const std::string& path, const SourceFile& source,
                              const std::vector<std::uint64_t>& wanted) {
   SourceCheck check;
-  const PathStatus status = StatusOf(path);
-  if (status.ok && !S_ISREG(status.status.st_mode)) {
-    check.problem = path + ": not a regular file; its lines cannot be read";
-    return check;
-  }
   InputFile file;
-  if (!status.ok || file.Open(path) != 0) {
-    check.problem = path + ": Could not be opened!";
-    return check;
-  }
+  if (!OpenSource(path, file, check.problem)) return check;
   std::istream stream(&file);
   std::string bytes;
   char block[1 << 14];
