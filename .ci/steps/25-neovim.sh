@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/install-missing.sh
+source .ci/lsp-client.sh
 
 need=()
 command -v nvim >/dev/null || need+=(neovim)
@@ -13,26 +14,10 @@ command -v nvim >/dev/null || need+=(neovim)
 install_missing "${need[@]}"
 
 build=build-neovim-ci
-cmake -S . -B "$build" -DVELPREP_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target velprep-lsp -j"$(nproc)" >/dev/null
-server="$PWD/$build/src/lsp/velprep-lsp"
-[ -x "$server" ] || { echo "neovim: velprep-lsp was not built"; exit 1; }
-
-log="$build/neovim.log"
-status=0
-VELPREP_LSP="$server" timeout 120 nvim --headless --clean -c "luafile tests/lsp/neovim/lsp_test.lua" >"$log" 2>&1 || status=$?
-cat "$log"
-if [ "$status" -ne 0 ] || ! grep -qx "velprep-lsp neovim test: passed" "$log"; then
-  echo "neovim: the test failed or did not run (status $status)"
-  exit 1
-fi
+build_lsp_server neovim "$build"
+run_lsp_client neovim "the test" "$build/neovim.log" "$build/neovim.log" "velprep-lsp neovim test: passed" \
+  nvim --headless --clean -c "luafile tests/lsp/neovim/lsp_test.lua"
 
 # A program of two files: the included file's diagnostic, definition and rename across them.
-log="$build/neovim-includes.log"
-status=0
-VELPREP_LSP="$server" timeout 120 nvim --headless --clean -c "luafile tests/lsp/neovim/includes_test.lua" >"$log" 2>&1 || status=$?
-cat "$log"
-if [ "$status" -ne 0 ] || ! grep -qx "velprep-lsp neovim includes test: passed" "$log"; then
-  echo "neovim: the includes test failed or did not run (status $status)"
-  exit 1
-fi
+run_lsp_client neovim "the includes test" "$build/neovim-includes.log" "$build/neovim-includes.log" \
+  "velprep-lsp neovim includes test: passed" nvim --headless --clean -c "luafile tests/lsp/neovim/includes_test.lua"

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/install-missing.sh
+source .ci/lsp-client.sh
 
 has_eglot() { emacs --batch --eval "(progn (package-initialize) (require 'eglot))" >/dev/null 2>&1; }
 need=()
@@ -15,17 +16,6 @@ command -v emacs >/dev/null || need+=(emacs-nox)
 install_missing "${need[@]}"
 
 build=build-emacs-ci
-cmake -S . -B "$build" -DVELPREP_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target velprep-lsp -j"$(nproc)" >/dev/null
-server="$PWD/$build/src/lsp/velprep-lsp"
-[ -x "$server" ] || { echo "emacs: velprep-lsp was not built"; exit 1; }
-
-log="$build/emacs.log"
-status=0
-VELPREP_LSP="$server" timeout 120 emacs --batch -l tests/lsp/emacs/eglot_test.el >"$log" 2>"$build/emacs-messages.log" || status=$?
-cat "$log"
-if [ "$status" -ne 0 ] || ! grep -qx "velprep-lsp eglot test: passed" "$log"; then
-  echo "emacs: the test failed or did not run (status $status); Emacs's messages:"
-  tail -n 40 "$build/emacs-messages.log"
-  exit 1
-fi
+build_lsp_server emacs "$build"
+run_lsp_client emacs "the test" "$build/emacs.log" "$build/emacs-messages.log" "velprep-lsp eglot test: passed" \
+  emacs --batch -l tests/lsp/emacs/eglot_test.el

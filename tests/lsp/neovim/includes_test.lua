@@ -7,32 +7,10 @@
 -- Prints "velprep-lsp neovim includes test: passed" and exits 0 when every check holds;
 -- exits 1 when one does not, saying which.
 
-local server = os.getenv("VELPREP_LSP")
-local failures = 0
-
-local function finish()
-  if failures == 0 then
-    io.stdout:write("velprep-lsp neovim includes test: passed\n")
-    vim.cmd("qall!")
-  else
-    io.stdout:write("velprep-lsp neovim includes test: " .. failures .. " check(s) failed\n")
-    vim.cmd("cquit 1")
-  end
-end
-
-local function check(what, ok, detail)
-  if ok then
-    io.stdout:write("ok: " .. what .. "\n")
-  else
-    failures = failures + 1
-    io.stdout:write("FAILED: " .. what .. (detail and (": " .. vim.inspect(detail)) or "") .. "\n")
-  end
-end
-
-if server == nil or vim.fn.executable(server) ~= 1 then
-  io.stdout:write("velprep-lsp neovim includes test: VELPREP_LSP does not name the server\n")
-  vim.cmd("cquit 2")
-end
+-- The server's path, `check` and `finish`, shared with the other scripts in this folder.
+local here = debug.getinfo(1, "S").source:sub(2):match("^(.*)/") or "."
+local checks = dofile(here .. "/client_checks.lua")("velprep-lsp neovim includes test")
+local server, check, finish = checks.server, checks.check, checks.finish
 
 -- Statements: CHIME 100, GOTO 110, RETURN 120 (from lib.bas), START 130, GOTO 140.
 local folder = vim.fn.tempname()

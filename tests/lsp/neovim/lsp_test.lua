@@ -9,32 +9,10 @@
 -- the hints off. Prints "velprep-lsp neovim test: passed" and exits 0 when every check
 -- holds; otherwise it names each check that failed and exits 1.
 
-local server = os.getenv("VELPREP_LSP")
-local failures = 0
-
-local function finish()
-  if failures == 0 then
-    io.stdout:write("velprep-lsp neovim test: passed\n")
-    vim.cmd("qall!")
-  else
-    io.stdout:write("velprep-lsp neovim test: " .. failures .. " check(s) failed\n")
-    vim.cmd("cquit 1")
-  end
-end
-
-local function check(what, ok, detail)
-  if ok then
-    io.stdout:write("ok: " .. what .. "\n")
-  else
-    failures = failures + 1
-    io.stdout:write("FAILED: " .. what .. (detail and (": " .. vim.inspect(detail)) or "") .. "\n")
-  end
-end
-
-if server == nil or vim.fn.executable(server) ~= 1 then
-  io.stdout:write("velprep-lsp neovim test: VELPREP_LSP does not name the server\n")
-  vim.cmd("cquit 2")
-end
+-- The server's path, `check` and `finish`, shared with the other scripts in this folder.
+local here = debug.getinfo(1, "S").source:sub(2):match("^(.*)/") or "."
+local checks = dofile(here .. "/client_checks.lua")("velprep-lsp neovim test")
+local server, check, finish = checks.server, checks.check, checks.finish
 
 -- Statements: START 100, GOSUB 110, GOTO 120, SHOW 130, RETURN 140, IF 150.
 local program = {
