@@ -126,9 +126,11 @@ constexpr std::array<bool, 256> kFindingStarts = [] {
   return starts;
 }();
 
+#if defined(__SSE2__)
 // Whether `p[1]` begins GOTO, GOSUB or XX, in either case, with no label character in
 // front of it and, behind it, nothing that runs on into a word (behind the marker, white
 // space): a reference that gives no warning wherever it stands. Reads `p[0]` to `p[6]`.
+// Only the wide scan, which finds such references 16 places at a time, asks.
 bool PlainReferenceAt(const char* p) {
   const auto is = [&](int at, char letter) { return (p[at] | 0x20) == letter; };
   const auto endsWord = [&](int at) { return !IsLetter(p[at]) && p[at] != '_'; };
@@ -138,6 +140,7 @@ bool PlainReferenceAt(const char* p) {
   if (is(3, 't')) return is(4, 'o') && endsWord(5);
   return is(3, 's') && is(4, 'u') && is(5, 'b') && endsWord(6);
 }
+#endif
 
 // Whether a line shorter than kShortLine holds a byte that begins anything LineFindings
 // looks for: most short lines (a label alone, an assignment) hold none.
