@@ -12,18 +12,7 @@ std::string Identity(const struct stat& status) {
   return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 
-std::string Quote(std::string_view name) {
-  std::string quoted;
-  quoted.append(1, '"').append(name).append(1, '"');
-  return quoted;
-}
-
 }  // namespace
-
-std::string DiskSources::FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
 
 std::string DiskSources::IdentityOf(std::string_view path) {
   const PathStatus status = StatusOf(std::string(path));
@@ -32,17 +21,8 @@ std::string DiskSources::IdentityOf(std::string_view path) {
 
 IncludedSource DiskSources::Read(std::string_view name, std::string_view includingPath) {
   IncludedSource answer;
-  // An absolute name is looked for where it says; a relative one in the folder of the
-  // file that includes it, then in each include folder.
-  std::vector<std::string> folders;
-  if (!name.empty() && name[0] == '/') {
-    folders.emplace_back();
-  } else {
-    folders.push_back(FolderOf(includingPath));
-    for (const std::string& dir : includeDirs_) folders.push_back(dir.empty() || dir.back() == '/' ? dir : dir + "/");
-  }
   std::string tried;
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : IncludeFolders(name, includingPath, includeDirs_)) {
     const std::string path = folder + std::string(name);
     WholeFile file = ReadWholeFile(path);
     if (file.outcome == WholeFile::Outcome::kMissing) {
@@ -52,7 +32,7 @@ IncludedSource DiskSources::Read(std::string_view name, std::string_view includi
     answer.path = path;
     if (file.outcome != WholeFile::Outcome::kRead) {
       if (file.outcome == WholeFile::Outcome::kReadFault) answer.outcome = IncludedSource::Outcome::kReadFault;
-      answer.problem = Quote(name) + ": " + path + WholeFileProblem(file);
+      answer.problem = IncludeRefused(name, path, WholeFileProblem(file));
       return answer;
     }
     if (!writtenKnown_) {
@@ -64,7 +44,7 @@ IncludedSource DiskSources::Read(std::string_view name, std::string_view includi
     }
     for (std::size_t w = 0; w < written_.size(); ++w) {
       if (writtenStatus_[w] && SameFile(*writtenStatus_[w], file.status)) {
-        answer.problem = Quote(name) + ": " + path + " is " + written_[w].noun + " of this run";
+        answer.problem = IncludeRefused(name, path, " is " + written_[w].noun + " of this run");
         return answer;
       }
     }
@@ -73,7 +53,7 @@ IncludedSource DiskSources::Read(std::string_view name, std::string_view includi
     answer.bytes = std::move(file.bytes);
     return answer;
   }
-  answer.problem = Quote(name) + " not found; looked in " + tried;
+  answer.problem = IncludeNotFound(name, tried);
   return answer;
 }
 

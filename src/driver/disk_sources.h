@@ -27,10 +27,6 @@ class DiskSources : public SourceProvider {
   IncludedSource Read(std::string_view name, std::string_view includingPath) override;
   std::string IdentityOf(std::string_view path) override;
 
-  // The folder part of `path` with its slash ("lib/" for "lib/a.bas"), empty for a name
-  // without one.
-  static std::string FolderOf(std::string_view path);
-
  private:
   std::vector<std::string> includeDirs_;
   std::vector<Written> written_;

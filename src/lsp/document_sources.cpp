@@ -6,16 +6,6 @@
 #include "files.h"
 
 namespace velprep::lsp {
-namespace {
-
-std::string Quote(std::string_view name) {
-  std::string quoted;
-  quoted.append(1, '"').append(name).append(1, '"');
-  return quoted;
-}
-
-}  // namespace
-
 DocumentSources::DocumentSources(OpenText openText, std::vector<std::string> includeDirs)
     : openText_(std::move(openText)), includeDirs_(std::move(includeDirs)) {}
 
@@ -56,7 +46,7 @@ IncludedSource DocumentSources::Read(std::string_view name, std::string_view inc
     }
     if (file.outcome != WholeFile::Outcome::kRead) {
       if (file.outcome == WholeFile::Outcome::kReadFault) answer.outcome = IncludedSource::Outcome::kReadFault;
-      answer.problem = Quote(name) + ": " + path + WholeFileProblem(file);
+      answer.problem = IncludeRefused(name, path, WholeFileProblem(file));
       return answer;
     }
     answer.outcome = IncludedSource::Outcome::kRead;
@@ -65,7 +55,7 @@ IncludedSource DocumentSources::Read(std::string_view name, std::string_view inc
   }
   answer.path.clear();
   answer.identity.clear();
-  answer.problem = Quote(name) + " not found; looked in " + (tried.empty() ? std::string("no folder") : tried);
+  answer.problem = IncludeNotFound(name, tried.empty() ? std::string_view("no folder") : std::string_view(tried));
   return answer;
 }
 

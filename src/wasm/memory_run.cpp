@@ -22,8 +22,6 @@ std::string MemoryName(std::string_view path) {
   return name == "." ? std::string() : name;
 }
 
-std::string Quote(std::string_view name) { return std::string(1, '"').append(name).append(1, '"'); }
-
 // The #include lines answered from the files in memory, looked up as the command line
 // looks them up on the disk; the output and the map of the run are no file to include.
 class MemorySources : public SourceProvider {
@@ -37,18 +35,8 @@ class MemorySources : public SourceProvider {
 
   IncludedSource Read(std::string_view name, std::string_view includingPath) override {
     IncludedSource answer;
-    std::vector<std::string> folders;
-    if (!name.empty() && name[0] == '/') {
-      folders.emplace_back();
-    } else {
-      const std::size_t slash = includingPath.rfind('/');
-      folders.emplace_back(slash == std::string_view::npos ? std::string_view() : includingPath.substr(0, slash + 1));
-      for (const std::string& dir : settings_.extras.includeDirs) {
-        folders.push_back(dir.empty() || dir.back() == '/' ? dir : dir + "/");
-      }
-    }
     std::string tried;
-    for (const std::string& folder : folders) {
+    for (const std::string& folder : IncludeFolders(name, includingPath, settings_.extras.includeDirs)) {
       const std::string path = folder + std::string(name);
       const std::string key = MemoryName(path);
       const auto found = std::find_if(files_.begin(), files_.end(), [&](const Named& f) { return f.name == key; });
@@ -60,7 +48,7 @@ class MemorySources : public SourceProvider {
       for (const auto& [written, noun] :
            {std::pair{&settings_.outputPath, "the output file"}, std::pair{&settings_.extras.mapPath, "the map"}}) {
         if (!written->empty() && MemoryName(*written) == key) {
-          answer.problem = Quote(name) + ": " + path + " is " + noun + " of this run";
+          answer.problem = IncludeRefused(name, path, std::string(" is ") + noun + " of this run");
           return answer;
         }
       }
@@ -69,7 +57,7 @@ class MemorySources : public SourceProvider {
       answer.bytes = found->file->bytes;
       return answer;
     }
-    answer.problem = Quote(name) + " not found; looked in " + tried;
+    answer.problem = IncludeNotFound(name, tried);
     return answer;
   }
   std::string IdentityOf(std::string_view path) override { return MemoryName(path); }

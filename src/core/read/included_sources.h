@@ -45,6 +45,19 @@ class SourceProvider {
   virtual std::string IdentityOf(std::string_view path) { return std::string(path); }
 };
 
+// The folders where an #include of `name` in the file at `includingPath` is looked for,
+// in order, each empty or ending in '/' so that folder + name is the path to try: an
+// absolute name only where it says; a relative one beside the including file, then in
+// each include folder.
+std::vector<std::string> IncludeFolders(std::string_view name, std::string_view includingPath,
+                                        const std::vector<std::string>& includeDirs);
+
+// The words of a look-up that failed, the same from every front end: a file found at
+// `path` that cannot be included (`what` follows the path: " is a folder"), and a name
+// found in none of the folders `tried` (as people read them, with ", " between).
+std::string IncludeRefused(std::string_view name, std::string_view path, std::string_view what);
+std::string IncludeNotFound(std::string_view name, std::string_view tried);
+
 // How a run reads directives. Off, a line starting with `#` is a statement like any other
 // and nothing of this is looked at.
 struct DirectiveSettings {
