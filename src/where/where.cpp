@@ -42,22 +42,14 @@ bool EndsNumber(std::string_view line, std::size_t at) {
   return !(line[at] == '.' && at + 1 < line.size() && IsDigit(line[at + 1]));
 }
 
-std::string Places(const StatementIndex& index, const std::vector<StatementIndex::Place>& found) {
-  std::string text = " (";
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += index.FileName(found[i].file) + ":" + std::to_string(found[i].inputLine);
-  }
-  return text + ")";
-}
-
-// "FILE:LINE (LABEL)" for each statement, separated by ", ".
-std::string RewrittenPlaces(const StatementIndex& index, const std::vector<StatementIndex::Place>& found) {
+// "FILE:LINE" for each statement, separated by ", "; `withLabels` adds " (LABEL)" behind
+// each place that has one.
+std::string PlaceList(const StatementIndex& index, const std::vector<StatementIndex::Place>& found, bool withLabels) {
   std::string text;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (i > 0) text += ", ";
     text += index.FileName(found[i].file) + ":" + std::to_string(found[i].inputLine);
-    if (!found[i].label.empty()) text += " (" + found[i].label + ")";
+    if (withLabels && !found[i].label.empty()) text += " (" + found[i].label + ")";
   }
   return text;
 }
@@ -179,10 +171,10 @@ std::string AnnotateLine(std::string_view line, const StatementIndex& index, con
     if (found.empty()) return false;
     if (form == LogForm::kAppend) {
       result.append(line, copied, digitsEnd - copied);
-      result += Places(index, found);
+      result += " (" + PlaceList(index, found, false) + ")";
     } else {
       result.append(line, copied, from - copied);
-      result += RewrittenPlaces(index, found);
+      result += PlaceList(index, found, true);
     }
     copied = digitsEnd;
     return true;

@@ -110,23 +110,21 @@ SourceMap BuildSourceMap(const VelBasicDocument& document, std::string inputFile
 }
 
 void WriteSourceMap(const SourceMap& map, std::ostream& out) {
-  if (!map.ManyFiles()) {
-    out << kSourceMapTag << '\t' << kSourceMapVersion << '\t' << EscapeName(map.inputFile) << '\n';
-    for (const SourceMapEntry& entry : map.entries) {
-      out << entry.number << '\t' << entry.inputLine << '\t';
-      WriteLabels(entry.labels, out);
-      out << '\n';
+  // Format 1 while the run read the input alone, so that its maps stay as they were.
+  const bool manyFiles = map.ManyFiles();
+  out << kSourceMapTag << '\t' << (manyFiles ? kSourceMapVersionManyFiles : kSourceMapVersion) << '\t'
+      << EscapeName(map.inputFile) << '\n';
+  if (manyFiles) {
+    for (std::size_t i = 0; i < map.sources.size(); ++i) {
+      const SourceFile& source = map.sources[i];
+      out << kSourceMapFileTag << '\t' << i << '\t' << source.size << '\t' << Hexadecimal(source.hash) << '\t'
+          << EscapeName(source.path) << '\n';
     }
-    return;
-  }
-  out << kSourceMapTag << '\t' << kSourceMapVersionManyFiles << '\t' << EscapeName(map.inputFile) << '\n';
-  for (std::size_t i = 0; i < map.sources.size(); ++i) {
-    const SourceFile& source = map.sources[i];
-    out << kSourceMapFileTag << '\t' << i << '\t' << source.size << '\t' << Hexadecimal(source.hash) << '\t'
-        << EscapeName(source.path) << '\n';
   }
   for (const SourceMapEntry& entry : map.entries) {
-    out << entry.number << '\t' << entry.file << '\t' << entry.inputLine << '\t';
+    out << entry.number << '\t';
+    if (manyFiles) out << entry.file << '\t';
+    out << entry.inputLine << '\t';
     WriteLabels(entry.labels, out);
     out << '\n';
   }
