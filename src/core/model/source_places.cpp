@@ -263,6 +263,14 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
 }
 
 void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
+  AddLine(line, file, lineInFile, true);
+}
+
+void SourcePlaces::AddLineOfNoStatement(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
+  AddLine(line, file, lineInFile, false);
+}
+
+void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile, bool statement) {
   if (!on_) return;
   ++lineCount_;
   if (!stretches_.empty() || file != 0 || lineInFile != lineCount_) {
@@ -278,6 +286,7 @@ void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint6
     lastFile_ = file;
   }
   if (!everyLine_) {
+    if (!statement) return;
     const unsigned findings =
         line.size() < kShortLine && !ShortLineMayFind(line) ? 0 : ScanFindings(line, remarksKept_);
     if (findings == 0) return;

@@ -106,6 +106,10 @@ class SourcePlaces {
   // The same for line `lineInFile` of source `file`, in the order the program's lines
   // are read (an included file's lines stand between two lines of the file including it).
   void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile);
+  // The same for a line that never becomes a statement: a directive, a line of a branch
+  // not taken. It gives no warning, so where only the lines that may give one are kept,
+  // it is counted and not looked at.
+  void AddLineOfNoStatement(std::string_view line, std::uint32_t file, std::uint64_t lineInFile);
   // The lines added, of every file.
   std::uint64_t LineCount() const { return lineCount_; }
   // Line `line` (from 1) of source `file` as read; empty for a line not kept.
@@ -156,6 +160,7 @@ class SourcePlaces {
   void Place(const VelBasicLine& statement, Diagnostic& diagnostic) const;
 
  private:
+  void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile, bool statement);
   // Labels replaced by numbers in one of the replacements of the current statement: a run
   // of `count` edits of the same lengths, `step` bytes apart, so that a line that names
   // one label millions of times keeps a few runs instead of millions of edits.
