@@ -72,6 +72,8 @@ class VelBasicDocument {
   // Takes the label off the front of a source line into `label`, which is emptied first
   // and stays empty when there is none; answers where the label began in the line.
   std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label);
+  // The same for a line whose label ScanLabel has found already at `span`.
+  std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label, const LabelSpan& span);
 
   // Answers the number for the next statement, which carries `label`: the written number
   // (which then decides the numbers after it), the next automatic number, or -1 when the
