@@ -16,6 +16,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "model/label_table.h"
@@ -90,6 +91,15 @@ class VelBasicDocument {
   // marker "XX", which is deleted) by the number of the line it names, and reports each
   // replacement. Raises NoLabel and LabelNotFound on the line.
   void ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter);
+  // The same with the keyword's search set up before: the write pass sets up each of
+  // its three keywords once for all its lines.
+  struct KeywordSearch {
+    explicit KeywordSearch(std::string_view keyword);
+    std::string_view word;  // must outlive the search
+    ReferenceKeyword kind;
+    TextSearcher searcher;
+  };
+  void ReplaceReferences(const KeywordSearch& keyword, VelBasicLine& line, Reporter& reporter);
   // Under OptAllTargets, before the keywords: replaces each defined label that stands
   // alone where BASIC expects a line number (FindLineNumberPlaces) and reports it.
   void ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& reporter);
