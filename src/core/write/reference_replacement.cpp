@@ -113,13 +113,20 @@ ReferenceKeyword KeywordOf(std::string_view word) {
 
 }  // namespace
 
+VelBasicDocument::KeywordSearch::KeywordSearch(std::string_view keyword)
+    : word(keyword), kind(KeywordOf(keyword)), searcher(keyword) {}
+
 void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter) {
+  ReplaceReferences(KeywordSearch(keyword.view()), line, reporter);
+}
+
+void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicLine& line, Reporter& reporter) {
   const std::string_view text = line.text().view();
-  const std::string_view word = keyword.view();
+  const std::string_view word = keyword.word;
   if (word.empty()) return;
-  const ReferenceKeyword kind = KeywordOf(word);
+  const ReferenceKeyword kind = keyword.kind;
   const bool marker = kind == ReferenceKeyword::kMarker;
-  const TextSearcher search(word);
+  const TextSearcher& search = keyword.searcher;
   std::size_t found = search.Find(text, 0);
   if (found == std::string_view::npos) return;
   // Only a reporter that wants events is told of the replacements, and only then are
