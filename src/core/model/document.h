@@ -16,6 +16,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "model/label_table.h"
@@ -71,6 +72,8 @@ class VelBasicDocument {
   // Takes the label off the front of a source line into `label`, which is emptied first
   // and stays empty when there is none; answers where the label began in the line.
   std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label);
+  // The same for a line whose label ScanLabel has found already at `span`.
+  std::size_t TakeLabel(VelBasicString& text, VelBasicLabel& label, const LabelSpan& span);
 
   // Answers the number for the next statement, which carries `label`: the written number
   // (which then decides the numbers after it), the next automatic number, or -1 when the
@@ -88,6 +91,15 @@ class VelBasicDocument {
   // marker "XX", which is deleted) by the number of the line it names, and reports each
   // replacement. Raises NoLabel and LabelNotFound on the line.
   void ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter);
+  // The same with the keyword's search set up before: the write pass sets up each of
+  // its three keywords once for all its lines.
+  struct KeywordSearch {
+    explicit KeywordSearch(std::string_view keyword);
+    std::string_view word;  // must outlive the search
+    ReferenceKeyword kind;
+    TextSearcher searcher;
+  };
+  void ReplaceReferences(const KeywordSearch& keyword, VelBasicLine& line, Reporter& reporter);
   // Under OptAllTargets, before the keywords: replaces each defined label that stands
   // alone where BASIC expects a line number (FindLineNumberPlaces) and reports it.
   void ReplaceLineNumberPlaces(VelBasicLine& line, Reporter& reporter);

@@ -262,33 +262,22 @@ unsigned LineFindings(std::string_view line, bool remarksKept) {
   return line.size() < kShortLine && !ShortLineMayFind(line) ? 0 : ScanFindings(line, remarksKept);
 }
 
-void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
-  AddLine(line, file, lineInFile, true);
-}
-
-void SourcePlaces::AddLineOfNoStatement(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
-  AddLine(line, file, lineInFile, false);
-}
-
-void SourcePlaces::AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile, bool statement) {
-  if (!on_) return;
-  ++lineCount_;
-  if (!stretches_.empty() || file != 0 || lineInFile != lineCount_) {
-    // Lines of another file, or not in their order: the stretches tell where each stands.
-    if (stretches_.empty()) stretches_.assign(1, {{1, 1, lineCount_ - 1}});
-    if (stretches_.size() <= file) stretches_.resize(file + 1);
-    std::vector<FileStretch>& ofFile = stretches_[file];
-    if (file != lastFile_ || ofFile.empty() || ofFile.back().firstLine + ofFile.back().count != lineInFile ||
-        ofFile.back().firstAdded + ofFile.back().count != lineCount_) {
-      ofFile.push_back({lineInFile, lineCount_, 0});
-    }
-    ++ofFile.back().count;
-    lastFile_ = file;
+void SourcePlaces::AddStretch(std::uint32_t file, std::uint64_t lineInFile) {
+  // Lines of another file, or not in their order: the stretches tell where each stands.
+  if (stretches_.empty()) stretches_.assign(1, {{1, 1, lineCount_ - 1}});
+  if (stretches_.size() <= file) stretches_.resize(file + 1);
+  std::vector<FileStretch>& ofFile = stretches_[file];
+  if (file != lastFile_ || ofFile.empty() || ofFile.back().firstLine + ofFile.back().count != lineInFile ||
+      ofFile.back().firstAdded + ofFile.back().count != lineCount_) {
+    ofFile.push_back({lineInFile, lineCount_, 0});
   }
+  ++ofFile.back().count;
+  lastFile_ = file;
+}
+
+void SourcePlaces::Keep(std::string_view line, std::size_t statementAt) {
   if (!everyLine_) {
-    if (!statement) return;
-    const unsigned findings =
-        line.size() < kShortLine && !ShortLineMayFind(line) ? 0 : ScanFindings(line, remarksKept_);
+    const unsigned findings = LineFindings(line.substr(statementAt), remarksKept_);
     if (findings == 0) return;
     keptLines_.push_back(lineCount_);
     targetLines_.push_back((findings & kMayHoldTarget) != 0);

@@ -67,13 +67,13 @@ std::size_t InputColumn(std::string_view inputLine, std::size_t offset, bool com
 // blanks in front of it); 1 when there is none.
 std::size_t LabelColumn(std::string_view inputLine);
 
-// What a line as read may give the warnings that are on without options, as bits: a
-// target that BASIC reads as a line number (THEN, ELSE, RESTORE, RESUME, RUN, GO TO or GO
-// SUB in two words, an ON ... GOTO list), and GOTO, GOSUB or XX where they are not
-// replaced as meant (run into a word, in a string, with `remarksKept` in a remark). Taking
-// the label and compacting the white space leave every word of the statement, and every
-// byte beside one, as they stand in the line, so a line without a bit gives none of those
-// warnings. Either bit may be set for a line that gives none.
+// What a statement as read (behind its label) may give the warnings that are on without
+// options, as bits: a target that BASIC reads as a line number (THEN, ELSE, RESTORE,
+// RESUME, RUN, GO TO or GO SUB in two words, an ON ... GOTO list), and GOTO, GOSUB or XX
+// where they are not replaced as meant (run into a word, in a string, with `remarksKept`
+// in a remark). Compacting the white space leaves every word of the statement, and every
+// byte beside one, as they stand, so a statement without a bit gives none of those
+// warnings. Either bit may be set for a statement that gives none.
 inline constexpr unsigned kMayHoldTarget = 1;
 inline constexpr unsigned kMayHoldMisplaced = 2;
 unsigned LineFindings(std::string_view line, bool remarksKept);
@@ -105,11 +105,17 @@ class SourcePlaces {
   void AddLine(std::string_view line) { AddLine(line, 0, lineCount_ + 1); }
   // The same for line `lineInFile` of source `file`, in the order the program's lines
   // are read (an included file's lines stand between two lines of the file including it).
-  void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile);
-  // The same for a line that never becomes a statement: a directive, a line of a branch
-  // not taken. It gives no warning, so where only the lines that may give one are kept,
-  // it is counted and not looked at.
-  void AddLineOfNoStatement(std::string_view line, std::uint32_t file, std::uint64_t lineInFile);
+  void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile) {
+    AddLine(line, file, lineInFile, 0);
+  }
+  // The same for a line whose statement begins at `statementAt`, behind its label: only
+  // the statement decides whether the line is kept, and a label alone keeps none.
+  void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile, std::size_t statementAt) {
+    if (!on_) return;
+    ++lineCount_;
+    if (!stretches_.empty() || file != 0 || lineInFile != lineCount_) AddStretch(file, lineInFile);
+    if (everyLine_ || statementAt < line.size()) Keep(line, statementAt);
+  }
   // The lines added, of every file.
   std::uint64_t LineCount() const { return lineCount_; }
   // Line `line` (from 1) of source `file` as read; empty for a line not kept.
@@ -160,7 +166,6 @@ class SourcePlaces {
   void Place(const VelBasicLine& statement, Diagnostic& diagnostic) const;
 
  private:
-  void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile, bool statement);
   // Labels replaced by numbers in one of the replacements of the current statement: a run
   // of `count` edits of the same lengths, `step` bytes apart, so that a line that names
   // one label millions of times keeps a few runs instead of millions of edits.
@@ -187,6 +192,11 @@ class SourcePlaces {
     std::vector<DefinedEdit> edits;
   };
 
+  // Notes where line `lineInFile` of `file`, the line just added, stands.
+  void AddStretch(std::uint32_t file, std::uint64_t lineInFile);
+  // Keeps the line just added, or without `everyLine_` only when its statement, from
+  // `statementAt` on, may give a warning.
+  void Keep(std::string_view line, std::size_t statementAt);
   void AskKeeps(const VelBasicLine& statement) const;
   // Where added line `line` stands among the lines kept, when it is kept.
   std::optional<std::size_t> KeptIndex(std::uint64_t line) const;

@@ -5,8 +5,11 @@
 namespace velprep {
 
 std::size_t VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& label) {
+  return TakeLabel(text, label, ScanLabel(text.view(), 0));
+}
+
+std::size_t VelBasicDocument::TakeLabel(VelBasicString& text, VelBasicLabel& label, const LabelSpan& span) {
   label.clear();
-  const LabelSpan span = ScanLabel(text.view(), 0);
   if (span.begin == span.end) return span.begin;
   label.str().assign(text.view().substr(span.begin, span.end - span.begin));
   // The blanks in front, the label and one character more go: the colon of a name, or

@@ -203,8 +203,10 @@ bool ProgramLines::Next(std::string& line) {
     std::size_t first = 0;
     while (first < line.size() && IsBlank(line[first])) ++first;
     if (first < line.size() && line[first] == '#') {
-      // The line is the document's while it counts in the places; keep it there too.
-      document_.places.AddLineOfNoStatement(line, file_, line_);
+      // The line is the document's while it counts in the places; keep it there too. It
+      // holds no statement, so it gives no warning: where only the lines that may give one
+      // are kept, it is counted and not looked at.
+      document_.places.AddLine(line, file_, line_, line.size());
       const Frame::Guard before = frame.guard;
       Directive(line, first);
       if (failed_) return false;
@@ -221,7 +223,7 @@ bool ProgramLines::Next(std::string& line) {
     }
     if (first < line.size() && frame.guard != Frame::Guard::kInside) frame.guard = Frame::Guard::kNone;
     if (!Active()) {
-      document_.places.AddLineOfNoStatement(line, file_, line_);
+      document_.places.AddLine(line, file_, line_, line.size());
       continue;
     }
     return true;

@@ -2,6 +2,7 @@
 // queue until the next statement with text arrives and are then bound to it; REM
 // statements are dropped; statements that must wait for a number are numbered when the
 // input is exhausted.
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -63,13 +64,23 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   while (source.Next(line.str())) {
     inputLineNumber = source.Line();
     file = source.File();
-    places.AddLine(line.view(), file, inputLineNumber);
+    const LabelSpan labelSpan = ScanLabel(line.view(), 0);
+    // The statement begins behind the label and the one character that ends it.
+    const std::size_t statementAt = labelSpan.begin == labelSpan.end ? 0 : std::min(labelSpan.end + 1, line.size());
+    places.AddLine(line.view(), file, inputLineNumber, statementAt);
+    if (statementAt == line.size() && labelSpan.begin != labelSpan.end && IsLetter(line[labelSpan.begin])) {
+      // A name label alone on its line names the next statement, and the line gives
+      // nothing else: most lines of a program of many labels take this way.
+      labels.StageLabel(line.view().substr(labelSpan.begin, labelSpan.end - labelSpan.begin));
+      if (events) stagedPlaces.push_back({file, inputLineNumber, labelSpan.begin});
+      continue;
+    }
 
     const std::size_t lineSize = line.size();
     // With names defined and places kept, the line as read, for the places of a statement
     // whose names are replaced.
     if (directives.on && places.On() && source.AnyDefined()) lineRead.assign(line.view());
-    const std::size_t labelColumn = TakeLabel(line, label);
+    const std::size_t labelColumn = TakeLabel(line, label, labelSpan);
     // Defined names are replaced in the statement, its label taken off, before its
     // remark is dropped and its white space compacted.
     std::string replacedLine;  // with places: the line as read, its names replaced

@@ -113,6 +113,24 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
       if (matches(at)) return at;
     }
   }
+  // The last places, fewer than sixteen (all of a short line's), are tested from a copy
+  // of the bytes they reach, so that the block test reads nothing past the text; what
+  // fills the copy behind them is never a candidate.
+  constexpr std::size_t kPadded = 32;
+  if (i < stop && 16 + tail <= kPadded) {
+    alignas(16) unsigned char rest[kPadded] = {};
+    std::memcpy(rest, bytes + i, text.size() - i);
+    const __m128i firsts = _mm_load_si128(reinterpret_cast<const __m128i*>(rest));
+    const __m128i lasts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest + tail));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(firsts, firstMasks), firstValues),
+                                       _mm_cmpeq_epi8(_mm_or_si128(lasts, lastMasks), lastValues));
+    const unsigned places = (1u << (stop - i)) - 1;
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)) & places; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (matches(at)) return at;
+    }
+    return std::string_view::npos;
+  }
 #endif
   for (;;) {
     constexpr std::size_t kBlock = 32;

@@ -2,6 +2,7 @@
 // then each diagnostic on a line of its own ended by a line feed. The plain and the
 // scrambled output both get their blocks from here.
 #include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include "model/line.h"
@@ -17,10 +18,19 @@ void VelBasicLine::WriteBlock(std::ostream& out, Reporter& reporter, SourcePlace
   // The line length counts the number (its sign included), the blank and the text; a
   // long line is reported and written whole.
   if (prefixSize + text_.size() > kMaxCharsPerLine) SetError(DiagnosticKind::kMaxCharsPerLine, reporter, places);
-  out.write(prefix, static_cast<std::streamsize>(prefixSize));
-  out.write(text_.str().data(), static_cast<std::streamsize>(text_.size()));
-  out.write("\r\n", 2);
-  errors.WriteTo(out, fileSuffix);
+  // A statement's line, as nearly all are, goes out in one write.
+  char whole[kMaxCharsPerLine + 16];
+  if (prefixSize + text_.size() + 2 <= sizeof whole) {
+    std::memcpy(whole, prefix, prefixSize);
+    std::memcpy(whole + prefixSize, text_.str().data(), text_.size());
+    std::memcpy(whole + prefixSize + text_.size(), "\r\n", 2);
+    out.write(whole, static_cast<std::streamsize>(prefixSize + text_.size() + 2));
+  } else {
+    out.write(prefix, static_cast<std::streamsize>(prefixSize));
+    out.write(text_.str().data(), static_cast<std::streamsize>(text_.size()));
+    out.write("\r\n", 2);
+  }
+  if (!errors.empty()) errors.WriteTo(out, fileSuffix);
 }
 
 }  // namespace velprep

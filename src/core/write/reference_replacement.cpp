@@ -113,13 +113,20 @@ ReferenceKeyword KeywordOf(std::string_view word) {
 
 }  // namespace
 
+VelBasicDocument::KeywordSearch::KeywordSearch(std::string_view keyword)
+    : word(keyword), kind(KeywordOf(keyword)), searcher(keyword) {}
+
 void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasicLine& line, Reporter& reporter) {
+  ReplaceReferences(KeywordSearch(keyword.view()), line, reporter);
+}
+
+void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicLine& line, Reporter& reporter) {
   const std::string_view text = line.text().view();
-  const std::string_view word = keyword.view();
+  const std::string_view word = keyword.word;
   if (word.empty()) return;
-  const ReferenceKeyword kind = KeywordOf(word);
+  const ReferenceKeyword kind = keyword.kind;
   const bool marker = kind == ReferenceKeyword::kMarker;
-  const TextSearcher search(word);
+  const TextSearcher& search = keyword.searcher;
   std::size_t found = search.Find(text, 0);
   if (found == std::string_view::npos) return;
   // Only a reporter that wants events is told of the replacements, and only then are
@@ -134,6 +141,15 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
   const bool followEdits = places.On() && places.Keeps(line);
   // A refused reference is placed only for a reporter that shows every place.
   SourcePlaces* const placing = events && reporter.WantsEveryPlace() ? &places : nullptr;
+  // A reporter that does not want each refusal hears of a row of them at once, before
+  // anything else it is told.
+  const bool eachRefusal = reporter.WantsEachRefusalIn(line);
+  DiagnosticKind rowKind = DiagnosticKind::kLabelNotFound;
+  std::uint64_t row = 0;
+  const auto endRow = [&] {
+    line.SetErrors(rowKind, kind, row, reporter);
+    row = 0;
+  };
 
   RebuiltText result(line, places);
   // text[0, settled) is in `result`, changed where it had to be; what follows goes in
@@ -157,6 +173,12 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     const bool insideWord = everyReplacement && found > 0 && IsLabelChar(text[found - 1]);
     // A reference that is refused: the label read (none for NoLabel) and where it stands.
     const auto refuse = [&](DiagnosticKind refused, std::string_view label, std::size_t labelColumn) {
+      if (!eachRefusal) {
+        if (row > 0 && refused != rowKind) endRow();
+        rowKind = refused;
+        ++row;
+        return;
+      }
       Diagnostic diagnostic(refused);
       diagnostic.label = label;
       diagnostic.statementColumn = labelColumn;
@@ -222,6 +244,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
             static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
       }
       if (quoted) quotes.OddBefore(labelEnd);
+      if (row > 0) endRow();
       if (everyReplacement) {
         const Replacement replacement{
             kind,           line.inputLineNumber, found,      labelBegin, text.substr(labelBegin, length),
@@ -243,6 +266,7 @@ void VelBasicDocument::ReplaceReferences(const VelBasicString& keyword, VelBasic
     found = search.Find(text, searchFrom);
     if (found == std::string_view::npos) break;
   }
+  if (row > 0) endRow();
   if (settled < text.size()) result.Copy(settled, text.size() - settled);
   result.Finish();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,51 @@ TEST_F(VelBasicStringTest, FindFromAnIndex) {
     const VelBasicString text(c.text);
     EXPECT_EQ(c.want, text.Find(c.what, c.from)) << "text: " << c.text << " what: " << c.what << " from: " << c.from;
     EXPECT_EQ(c.want, TextFind(c.text, c.what, c.from)) << "text: " << c.text << " what: " << c.what;
+  }
+}
+
+// The search looks at blocks of places at once, with the last places of a text (all of
+// a short one's) taken from a copy: at every length and start, with the match at every
+// place, at the very end, cut short by the end, or behind bytes that match only one end
+// of what is sought, it answers what a search place by place answers.
+TEST_F(VelBasicStringTest, FindAgreesWithAPlaceByPlaceSearchAtEveryLengthAndStart) {
+  const auto plainFind = [](std::string_view text, std::string_view what, std::size_t from) {
+    if (from > text.size()) return kNone;
+    for (std::size_t at = from; at + what.size() <= text.size(); ++at) {
+      if (TextEquals(text.substr(at, what.size()), what)) return at;
+    }
+    return kNone;
+  };
+  const std::string_view whats[] = {"X",
+                                    "XX",
+                                    "GOTO",
+                                    "gosub",
+                                    "G0T0\"",
+                                    "ABCDEFGH",
+                                    "ABCDEFGHI",
+                                    "ABCDEFGHIJKLMNOP",
+                                    "ABCDEFGHIJKLMNOPQ",
+                                    "ABCDEFGHIJKLMNOPQR",
+                                    std::string_view("A\0B", 3)};
+  for (const std::string_view what : whats) {
+    const TextSearcher searcher(what);
+    for (std::size_t size = 0; size <= 40; ++size) {
+      // The text: bytes that share the first or the last letter of `what` and others,
+      // with `what` in lower case at each place in turn (or nowhere, where it does not
+      // fit), searched from every start.
+      const std::string_view fill("AgXoQ\"-\0TB", 10);
+      std::string plain;
+      for (std::size_t i = 0; i < size; ++i) plain.push_back(fill[(i * 7 + size) % fill.size()]);
+      for (std::size_t place = 0; place <= size; ++place) {
+        std::string text = plain;
+        for (std::size_t i = 0; i < what.size() && place + what.size() <= size; ++i)
+          text[place + i] = static_cast<char>(std::tolower(what[i]));
+        for (std::size_t from = 0; from <= size + 1; ++from) {
+          ASSERT_EQ(plainFind(text, what, from), searcher.Find(text, from))
+              << "what: " << what << " size: " << size << " place: " << place << " from: " << from;
+        }
+      }
+    }
   }
 }
 
