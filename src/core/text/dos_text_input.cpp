@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velprep {
 namespace {
@@ -64,6 +67,24 @@ bool DosTextInput::Fill() {
 
 void DosTextInput::ReadLine(std::string& line) {
   line.clear();
+#if defined(__SSE2__)
+  // Most lines are short: the bytes of the block are looked at sixteen at a time for the
+  // line feed and for a carriage return at once, and a line that ends within the first
+  // few of them without a carriage return is taken in one copy.
+  const char* const from = data_ + pos_;
+  for (std::size_t at = pos_; at + 16 <= len_ && at < pos_ + 64; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + at));
+    const auto lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    const auto returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    if ((lineFeeds | returns) == 0) continue;
+    // A carriage return before the line feed: the general way below drops it.
+    if (lineFeeds == 0 || (returns & ((lineFeeds & (0u - lineFeeds)) - 1)) != 0) break;
+    const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(lineFeeds));
+    line.assign(from, end - pos_);
+    pos_ = end + 1;
+    return;
+  }
+#endif
   for (;;) {
     if (pos_ == len_ && !Fill()) {
       atEnd_ = true;

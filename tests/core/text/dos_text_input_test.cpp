@@ -90,6 +90,35 @@ TEST(DosTextInput, LinesLongerThanABlock) {
   }
 }
 
+// Lines of every length up to past 64 bytes, with a carriage return nowhere, first, in
+// the middle, last or doubled, one after the other: the bytes are looked at many at a
+// time, and each line end and carriage return falls at every place of such a group.
+TEST(DosTextInput, LinesOfEveryLengthWithCarriageReturnsAnywhere) {
+  std::string input;
+  std::string want;
+  for (std::size_t length = 0; length <= 70; ++length) {
+    const std::string text(length, static_cast<char>('a' + length % 26));
+    for (int where = 0; where < 5; ++where) {
+      // Where the carriage returns go, and how many.
+      const std::size_t at[] = {0, 0, length / 2, length, length / 3};
+      const std::string returns = where == 0 ? "" : where == 4 ? "\r\r" : "\r";
+      input.append(text, 0, at[where]).append(returns).append(text, at[where]).append("\n");
+      want.append("[").append(text).append("]");
+    }
+  }
+  want.append("[]");
+  for (std::size_t blockSize : {17, 64, 100, 1 << 18}) EXPECT_EQ(want, Got(input, blockSize)) << blockSize;
+  // Bytes held in memory are read in place, up to their very end.
+  DosTextInput held(input);
+  std::string got;
+  std::string line;
+  while (!held.AtEnd()) {
+    held.ReadLine(line);
+    got.append("[").append(line).append("]");
+  }
+  EXPECT_EQ(want, got);
+}
+
 TEST(DosTextInput, ControlZInALaterBlock) {
   std::string input(5000, 'a');
   input.append("\nB\x1a").append(3000, 'c').append("\nD");
