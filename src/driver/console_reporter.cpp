@@ -20,20 +20,32 @@ void ConsoleReporter::Report(const Diagnostic& diagnostic) {
         {diagnostic.range.begin, std::string(diagnostic.message), diagnostic.readFault, diagnostic.range.Length()});
     return;
   }
+  const std::string& line = LineOf(diagnostic);
   // The text goes straight into the stream's buffer: a line may raise a million of them.
+  console_.rdbuf()->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+void ConsoleReporter::ReportRepeated(const Diagnostic& diagnostic, std::uint64_t count) {
+  if (diagnostic.kind == DiagnosticKind::kDirectiveError) {
+    Reporter::ReportRepeated(diagnostic, count);
+    return;
+  }
+  std::streambuf& buffer = *console_.rdbuf();
+  WriteRepeated(LineOf(diagnostic), count, [&buffer](std::string_view piece) {
+    buffer.sputn(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
+}
+
+const std::string& ConsoleReporter::LineOf(const Diagnostic& diagnostic) {
   if (last_.empty() || diagnostic.kind != lastKind_ || diagnostic.inputLine != lastLine_ ||
       diagnostic.file != lastFile_) {
     lastKind_ = diagnostic.kind;
     lastLine_ = diagnostic.inputLine;
     lastFile_ = diagnostic.file;
-    char text[Diagnostic::kLongestText];
-    last_.assign(text, diagnostic.WriteText(text));
-    if (diagnostic.file > 0 && sources_ != nullptr && diagnostic.file < sources_->size()) {
-      last_.append(FileSuffix((*sources_)[diagnostic.file].path));
-    }
-    last_.push_back('\n');
+    const bool included = diagnostic.file > 0 && sources_ != nullptr && diagnostic.file < sources_->size();
+    last_ = DiagnosticLine(diagnostic, included ? FileSuffix((*sources_)[diagnostic.file].path) : std::string());
   }
-  console_.rdbuf()->sputn(last_.data(), static_cast<std::streamsize>(last_.size()));
+  return last_;
 }
 
 void ConsoleReporter::Total(std::uint64_t errors) { console_ << "Total Errors:  " << errors << '\n'; }

@@ -25,6 +25,9 @@ class ConsoleReporter : public Reporter {
   void PassStarted(Pass pass) override;
   void PassFinished(Pass pass) override;
   void Report(const Diagnostic& diagnostic) override;
+  // The console shows a refused reference by its kind and line alone.
+  bool WantsEachRefusalIn(const VelBasicLine&) const override { return false; }
+  void ReportRepeated(const Diagnostic& diagnostic, std::uint64_t count) override;
   void Total(std::uint64_t errors) override;
 
   // A directive error as reported, kept for standard error after the passes.
@@ -47,6 +50,9 @@ class ConsoleReporter : public Reporter {
   std::uint64_t lastLine_ = 0;
   std::uint32_t lastFile_ = 0;
   std::string last_;  // its text and line end; empty: none yet
+
+  // The line of `diagnostic` (not a directive error), made when it is not the last one's.
+  const std::string& LineOf(const Diagnostic& diagnostic);
 };
 
 }  // namespace velprep

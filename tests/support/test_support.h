@@ -57,6 +57,12 @@ class ConsoleRecorder : public Reporter {
   void PassStarted(Pass pass) override { console_.PassStarted(pass); }
   void PassFinished(Pass pass) override { console_.PassFinished(pass); }
   void Report(const Diagnostic& diagnostic) override { console_.Report(diagnostic); }
+  bool WantsEachRefusalIn(const VelBasicLine& statement) const override {
+    return console_.WantsEachRefusalIn(statement);
+  }
+  void ReportRepeated(const Diagnostic& diagnostic, std::uint64_t count) override {
+    console_.ReportRepeated(diagnostic, count);
+  }
   void Total(std::uint64_t errors) override { console_.Total(errors); }
 
   std::string Text() const { return text_.str(); }

@@ -56,7 +56,7 @@ Budget BudgetOf(const VelBasicDocument& document, std::uint64_t outputBytes, std
       // line feed, then each diagnostic, " in PATH" for an included file, and a line feed.
       std::uint64_t bytes = DecimalWidth(line->number) + 1 + line->text().size() + 2;
       const std::size_t suffix = line->file == 0 ? 0 : FileSuffix(document.sources[line->file].path).size();
-      for (std::size_t i = 0; i < line->errors.size(); ++i) bytes += line->errors[i].size() + suffix + 1;
+      bytes += line->errors.WrittenSize(suffix);
       row.statements += line->lineCount;
       row.outputBytes += bytes * line->lineCount;
     }

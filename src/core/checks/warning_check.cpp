@@ -249,6 +249,12 @@ bool WarningCheck::WantsReplacementsIn(const VelBasicLine& statement) const {
   return document_.places.Keeps(statement) || (next_.WantsEvents() && next_.WantsReplacementsIn(statement));
 }
 
+bool WarningCheck::WantsEachRefusalIn(const VelBasicLine& statement) const {
+  // Without the located diagnostics a refusal is looked at only where it may give a
+  // warning (Report).
+  return shown_.diagnostics || document_.places.Keeps(statement) || next_.WantsEachRefusalIn(statement);
+}
+
 void WarningCheck::LabelReferenced(std::string_view label) {
   Referenced(label);
   next_.LabelReferenced(label);

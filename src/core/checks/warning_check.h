@@ -66,6 +66,12 @@ class WarningCheck : public Reporter {
   // the next reporter wants.
   bool WantsReplacementsIn(const VelBasicLine& statement) const override;
   void LabelReferenced(std::string_view label) override;
+  // Each refusal of a statement whose input line may give a warning, with the located
+  // diagnostics every one, and those that the next reporter wants.
+  bool WantsEachRefusalIn(const VelBasicLine& statement) const override;
+  void ReportRepeated(const Diagnostic& diagnostic, std::uint64_t count) override {
+    next_.ReportRepeated(diagnostic, count);
+  }
   void IncludeNamed(const IncludeLine& line) override { next_.IncludeNamed(line); }
   void ConditionClosed(const ConditionalLines& lines) override { next_.ConditionClosed(lines); }
 

@@ -34,8 +34,6 @@ constexpr std::string_view HeadOf(DiagnosticKind kind) {
   return {};
 }
 
-DiagnosticKind KindOf(std::uint8_t type) { return static_cast<DiagnosticKind>(type); }
-
 // Writes the text of a diagnostic into `buffer` (Diagnostic::kLongestText bytes, of which
 // the last stays free for a line feed) and answers its length.
 std::size_t FormatDiagnostic(DiagnosticKind kind, std::uint64_t inputLineNumber, char* buffer) {
@@ -63,53 +61,47 @@ std::string Diagnostic::Text() const {
   return std::string(buffer, WriteText(buffer));
 }
 
-void DiagnosticList::Add(DiagnosticKind kind, std::uint64_t inputLineNumber) {
-  if (runs_.empty() || runs_.back().inputLineNumber != inputLineNumber)
-    runs_.push_back({types_.size(), inputLineNumber});
-  types_.push_back(static_cast<std::uint8_t>(kind));
+std::string DiagnosticLine(const Diagnostic& diagnostic, std::string_view fileSuffix) {
+  char text[Diagnostic::kLongestText];
+  std::string line(text, diagnostic.WriteText(text));
+  line.append(fileSuffix).push_back('\n');
+  return line;
 }
 
-std::uint64_t DiagnosticList::InputLineOf(std::size_t i) const {
-  // The run that holds `i` is the last one that starts at or before it.
-  const auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
-                                      [](std::size_t index, const Run& run) { return index < run.first; });
-  return std::prev(after)->inputLineNumber;
+void DiagnosticList::Add(DiagnosticKind kind, std::uint64_t inputLineNumber, std::size_t count) {
+  if (count == 0) return;
+  if (runs_.empty() || runs_.back().inputLineNumber != inputLineNumber || runs_.back().kind != kind)
+    runs_.push_back({size_, inputLineNumber, kind});
+  size_ += count;
 }
 
 std::string DiagnosticList::operator[](std::size_t i) const {
+  // The run that holds `i` is the last one that starts at or before it.
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                      [](std::size_t index, const Run& run) { return index < run.first; });
+  const Run& run = *std::prev(after);
   char buffer[Diagnostic::kLongestText];
-  return std::string(buffer, FormatDiagnostic(KindOf(types_[i]), InputLineOf(i), buffer));
+  return std::string(buffer, FormatDiagnostic(run.kind, run.inputLineNumber, buffer));
+}
+
+std::uint64_t DiagnosticList::WrittenSize(std::size_t fileSuffixSize) const {
+  std::uint64_t bytes = 0;
+  char buffer[Diagnostic::kLongestText];
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const std::size_t line = FormatDiagnostic(runs_[r].kind, runs_[r].inputLineNumber, buffer) + fileSuffixSize + 1;
+    bytes += static_cast<std::uint64_t>(line) * (EndOf(r) - runs_[r].first);
+  }
+  return bytes;
 }
 
 void DiagnosticList::WriteTo(std::ostream& out, std::string_view fileSuffix) const {
-  // The texts are gathered in blocks, and a text is made again only when its type or
-  // input line changes: a line may carry a million diagnostics, mostly one text repeated.
-  char block[8192];
-  std::size_t filled = 0;
-  std::string text;
-  char made[Diagnostic::kLongestText];
+  // Each run's line is made once and written in pieces of many copies.
   for (std::size_t r = 0; r < runs_.size(); ++r) {
-    const std::size_t last = r + 1 < runs_.size() ? runs_[r + 1].first : types_.size();
-    int madeFor = -1;  // the type whose text `text` holds, on this run's input line
-    for (std::size_t i = runs_[r].first; i < last; ++i) {
-      if (types_[i] != madeFor) {
-        madeFor = types_[i];
-        text.assign(made, FormatDiagnostic(KindOf(types_[i]), runs_[r].inputLineNumber, made));
-        text.append(fileSuffix).push_back('\n');
-      }
-      if (filled + text.size() > sizeof block) {
-        out.write(block, static_cast<std::streamsize>(filled));
-        filled = 0;
-      }
-      if (text.size() > sizeof block) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        continue;
-      }
-      std::memcpy(block + filled, text.data(), text.size());
-      filled += text.size();
-    }
+    const std::string line = DiagnosticLine(Diagnostic(runs_[r].kind, runs_[r].inputLineNumber), fileSuffix);
+    WriteRepeated(line, EndOf(r) - runs_[r].first, [&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
   }
-  if (filled > 0) out.write(block, static_cast<std::streamsize>(filled));
 }
 
 void VelBasicLine::SetError(DiagnosticKind kind, Reporter& reporter, SourcePlaces* places) {
@@ -125,6 +117,16 @@ void VelBasicLine::SetError(Diagnostic diagnostic, Reporter& reporter, SourcePla
   // only for a reporter that shows where each one stands.
   if (places != nullptr && reporter.WantsEveryPlace()) places->Place(*this, diagnostic);
   reporter.Report(diagnostic);
+}
+
+void VelBasicLine::SetErrors(DiagnosticKind kind, ReferenceKeyword keyword, std::uint64_t count, Reporter& reporter) {
+  if (count == 0) return;
+  errors.Add(kind, inputLineNumber, count);
+  Diagnostic diagnostic(kind, inputLineNumber);
+  diagnostic.file = file;
+  diagnostic.statement = this;
+  diagnostic.keyword = keyword;
+  reporter.ReportRepeated(diagnostic, count);
 }
 
 }  // namespace velprep

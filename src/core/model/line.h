@@ -22,31 +22,35 @@ inline constexpr std::uint16_t kMaxOutputLines = 600;
 inline constexpr std::uint64_t kMaxOutputBytes = 30000;
 
 // The diagnostics raised on one line, in the order raised. A line may raise a million of
-// them, so each is kept as its type and the input line it names, and its text is made
-// when it is asked for.
+// them, mostly one kind naming one input line, so they are kept as runs of one kind and
+// input line, and a text is made when it is asked for.
 class DiagnosticList {
  public:
-  // Records a diagnostic of `kind` (one of the five line diagnostics) naming input line
-  // `inputLineNumber`.
-  void Add(DiagnosticKind kind, std::uint64_t inputLineNumber);
+  // Records `count` diagnostics of `kind` (one of the five line diagnostics) naming input
+  // line `inputLineNumber`.
+  void Add(DiagnosticKind kind, std::uint64_t inputLineNumber, std::size_t count = 1);
 
-  std::size_t size() const { return types_.size(); }
-  bool empty() const { return types_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   std::string operator[](std::size_t i) const;
+  // The bytes WriteTo writes with `fileSuffixSize` bytes of suffix.
+  std::uint64_t WrittenSize(std::size_t fileSuffixSize) const;
   // Writes every text, `fileSuffix` (" in PATH" for a statement of an included file)
   // and a line feed to `out`.
   void WriteTo(std::ostream& out, std::string_view fileSuffix = {}) const;
 
  private:
-  // The diagnostics from `first` on name `inputLineNumber`, up to the next run.
+  // The diagnostics from `first` on are of `kind` and name `inputLineNumber`, up to the
+  // next run.
   struct Run {
     std::size_t first;
     std::uint64_t inputLineNumber;
+    DiagnosticKind kind;
   };
-  std::uint64_t InputLineOf(std::size_t i) const;
+  std::size_t EndOf(std::size_t run) const { return run + 1 < runs_.size() ? runs_[run + 1].first : size_; }
 
-  std::vector<std::uint8_t> types_;
   std::vector<Run> runs_;
+  std::size_t size_ = 0;
 };
 
 // A statement: its number, its text and its diagnostics.
@@ -64,6 +68,10 @@ class VelBasicLine {
   // carries more (the label, the keyword and their places); its input line and statement
   // are filled in here.
   void SetError(Diagnostic diagnostic, Reporter& reporter, SourcePlaces* places = nullptr);
+  // Records `count` refused references of `kind` in a row (a label not found, or none
+  // after the keyword) after `keyword` and hands them to `reporter` at once, unplaced and without their
+  // labels, for a reporter that does not want each of them (Reporter::WantsEachRefusalIn).
+  void SetErrors(DiagnosticKind kind, ReferenceKeyword keyword, std::uint64_t count, Reporter& reporter);
 
   // Writes the statement's output block to `out`: number, blank, text, carriage return
   // and line feed, then each diagnostic and a line feed. Raises MaxCharsPerLine first

@@ -5,6 +5,7 @@
 // Reporter runs the passes silently and a front end overrides what it uses.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -124,6 +125,32 @@ struct Diagnostic {
 // with: " in PATH", the path as found.
 inline std::string FileSuffix(std::string_view path) { return std::string(" in ").append(path); }
 
+// The line a diagnostic gives on the console and in the output file alike: its text,
+// `fileSuffix` (see FileSuffix; empty for the input) and a line feed.
+std::string DiagnosticLine(const Diagnostic& diagnostic, std::string_view fileSuffix);
+
+// Hands `count` copies of `line` to `write` (a callable taking a std::string_view), many
+// copies to a piece: a statement may give one diagnostic line a million times, and the
+// console and the output file take a few large pieces far faster than many small ones.
+template <typename Write>
+void WriteRepeated(std::string_view line, std::uint64_t count, Write&& write) {
+  if (count == 0 || line.empty()) return;
+  if (count == 1) {
+    write(line);
+    return;
+  }
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
+  const std::uint64_t perPiece = std::max<std::uint64_t>(1, std::min<std::uint64_t>(count, kPieceBytes / line.size()));
+  std::string piece;
+  piece.reserve(static_cast<std::size_t>(perPiece) * line.size());
+  for (std::uint64_t i = 0; i < perPiece; ++i) piece.append(line);
+  for (std::uint64_t left = count; left > 0;) {
+    const std::uint64_t now = std::min(left, perPiece);
+    write(std::string_view(piece.data(), static_cast<std::size_t>(now) * line.size()));
+    left -= now;
+  }
+}
+
 // A label after a keyword replaced by the number of the statement it names.
 struct Replacement {
   ReferenceKeyword keyword;
@@ -203,6 +230,17 @@ class Reporter {
   // millions of times.
   virtual bool WantsReplacementsIn(const VelBasicLine&) const { return true; }
   virtual void LabelReferenced(std::string_view) {}
+  // Whether the reporter wants each refused reference of `statement` (a label not found,
+  // no label after the keyword) as a diagnostic of its own, with its label and where it
+  // stands. One that answers false hears of a row of refusals of one kind, reported with
+  // nothing between them, once, with their count (ReportRepeated): they all give the same
+  // text, and a line may refuse a million references.
+  virtual bool WantsEachRefusalIn(const VelBasicLine&) const { return true; }
+  // `count` diagnostics in a row that are all `diagnostic` but for their label and place
+  // (which it does not carry); by default each is reported in turn.
+  virtual void ReportRepeated(const Diagnostic& diagnostic, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) Report(diagnostic);
+  }
   // Each #include line that names a file, with events (an editor links the name).
   virtual void IncludeNamed(const IncludeLine&) {}
   // Each #endif that closes an #ifdef or #ifndef, with events (an editor folds the lines

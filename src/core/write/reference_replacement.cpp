@@ -141,6 +141,15 @@ void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicL
   const bool followEdits = places.On() && places.Keeps(line);
   // A refused reference is placed only for a reporter that shows every place.
   SourcePlaces* const placing = events && reporter.WantsEveryPlace() ? &places : nullptr;
+  // A reporter that does not want each refusal hears of a row of them at once, before
+  // anything else it is told.
+  const bool eachRefusal = reporter.WantsEachRefusalIn(line);
+  DiagnosticKind rowKind = DiagnosticKind::kLabelNotFound;
+  std::uint64_t row = 0;
+  const auto endRow = [&] {
+    line.SetErrors(rowKind, kind, row, reporter);
+    row = 0;
+  };
 
   RebuiltText result(line, places);
   // text[0, settled) is in `result`, changed where it had to be; what follows goes in
@@ -164,6 +173,12 @@ void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicL
     const bool insideWord = everyReplacement && found > 0 && IsLabelChar(text[found - 1]);
     // A reference that is refused: the label read (none for NoLabel) and where it stands.
     const auto refuse = [&](DiagnosticKind refused, std::string_view label, std::size_t labelColumn) {
+      if (!eachRefusal) {
+        if (row > 0 && refused != rowKind) endRow();
+        rowKind = refused;
+        ++row;
+        return;
+      }
       Diagnostic diagnostic(refused);
       diagnostic.label = label;
       diagnostic.statementColumn = labelColumn;
@@ -229,6 +244,7 @@ void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicL
             static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, target->number).ptr - digits);
       }
       if (quoted) quotes.OddBefore(labelEnd);
+      if (row > 0) endRow();
       if (everyReplacement) {
         const Replacement replacement{
             kind,           line.inputLineNumber, found,      labelBegin, text.substr(labelBegin, length),
@@ -250,6 +266,7 @@ void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicL
     found = search.Find(text, searchFrom);
     if (found == std::string_view::npos) break;
   }
+  if (row > 0) endRow();
   if (settled < text.size()) result.Copy(settled, text.size() - settled);
   result.Finish();
 }

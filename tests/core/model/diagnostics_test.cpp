@@ -2,8 +2,10 @@
 // the line and hands them to the reporter, whose console echoes them in the order they are raised.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/line.h"
@@ -100,6 +102,60 @@ TEST(SetError, ComparisonOfTheDiagnosticsSeesEveryDifference) {
       {"one too many", {notFound, noLabel, noLabel}},
   };
   for (const auto& c : kWrong) EXPECT_FALSE(line.errors == c.want) << c.what;
+}
+
+// Refusals in rows: stored one by one as SetError stores them, echoed once each, and
+// written into the output file (also beside an included file's suffix) as many times,
+// in pieces of many copies; WrittenSize counts those bytes.
+TEST(SetErrors, RowsAreStoredEchoedAndWrittenLikeSingleOnes) {
+  const std::string notFound = "**Error**  Label Not Found!  Input File Line # 9";
+  const std::string noLabel = "**Error**  No Label!  Input File Line # 9";
+  const std::string tooLong = "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 9";
+  constexpr std::uint64_t kOne = ~std::uint64_t{0};  // one diagnostic through SetError
+  // clang-format off
+  const struct {
+    std::vector<std::pair<DiagnosticKind, std::uint64_t>> rows;
+    std::string_view suffix;
+  } kCases[] = {
+      {{{DiagnosticKind::kLabelNotFound, 1}}, ""},
+      {{{DiagnosticKind::kLabelNotFound, 3}, {DiagnosticKind::kNoLabel, 1}}, ""},
+      {{{DiagnosticKind::kLabelNotFound, kOne}, {DiagnosticKind::kLabelNotFound, 2}, {DiagnosticKind::kMaxCharsPerLine, kOne}}, ""},
+      // more than one piece, and a last piece shorter than the others
+      {{{DiagnosticKind::kLabelNotFound, 3001}, {DiagnosticKind::kNoLabel, kOne}}, ""},
+      {{{DiagnosticKind::kNoLabel, kOne}, {DiagnosticKind::kLabelNotFound, 2000}}, " in inc/part.bas"},
+      {{{DiagnosticKind::kLabelNotFound, 0}}, ""},  // an empty row
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    VelBasicLine line(100, "PRINT X", 9);
+    ConsoleRecorder console;
+    std::vector<std::string> want;
+    for (const auto& [kind, count] : c.rows) {
+      const std::string& text = kind == DiagnosticKind::kLabelNotFound ? notFound
+                                : kind == DiagnosticKind::kNoLabel     ? noLabel
+                                                                       : tooLong;
+      if (count == kOne) {
+        line.SetError(kind, console);
+        want.push_back(text);
+      } else {
+        line.SetErrors(kind, ReferenceKeyword::kMarker, count, console);
+        want.insert(want.end(), count, text);
+      }
+    }
+    std::string echoed;
+    std::string written;
+    for (const std::string& text : want) {
+      echoed.append(text).append("\n");
+      written.append(text).append(c.suffix).append("\n");
+    }
+    ASSERT_EQ(want.size(), line.errors.size());
+    EXPECT_TRUE(line.errors == want);
+    EXPECT_EQ(echoed, console.Text());
+    std::ostringstream file;
+    line.errors.WriteTo(file, c.suffix);
+    EXPECT_EQ(written, file.str());
+    EXPECT_EQ(written.size(), line.errors.WrittenSize(c.suffix.size()));
+  }
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ class EventLog : public Reporter {
   }
   std::string Text() const { return log_.str(); }
 
+ protected:
+  void Log(const std::string& text) { log_ << text; }
+
  private:
   std::ostringstream log_;
 };
@@ -189,6 +192,48 @@ TEST(Reporter, EventsInTheOrderRaised) {
     EXPECT_EQ(plain.errorTotal, document.errorTotal) << c.name;
     EXPECT_EQ(plain.consoleOnlyErrors, document.consoleOnlyErrors) << c.name;
   }
+}
+
+// A reporter that takes refused references in rows hears each row once, with its count,
+// where the first of the row would have been reported: before the replacement that ends
+// it and before the other kind of refusal.
+class RowLog : public EventLog {
+ public:
+  bool WantsEachRefusalIn(const VelBasicLine&) const override { return false; }
+  void ReportRepeated(const Diagnostic& d, std::uint64_t count) override {
+    Log("row of " + std::to_string(count) + ": ");
+    Report(d);
+  }
+};
+
+TEST(Reporter, RefusalsInRows) {
+  const std::string input =
+      "L: PRINT\n"
+      "GOTO M:GOTO N:GOTO L:GOTO M:GOSUB L:XX P:XX Q:XX\n";
+  VelBasicDocument document(kDefaultOptions, kDefaultStartNumber, kDefaultStep);
+  std::istringstream in(input);
+  std::ostringstream out;
+  RowLog log;
+  RunPasses(document, in, out, log);
+  const std::string row = "diagnostic 0 line 2 label [] column - after ";
+  const std::string notFound = " at - stored yes text **Error**  Label Not Found!  Input File Line # 2\n";
+  EXPECT_EQ(
+      "read\nbound L at 1:0 to line 1\nread done\nwrite\n"
+      "row of 2: " +
+          row + "GOTO" + notFound +
+          "replaced GOTO line 2 at 14/19 L=100 target 1\n"
+          "row of 1: " +
+          row + "GOTO" + notFound +
+          "replaced GOSUB line 2 at 30/36 L=100 target 1\n"
+          "row of 2: " +
+          row + "XX" + notFound +
+          "row of 1: diagnostic 1 line 2 label [] column - after XX at - stored yes text "
+          "**Error**  No Label!  Input File Line # 2\n"
+          "total 6\nwrite done\n",
+      log.Text());
+  // The stored diagnostics and the output are those of a run that reports each refusal.
+  EXPECT_EQ(testing::RunInMemory(input).output, out.str());
+  EXPECT_EQ(6u, document.errorTotal);
 }
 
 // A bare reporter runs both passes silently and the output is the same.

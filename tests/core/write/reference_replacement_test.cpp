@@ -24,6 +24,12 @@ constexpr std::uint64_t kInputLine = 9;
 const std::string kNotFound = rules::DiagnosticLine(rules::kLabelNotFound, kInputLine);
 const std::string kNoLabel = rules::DiagnosticLine(rules::kNoLabel, kInputLine);
 
+// The console, asking for each refused reference on its own.
+class EveryRefusalRecorder : public ConsoleRecorder {
+ public:
+  bool WantsEachRefusalIn(const VelBasicLine&) const override { return true; }
+};
+
 struct Case {
   std::string_view input;
   std::string_view want;
@@ -40,18 +46,27 @@ class ReferenceReplacementTest : public ::testing::Test {
 
   // Runs the three replacements of the write pass on `text`; checks the diagnostics
   // stored and echoed against `wantErrors` and answers the text left.
+  // The console takes the refusals in rows; a reporter that wants each of them must get
+  // the same texts, stored the same.
   std::string Got(std::string_view text, const std::vector<std::string>& wantErrors) {
-    VelBasicLine line(10, text, kInputLine);
-    ConsoleRecorder console;
-    document.ReplaceReferences("GOTO", line, console);
-    document.ReplaceReferences("GOSUB", line, console);
-    document.ReplaceReferences("XX", line, console);
     std::string echoed;
     for (const std::string& e : wantErrors) echoed.append(e).append("\n");
-    EXPECT_EQ(wantErrors, line.errors) << "input: " << text;
-    EXPECT_EQ(echoed, console.Text()) << "input: " << text;
-    EXPECT_EQ(10, line.number) << "input: " << text;
-    return line.text().str();
+    std::string left[2];
+    for (const bool eachRefusal : {false, true}) {
+      VelBasicLine line(10, text, kInputLine);
+      EveryRefusalRecorder each;
+      ConsoleRecorder rows;
+      ConsoleRecorder& console = eachRefusal ? each : rows;
+      document.ReplaceReferences("GOTO", line, console);
+      document.ReplaceReferences("GOSUB", line, console);
+      document.ReplaceReferences("XX", line, console);
+      EXPECT_EQ(wantErrors, line.errors) << "input: " << text << (eachRefusal ? ", each refusal" : ", in rows");
+      EXPECT_EQ(echoed, console.Text()) << "input: " << text << (eachRefusal ? ", each refusal" : ", in rows");
+      EXPECT_EQ(10, line.number) << "input: " << text;
+      left[eachRefusal] = line.text().str();
+    }
+    EXPECT_EQ(left[0], left[1]) << "input: " << text;
+    return left[0];
   }
 
   void Check(const Case* begin, const Case* end) {
@@ -144,6 +159,12 @@ const Case kEdgeCases[] = {
     // A label that is not found stays and is searched like any other text.
     {"GOTO XXLOOP", "GOTO LOOP", {kNotFound, kNotFound}},  // XXLOOP, then OOP
     {"GOSUB GOSUBDONE", "GOSUB GOSUB200", {kNotFound}},    // GOSUBDONE, then DONE
+    // Refusals in a row, broken by a label found and by the other kind of refusal.
+    {"GOTO ONE:GOTO TWO:GOTO", "GOTO ONE:GOTO TWO:GOTO", {kNotFound, kNotFound, kNoLabel}},
+    {"GOTO ONE:GOTO LOOP:GOTO TWO:GOSUB X:GOSUB",
+     "GOTO ONE:GOTO 130:GOTO TWO:GOSUB X:GOSUB",
+     {kNotFound, kNotFound, kNotFound, kNoLabel}},
+    {"XX ONE,XX TWO,XX LOOP,XX THREE,XX", " ONE, TWO, 130, THREE,", {kNotFound, kNotFound, kNotFound, kNoLabel}},
 };
 
 TEST_F(WorkedExamplesTest, EdgeCases) { Check(std::begin(kEdgeCases), std::end(kEdgeCases)); }
