@@ -336,16 +336,19 @@ std::string ApplyLongOption(const std::string& arg, CommandLine& line) {
   const std::string_view name = body.substr(0, equals);
   const LongOption* option = nullptr;
   for (const LongOption& candidate : kLongOptions) {
-    if (candidate.name == name) option = &candidate;
+    if (candidate.name == name) {
+      option = &candidate;
+      break;
+    }
   }
   if (option == nullptr) return "unknown option " + Quoted(arg) + DidYouMean(arg);
-  const std::string longName = std::string("--").append(name);
   if (option->value.empty()) {
-    if (equals != std::string_view::npos) return Quoted(arg).append(": ").append(longName).append(" takes no value");
+    if (equals != std::string_view::npos) return Quoted(arg).append(": --").append(name).append(" takes no value");
     return option->apply(line, "");
   }
   if (option->valueOptional && equals == std::string_view::npos) return option->apply(line, "");
   if (equals == std::string_view::npos || equals + 1 == body.size()) {
+    const std::string longName = std::string("--").append(name);
     return Quoted(arg)
         .append(": ")
         .append(longName)

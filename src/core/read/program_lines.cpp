@@ -54,12 +54,28 @@ enum class Word { kInclude, kDefine, kUndef, kIfdef, kIfndef, kElse, kEndif, kEr
 constexpr std::string_view kWords[] = {"#include", "#define", "#undef", "#ifdef",
                                        "#ifndef",  "#else",   "#endif", "#error"};
 
-Word WordOf(std::string_view word) {
-  for (std::size_t i = 0; i < std::size(kWords); ++i) {
-    // Only a word of the same length is compared.
-    if (word.size() + 1 == kWords[i].size() && TextEquals(word, kWords[i].substr(1))) return static_cast<Word>(i);
+// Whether `word` is `lower` (small letters) in any letter case.
+bool IsWordOf(std::string_view word, std::string_view lower) {
+  if (word.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    // Setting bit 5 turns a capital into its small letter and no other byte into one.
+    if ((word[i] | 0x20) != lower[i]) return false;
   }
-  return Word::kNone;
+  return true;
+}
+
+// The word behind `#`: only the one word with its length and first letter is compared.
+Word WordOf(std::string_view word) {
+  if (word.size() < 4) return Word::kNone;
+  Word candidate = Word::kNone;
+  switch (word[0] | 0x20) {
+    case 'i': candidate = word.size() == 7 ? Word::kInclude : word.size() == 6 ? Word::kIfndef : Word::kIfdef; break;
+    case 'd': candidate = Word::kDefine; break;
+    case 'u': candidate = Word::kUndef; break;
+    case 'e': candidate = word.size() == 4 ? Word::kElse : (word[1] | 0x20) == 'n' ? Word::kEndif : Word::kError; break;
+    default: return Word::kNone;
+  }
+  return IsWordOf(word, kWords[static_cast<std::size_t>(candidate)].substr(1)) ? candidate : Word::kNone;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -91,6 +107,13 @@ std::uint64_t QuickHash(std::string_view bytes) {
 bool IsName(std::string_view text) {
   if (text.empty() || IsDigit(text[0])) return false;
   return std::all_of(text.begin(), text.end(), IsLabelChar);
+}
+
+// The label characters at the front of `text`.
+std::size_t LabelCharsAtFront(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && IsLabelChar(text[end])) ++end;
+  return end;
 }
 
 }  // namespace
@@ -141,6 +164,9 @@ ProgramLines::ProgramLines(VelBasicDocument& document, std::istream& input, Repo
   const std::size_t given = document_.directives.defines.size();
   names_.reserve(given + 64);
   texts_.reserve(given + 64);
+  std::size_t bytes = 0;
+  for (const auto& [name, text] : document_.directives.defines) bytes += text.size();
+  textBytes_.reserve(bytes + 1024);
   if (given > 0) {
     std::size_t size = 64;
     while (size < (given + 1) * 4) size *= 2;
@@ -177,8 +203,10 @@ bool ProgramLines::Next(std::string& line) {
     std::size_t first = 0;
     while (first < line.size() && IsBlank(line[first])) ++first;
     if (first < line.size() && line[first] == '#') {
-      // The line is the document's while it counts in the places; keep it there too.
-      document_.places.AddLine(line, file_, line_);
+      // The line is the document's while it counts in the places; keep it there too. It
+      // holds no statement, so it gives no warning: where only the lines that may give one
+      // are kept, it is counted and not looked at.
+      document_.places.AddLine(line, file_, line_, line.size());
       const Frame::Guard before = frame.guard;
       Directive(line, first);
       if (failed_) return false;
@@ -195,7 +223,7 @@ bool ProgramLines::Next(std::string& line) {
     }
     if (first < line.size() && frame.guard != Frame::Guard::kInside) frame.guard = Frame::Guard::kNone;
     if (!Active()) {
-      document_.places.AddLine(line, file_, line_);
+      document_.places.AddLine(line, file_, line_, line.size());
       continue;
     }
     return true;
@@ -233,9 +261,22 @@ void ProgramLines::Error(const SourceLocation& at, std::string message, bool rea
 }
 
 std::uint64_t ProgramLines::NameHash(std::string_view name) {
-  std::uint64_t hash = ContentHasher::kOffsetBasis;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(ToUpper(c))) * ContentHasher::kPrime;
-  return hash ^ (hash >> 29);
+  // Bit 5 set in every byte: a letter hashes as in either case (two names that differ
+  // otherwise may share a hash, which the comparison then tells apart).
+  constexpr std::uint64_t kCaseBits = 0x2020202020202020u;
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = name.size() * kMultiplier;
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + i, 8);
+    hash = ((hash ^ (word | kCaseBits)) * kMultiplier);
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, name.data() + i, name.size() - i);
+  hash = (hash ^ (tail | kCaseBits)) * kMultiplier;
+  return hash ^ (hash >> 32);
 }
 
 std::size_t ProgramLines::FindName(std::string_view name) const { return FindName(name, NameHash(name)); }
@@ -250,7 +291,7 @@ std::size_t ProgramLines::FindName(std::string_view name, std::uint64_t hash) co
   }
 }
 
-void ProgramLines::Define(std::string name, std::string text, const SourceLocation& at) {
+void ProgramLines::Define(std::string_view name, std::string_view text, const SourceLocation& at) {
   if (name.empty()) return;
   // At most half the slots are taken, so every search ends at a free one.
   if ((slotsTaken_ + 1) * 2 > slots_.size()) {
@@ -269,6 +310,11 @@ void ProgramLines::Define(std::string name, std::string text, const SourceLocati
   }
   const std::uint64_t hash = NameHash(name);
   const auto entry = static_cast<std::uint32_t>(names_.size());
+  const auto add = [&] {
+    names_.push_back({std::string(name), at, false});
+    texts_.push_back({textBytes_.size(), text.size()});
+    textBytes_.append(text);
+  };
   longestName_ = std::max(longestName_, name.size());
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
@@ -278,8 +324,7 @@ void ProgramLines::Define(std::string name, std::string text, const SourceLocati
     if (slot.entry != kRemoved && slot.hash == hash && TextEquals(names_[slot.entry].name, name)) {
       // A second definition replaces the first.
       slot.entry = entry;
-      names_.push_back({std::move(name), at, false});
-      texts_.push_back(std::move(text));
+      add();
       return;
     }
   }
@@ -287,8 +332,7 @@ void ProgramLines::Define(std::string name, std::string text, const SourceLocati
   ++slotsTaken_;
   ++namesInForce_;
   ++namesByFirst_[static_cast<unsigned char>(ToUpper(name[0]))];
-  names_.push_back({std::move(name), at, false});
-  texts_.push_back(std::move(text));
+  add();
 }
 
 void ProgramLines::Undefine(std::string_view name) {
@@ -312,8 +356,7 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
   std::size_t last = line.size();
   while (last > hash + 1 && (IsBlank(line[last - 1]) || line[last - 1] == '\r')) --last;
   directiveEnd_ = last + 1;
-  std::size_t end = hash + 1;
-  while (end < line.size() && IsLabelChar(line[end])) ++end;
+  const std::size_t end = hash + 1 + LabelCharsAtFront(line.substr(hash + 1));
   const std::string_view written = line.substr(hash + 1, end - hash - 1);
   const Word word = WordOf(written);
   const std::string_view rest = line.substr(end);
@@ -336,15 +379,13 @@ void ProgramLines::Directive(std::string_view line, std::size_t hash) {
       Include(argument, at, {file_, line_, static_cast<std::size_t>(argument.data() - line.data()) + 1});
       return;
     case Word::kDefine: {
-      std::size_t nameEnd = 0;
-      const std::string_view text = rest.substr(std::min(rest.size(), rest.find_first_not_of(" \t")));
-      while (nameEnd < text.size() && IsLabelChar(text[nameEnd])) ++nameEnd;
-      const std::string_view defined = text.substr(0, nameEnd);
-      if (!IsName(defined) || (nameEnd < text.size() && !IsBlank(text[nameEnd]))) {
+      // `argument` begins with the name, all label characters up to a blank or the end.
+      const std::size_t nameEnd = LabelCharsAtFront(argument);
+      if (nameEnd == 0 || IsDigit(argument[0]) || (nameEnd < argument.size() && !IsBlank(argument[nameEnd]))) {
         Error(at, "#define expects a name of letters, digits and underscores");
         return;
       }
-      Define(std::string(defined), std::string(TrimBlanks(text.substr(nameEnd))), at);
+      Define(argument.substr(0, nameEnd), TrimBlanks(argument.substr(nameEnd)), at);
       return;
     }
     case Word::kUndef:
@@ -499,34 +540,35 @@ bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vect
   std::string out;
   bool changed = false;
   std::size_t copied = 0;  // text before it is in `out` (once something changed)
-  bool quoted = false;
   const std::size_t size = text.size();
+  const char* const bytes = text.data();
   // The words outside quoted text, up to a REM that is a token of its own (white space or
   // the ends of the text on both sides), which begins a remark.
   for (std::size_t i = from; i < size;) {
-    const char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-      ++i;
-      continue;
-    }
-    if (quoted || !IsLabelChar(c)) {
-      ++i;
+    const char c = bytes[i];
+    if (!IsLabelChar(c)) {
+      if (c == '"') {
+        // Quoted text runs to the next quote, or to the end of the text.
+        const void* const close = std::memchr(bytes + i + 1, '"', size - i - 1);
+        i = close == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(close) - bytes) + 1;
+      } else {
+        ++i;
+      }
       continue;
     }
     std::size_t wordEnd = i + 1;
-    while (wordEnd < size && IsLabelChar(text[wordEnd])) ++wordEnd;
+    while (wordEnd < size && IsLabelChar(bytes[wordEnd])) ++wordEnd;
     const std::size_t length = wordEnd - i;
-    if (length == 3 && (i == from || IsWhiteSpace(text[i - 1])) && (wordEnd == size || IsWhiteSpace(text[wordEnd])) &&
-        TextEquals(std::string_view(text).substr(i, 3), "REM")) {
+    if (length == 3 && (c | 0x20) == 'r' && (i == from || IsWhiteSpace(bytes[i - 1])) &&
+        (wordEnd == size || IsWhiteSpace(bytes[wordEnd])) && TextEquals(std::string_view(bytes + i, 3), "REM")) {
       break;
     }
     // Most words begin with a letter no name begins with, or are longer than any name.
     if (length <= longestName_ && namesByFirst_[static_cast<unsigned char>(ToUpper(c))] > 0) {
-      const std::size_t definition = FindName(std::string_view(text).substr(i, length));
+      const std::size_t definition = FindName(std::string_view(bytes + i, length));
       if (definition != kNotDefined) {
         names_[definition].used = true;
-        const std::string& replacement = texts_[definition];
+        const std::string_view replacement = TextOf(definition);
         if (!changed) {
           out.reserve(size + replacement.size());
           changed = true;

@@ -82,7 +82,7 @@ class ProgramLines {
   // An error of the directive at `at`, which stretches to `endColumn` (0: to the end of
   // the text of the directive read last, when `at` is on its line).
   void Error(const SourceLocation& at, std::string message, bool readFault = false, std::size_t endColumn = 0);
-  void Define(std::string name, std::string text, const SourceLocation& at);
+  void Define(std::string_view name, std::string_view text, const SourceLocation& at);
   void Undefine(std::string_view name);
   std::uint32_t SourceIndexOf(const IncludedSource& found);
 
@@ -96,7 +96,8 @@ class ProgramLines {
   std::size_t directiveEnd_ = 0;  // the column behind the text of the directive read last
   bool failed_ = false;
   // The names in force: an open-addressed table of entries in `names_` (the latest
-  // definition of each name), found letter case blind; `texts_` holds each entry's text.
+  // definition of each name), found letter case blind. The texts of all definitions
+  // stand one after the other in `textBytes_`, so that a text costs no string of its own.
   struct NameSlot {
     std::uint64_t hash;
     std::uint32_t entry;  // kNoEntry: never used; kRemoved: its name was undefined
@@ -111,8 +112,16 @@ class ProgramLines {
   std::vector<NameSlot> slots_;
   std::size_t slotsTaken_ = 0;  // entries and removed ones
   std::size_t namesInForce_ = 0;
+  struct TextPlace {
+    std::size_t at;  // in textBytes_
+    std::size_t size;
+  };
+  std::string_view TextOf(std::size_t entry) const {
+    return std::string_view(textBytes_).substr(texts_[entry].at, texts_[entry].size);
+  }
   std::vector<DefinedName> names_;
-  std::vector<std::string> texts_;
+  std::vector<TextPlace> texts_;
+  std::string textBytes_;
   // How many names begin with each byte (upper case), and the longest name: most words
   // are passed over without a look-up.
   std::array<std::uint32_t, 256> namesByFirst_{};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/line.h"
+#include "model/token.h"
 #include "support/test_support.h"
 
 namespace velprep {
@@ -74,6 +75,36 @@ TEST(Compaction, LongRunsAndLongTexts) {
   std::string want = "PRINT \"";
   want.append(70000, ' ').append("\" X");
   EXPECT_EQ(want, Compacted(quoted));
+}
+
+// Compaction is the text's tokens (model/token.h) joined by single blanks, less the
+// blanks at its end: so it is for every text of up to seven bytes of white space,
+// quotes, letters and bytes above 127.
+TEST(Compaction, IsTheTokensJoinedByBlanksForEveryShortText) {
+  const auto joinedTokens = [](std::string_view text) {
+    std::string joined;
+    for (std::size_t pos = 0;;) {
+      const TokenSpan token = ScanToken(text, pos);
+      if (token.end > token.begin) {
+        if (!joined.empty()) joined.push_back(' ');
+        joined.append(text.substr(token.begin, token.end - token.begin));
+      }
+      if (token.reachedEnd) break;
+      pos = token.end;
+    }
+    while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+    return joined;
+  };
+  const std::string_view bytes(" \t\"A\xA0\n", 6);
+  for (std::size_t size = 0; size <= 7; ++size) {
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < size; ++i) count *= bytes.size();
+    for (std::size_t n = 0; n < count; ++n) {
+      std::string text;
+      for (std::size_t i = 0, rest = n; i < size; ++i, rest /= bytes.size()) text.push_back(bytes[rest % bytes.size()]);
+      ASSERT_EQ(joinedTokens(text), Compacted(text)) << "input: " << text;
+    }
+  }
 }
 
 class CompressedLineTest : public ::testing::Test {};
