@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -128,6 +129,17 @@ std::string WorkingFolder() {
   return folder;
 }
 
+// A run of velprep is the whole of its process, and the system takes a process's
+// memory back at once when it ends: the run's document (every statement, label and
+// place) is left standing to the end instead of being taken apart piece by piece, which
+// costs a small program more than writing its output. It stays reachable from here, so
+// that a leak checker does not count it.
+StreamRun& KeptToTheEnd(std::unique_ptr<StreamRun> run) {
+  static StreamRun* kept = nullptr;
+  kept = run.release();
+  return *kept;
+}
+
 }  // namespace
 
 int RunVelprep(const std::vector<std::string>& args, Console& console) {
@@ -152,7 +164,7 @@ int RunVelprep(const std::vector<std::string>& args, Console& console) {
   const RunExtras& extras = settings.extras;
   // The log holds every diagnostic with its place.
   const bool sarif = !extras.sarifPath.empty();
-  StreamRun run(settings, out, sarif);
+  StreamRun& run = KeptToTheEnd(std::make_unique<StreamRun>(settings, out, sarif));
   DiskSources sources(extras.includeDirs, {{outputPath, "the output file"},
                                            {extras.mapPath, "the map"},
                                            {extras.sarifPath, "the log"},

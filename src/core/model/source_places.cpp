@@ -5,6 +5,9 @@
 #include <array>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 #endif
 
 #include "model/line.h"
@@ -127,19 +130,117 @@ constexpr std::array<bool, 256> kFindingStarts = [] {
 }();
 
 #if defined(__SSE2__)
-// Whether `p[1]` begins GOTO, GOSUB or XX, in either case, with no label character in
-// front of it and, behind it, nothing that runs on into a word (behind the marker, white
-// space): a reference that gives no warning wherever it stands. Reads `p[0]` to `p[6]`.
-// Only the wide scan, which finds such references 16 places at a time, asks.
-bool PlainReferenceAt(const char* p) {
-  const auto is = [&](int at, char letter) { return (p[at] | 0x20) == letter; };
-  const auto endsWord = [&](int at) { return !IsLetter(p[at]) && p[at] != '_'; };
-  if (IsLabelChar(p[0])) return false;
-  if (is(1, 'x')) return is(2, 'x') && IsWhiteSpace(p[3]);
-  if (!is(1, 'g') || !is(2, 'o')) return false;
-  if (is(3, 't')) return is(4, 'o') && endsWord(5);
-  return is(3, 's') && is(4, 'u') && is(5, 'b') && endsWord(6);
+// The places of a stretch of a line where a word looked for may begin (bit n: place n),
+// and among them those that begin a reference that gives no warning wherever it stands:
+// GOTO, GOSUB or XX in either case, no label character in front, and behind it nothing
+// that runs on into a word (behind the marker, white space).
+struct WideMasks {
+  unsigned starts;
+  unsigned plain;
+};
+
+// Sixteen places from `p`, each by its byte, the one in front and the five behind:
+// reads p[-1] to p[20]. Setting bit 5 folds an ASCII capital onto its small letter and
+// leaves every other byte off the small letters.
+WideMasks Masks16(const char* p) {
+  const auto at = [&](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)); };
+  const auto splat = [](char c) { return _mm_set1_epi8(c); };
+  const auto eq = [&](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, splat(c)); };
+  // Bytes 128 to 255 compare below every ASCII byte here.
+  const auto within = [&](__m128i bytes, char low, char high) {
+    return _mm_and_si128(_mm_cmpgt_epi8(bytes, splat(static_cast<char>(low - 1))),
+                         _mm_cmplt_epi8(bytes, splat(static_cast<char>(high + 1))));
+  };
+  const __m128i bit5 = splat(0x20);
+  const __m128i before = at(-1);
+  const __m128i b0 = at(0);
+  const __m128i b2 = at(2);
+  const __m128i s0 = _mm_or_si128(b0, bit5);
+  const __m128i s1 = _mm_or_si128(at(1), bit5);
+  const __m128i s2 = _mm_or_si128(b2, bit5);
+  const __m128i s3 = _mm_or_si128(at(3), bit5);
+  const __m128i s4 = _mm_or_si128(at(4), bit5);
+  const __m128i s5 = _mm_or_si128(at(5), bit5);
+  const auto pair = [&](char a, char b) { return _mm_and_si128(eq(s0, a), eq(s1, b)); };
+  const auto letter = [&](__m128i small) { return within(small, 'a', 'z'); };
+  const __m128i go = pair('g', 'o');
+  const __m128i xx = pair('x', 'x');
+  __m128i starts = _mm_or_si128(eq(b0, ','), eq(b0, '"'));
+  starts = _mm_or_si128(starts, _mm_or_si128(go, xx));
+  starts = _mm_or_si128(starts, _mm_or_si128(pair('t', 'h'), pair('e', 'l')));
+  starts = _mm_or_si128(starts, _mm_or_si128(pair('r', 'e'), pair('r', 'u')));
+  // A word goes on behind a letter or an underscore (`_` | 0x20 is byte 127).
+  const auto goesOn = [&](__m128i small) { return _mm_or_si128(letter(small), eq(small, 0x7F)); };
+  const __m128i gotoWord = _mm_andnot_si128(goesOn(s4), _mm_and_si128(eq(s2, 't'), eq(s3, 'o')));
+  const __m128i gosubWord =
+      _mm_andnot_si128(goesOn(s5), _mm_and_si128(_mm_and_si128(eq(s2, 's'), eq(s3, 'u')), eq(s4, 'b')));
+  const __m128i whiteBehind = _mm_or_si128(eq(b2, ' '), within(b2, '\t', '\r'));
+  const __m128i plainWord =
+      _mm_or_si128(_mm_and_si128(go, _mm_or_si128(gotoWord, gosubWord)), _mm_and_si128(xx, whiteBehind));
+  const __m128i smallBefore = _mm_or_si128(before, bit5);
+  const __m128i labelBefore =
+      _mm_or_si128(_mm_or_si128(letter(smallBefore), eq(before, '_')), within(before, '0', '9'));
+  return {static_cast<unsigned>(_mm_movemask_epi8(starts)),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(labelBefore, plainWord)))};
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VELPREP_WIDE_SCAN_AVX2 1
+// The same for 32 places, with the 32-byte instructions of processors that have them
+// (asked at run time): reads p[-1] to p[36]. Lambdas do not take on a function's target,
+// so its steps are functions of their own.
+#define VELPREP_AVX2 __attribute__((target("avx2")))
+VELPREP_AVX2 __m256i Load32(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+VELPREP_AVX2 __m256i Eq32(__m256i bytes, char c) { return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)); }
+VELPREP_AVX2 __m256i Small32(__m256i bytes) { return _mm256_or_si256(bytes, _mm256_set1_epi8(0x20)); }
+VELPREP_AVX2 __m256i Within32(__m256i bytes, char low, char high) {
+  return _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(static_cast<char>(low - 1))),
+                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), bytes));
+}
+VELPREP_AVX2 __m256i GoesOn32(__m256i small) { return _mm256_or_si256(Within32(small, 'a', 'z'), Eq32(small, 0x7F)); }
+VELPREP_AVX2 WideMasks Masks32(const char* p) {
+  const __m256i before = Load32(p - 1);
+  const __m256i b0 = Load32(p);
+  const __m256i b2 = Load32(p + 2);
+  const __m256i s0 = Small32(b0);
+  const __m256i s1 = Small32(Load32(p + 1));
+  const __m256i s2 = Small32(b2);
+  const __m256i s3 = Small32(Load32(p + 3));
+  const __m256i s4 = Small32(Load32(p + 4));
+  const __m256i s5 = Small32(Load32(p + 5));
+  const __m256i go = _mm256_and_si256(Eq32(s0, 'g'), Eq32(s1, 'o'));
+  const __m256i xx = _mm256_and_si256(Eq32(s0, 'x'), Eq32(s1, 'x'));
+  __m256i starts = _mm256_or_si256(_mm256_or_si256(Eq32(b0, ','), Eq32(b0, '"')), _mm256_or_si256(go, xx));
+  starts = _mm256_or_si256(starts, _mm256_and_si256(Eq32(s0, 't'), Eq32(s1, 'h')));
+  starts = _mm256_or_si256(starts, _mm256_and_si256(Eq32(s0, 'e'), Eq32(s1, 'l')));
+  starts = _mm256_or_si256(starts, _mm256_and_si256(Eq32(s0, 'r'), _mm256_or_si256(Eq32(s1, 'e'), Eq32(s1, 'u'))));
+  const __m256i gotoWord = _mm256_andnot_si256(GoesOn32(s4), _mm256_and_si256(Eq32(s2, 't'), Eq32(s3, 'o')));
+  const __m256i gosubWord = _mm256_andnot_si256(
+      GoesOn32(s5), _mm256_and_si256(_mm256_and_si256(Eq32(s2, 's'), Eq32(s3, 'u')), Eq32(s4, 'b')));
+  const __m256i whiteBehind = _mm256_or_si256(Eq32(b2, ' '), Within32(b2, '\t', '\r'));
+  const __m256i plainWord =
+      _mm256_or_si256(_mm256_and_si256(go, _mm256_or_si256(gotoWord, gosubWord)), _mm256_and_si256(xx, whiteBehind));
+  const __m256i labelBefore = _mm256_or_si256(_mm256_or_si256(Within32(Small32(before), 'a', 'z'), Eq32(before, '_')),
+                                              Within32(before, '0', '9'));
+  return {static_cast<unsigned>(_mm256_movemask_epi8(starts)),
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(labelBefore, plainWord)))};
+}
+// Walks 32 places at a time from `from` while each stretch's only words looked for are
+// plain references (noted in `plainSeen`), up to a stretch that starts at or behind
+// `limit`; answers where it stopped, with that stretch's masks in `masks` when it stopped
+// before `limit`. A loop of its own, so that the constants of the comparisons are made
+// once for the whole line.
+VELPREP_AVX2 std::size_t PassPlainStretches32(const char* line, std::size_t from, std::size_t limit, bool& plainSeen,
+                                              WideMasks& masks) {
+  for (; from < limit; from += 32) {
+    masks = Masks32(line + from);
+    if ((masks.starts & ~masks.plain) != 0) break;
+    plainSeen = plainSeen || masks.plain != 0;
+  }
+  return from;
+}
+#undef VELPREP_AVX2
+#endif
 #endif
 
 // Whether a line shorter than kShortLine holds a byte that begins anything LineFindings
@@ -222,31 +323,42 @@ unsigned ScanFindings(std::string_view line, bool remarksKept) {
   constexpr unsigned kBoth = kMayHoldTarget | kMayHoldMisplaced;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen places at a time, each by its byte and the one behind it: the mask of the
-  // places where a word looked for may begin is walked lowest first, and the other bytes
-  // of a line cost a share of a few comparisons each.
-  const auto splat = [](char c) { return _mm_set1_epi8(c); };
-  const __m128i bit5 = splat(0x20);
-  for (; i + 17 <= size && found != kBoth; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-    const __m128i first = _mm_or_si128(bytes, bit5);
-    const __m128i second = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i + 1)), bit5);
-    const auto pair = [&](char a, char b) {
-      return _mm_and_si128(_mm_cmpeq_epi8(first, splat(a)), _mm_cmpeq_epi8(second, splat(b)));
-    };
-    __m128i starts = _mm_or_si128(_mm_cmpeq_epi8(bytes, splat(',')), _mm_cmpeq_epi8(bytes, splat('"')));
-    starts = _mm_or_si128(starts, _mm_or_si128(pair('g', 'o'), pair('x', 'x')));
-    starts = _mm_or_si128(starts, _mm_or_si128(pair('t', 'h'), pair('e', 'l')));
-    starts = _mm_or_si128(starts, _mm_or_si128(pair('r', 'e'), pair('r', 'u')));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(starts)); mask != 0; mask &= mask - 1) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (at > 0 && at + 6 < size && PlainReferenceAt(line.data() + at - 1)) {
+  // Many places at a time: the places where a word looked for may begin are walked lowest
+  // first, and a stretch whose only such words are plain references costs a few
+  // comparisons for all of its places. The place in front of each is read too, so the
+  // first place is looked at on its own.
+  if (size > 0 && kFindingStarts[static_cast<unsigned char>(line[0])]) look(0);
+  i = 1;
+  const auto walk = [&](std::size_t from, WideMasks masks) {
+    if ((masks.starts & ~masks.plain) == 0) {
+      if (masks.plain != 0) sawKeyword();
+      return;
+    }
+    for (unsigned mask = masks.starts; mask != 0; mask &= mask - 1) {
+      const unsigned lowest = mask & (0u - mask);
+      const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(mask));
+      if ((masks.plain & lowest) != 0) {
         sawKeyword();
-      } else if (kFindingStarts[static_cast<unsigned char>(line[at])]) {
+      } else {
         look(at);
       }
     }
+  };
+#if defined(VELPREP_WIDE_SCAN_AVX2)
+  if (size >= 37 && __builtin_cpu_supports("avx2")) {
+    while (i + 37 <= size && found != kBoth) {
+      bool plainSeen = false;
+      WideMasks masks{};
+      const std::size_t stopped = PassPlainStretches32(line.data(), i, size - 36, plainSeen, masks);
+      if (plainSeen) sawKeyword();
+      i = stopped;
+      if (i + 37 > size) break;
+      walk(i, masks);
+      i += 32;
+    }
   }
+#endif
+  for (; i + 21 <= size && found != kBoth; i += 16) walk(i, Masks16(line.data() + i));
 #endif
   for (; i < size && found != kBoth; ++i) {
     if (kFindingStarts[static_cast<unsigned char>(line[i])]) look(i);

@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/document.h"
@@ -47,6 +48,63 @@ TEST(InputColumns, LeadsStatementOffsetsBackToTheLine) {
   EXPECT_EQ(1u, LabelColumn("LOOP: PRINT"));
   EXPECT_EQ(3u, LabelColumn("  LOOP: PRINT"));
   EXPECT_EQ(1u, LabelColumn("  PRINT X"));
+}
+
+// What a statement may give the default warnings, wherever in a long line the words
+// stand: the line is looked at many bytes at a time, and each case is moved through every
+// place of such a stretch, and through the bytes looked at one by one behind them.
+TEST(LineFindings, TheSameWhereverTheWordsStand) {
+  constexpr unsigned kNone = 0;
+  constexpr unsigned kTarget = kMayHoldTarget;
+  constexpr unsigned kMisplaced = kMayHoldMisplaced;
+  struct Case {
+    std::string_view words;
+    unsigned want;             // remarks dropped
+    unsigned wantWithRemarks;  // remarks kept
+  };
+  // clang-format off
+  constexpr Case kCases[] = {
+      {"GOTO L1:GOSUB L2:XX L3:goto l4:xx\tl5", kNone, kNone},
+      {"PRINT \"GOTO A\"", kMisplaced, kMisplaced},
+      {"PRINT \"\" : GOTO A", kNone, kNone},
+      {"PRINT \"A\" GOTO \"B\"", kNone, kNone},
+      {"IF K THEN 20", kTarget, kTarget},
+      {"IF K THEN GOTO A ELSE 30", kTarget, kTarget},
+      {"RESTORE A", kTarget, kTarget},
+      {"RUN 10", kTarget, kTarget},
+      {"ON K GOTO A, B", kTarget, kTarget},
+      {"PRINT A,B", kNone, kNone},
+      {"go sub A", kTarget, kTarget},
+      {"GO\tTO A", kTarget, kTarget},
+      {"XGOTO A", kMisplaced, kMisplaced},
+      {"1GOSUB A", kMisplaced, kMisplaced},
+      {"A_XX B", kMisplaced, kMisplaced},
+      {"GOTOXY", kMisplaced, kMisplaced},
+      {"GOSUB_X", kMisplaced, kMisplaced},
+      {"XXA", kMisplaced, kMisplaced},
+      {"XX\xC3\xA9", kMisplaced, kMisplaced},
+      {"\xC3\xA9GOTO A", kNone, kNone},
+      {"GOTO\x7F", kNone, kNone},
+      {"GOTO@:GOSUB[", kNone, kNone},
+      {"REM GOTO A", kNone, kMisplaced},
+      {"GOAT = GORE", kNone, kNone},
+      {"GOTO A: PRINT \"open GOSUB", kMisplaced, kMisplaced},
+  };
+  // clang-format on
+  std::string filler;
+  for (int n = 0; n < 12; ++n) filler += "A=1:";
+  for (const Case& c : kCases) {
+    for (std::size_t shift = 0; shift <= 40; ++shift) {
+      const std::string line = std::string(shift, ' ') + filler + std::string(c.words) + ":" + filler;
+      EXPECT_EQ(c.want, LineFindings(line, false)) << c.words << " behind " << shift << " blanks";
+      EXPECT_EQ(c.wantWithRemarks, LineFindings(line, true)) << c.words << " behind " << shift << " blanks";
+      // At the very end of the line, and at its very start.
+      const std::string atEnd = std::string(shift, '=') + std::string(c.words);
+      EXPECT_EQ(c.want, LineFindings(atEnd, false)) << c.words << " behind " << shift << " bytes";
+      const std::string atStart = std::string(c.words) + ":" + filler.substr(0, shift + 20);
+      EXPECT_EQ(c.want, LineFindings(atStart, false)) << c.words << " in front of " << shift + 21 << " bytes";
+    }
+  }
 }
 
 TEST(CharacterStart, NeverInsideAUtf8Character) {
