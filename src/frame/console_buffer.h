@@ -43,6 +43,16 @@ class ConsoleBuffer : public std::streambuf {
     return c;
   }
   int sync() override { return Drain() ? 0 : -1; }
+  // A piece as large as the buffer goes out at once behind what the buffer holds, without
+  // being copied into it first.
+  std::streamsize xsputn(const char* from, std::streamsize count) override {
+    const std::size_t size = static_cast<std::size_t>(count);
+    if (size < size_) return std::streambuf::xsputn(from, count);
+    if (!Drain()) return 0;
+    if (closed_) error_ = EBADF;
+    if (error_ == 0) error_ = WriteToDescriptor(fd_, from, size, EIO);
+    return error_ == 0 ? count : 0;
+  }
 
  private:
   // Writes out what the buffer holds; false once the system refused a write. After a

@@ -538,6 +538,16 @@ TEST(Driver, ConsoleLargerThanItsBuffer) {
   EXPECT_TRUE(run.console == want.console)
       << "the console differs: " << run.console.size() << " bytes, " << want.console.size() << " wanted";
   EXPECT_TRUE(ReadFileBytes(dir.File("out.bas")) == want.output);
+  // Line 1 refuses 23,334 GOTO and then 46,666 markers, each row more than a megabyte of
+  // one text, which goes out in pieces past the buffer, behind the lines in front of it.
+  std::string console = "Reading File...\nWriting Output File...\n";
+  for (int i = 0; i < 70000; ++i) console.append("**Error**  Label Not Found!  Input File Line # 1\n");
+  console.append(
+      "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 1\n"
+      "**Error**  Label Not Found!  Input File Line # 2\n"
+      "**Error** Maximum Output File Size Reached(30000 Bytes)!\n"
+      "Total Errors:  70003\n");
+  EXPECT_TRUE(run.console == console) << "the console differs from the lines of the program";
 }
 
 // An output that opens but takes no bytes: the run is shown as usual, then the failure.

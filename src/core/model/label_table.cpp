@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "text/vel_string.h"
 
@@ -22,6 +23,16 @@ std::size_t IndexHash(std::string_view text) {
 constexpr std::size_t kMaxEntries = std::numeric_limits<std::uint32_t>::max() - 1;
 
 }  // namespace
+
+void GrowingText::Grow(std::size_t extra) {
+  if (extra > std::numeric_limits<std::size_t>::max() / 2 - size_) throw std::bad_alloc();
+  const std::size_t capacity = std::max<std::size_t>({64, size_ + extra, 2 * capacity_});
+  void* grown = std::realloc(data_.get(), capacity);
+  if (grown == nullptr) throw std::bad_alloc();
+  static_cast<void>(data_.release());
+  data_.reset(static_cast<char*>(grown));
+  capacity_ = capacity;
+}
 
 VelBasicLine* BasicLabelTable::FindLine(std::string_view label) const {
   if (count_ == 0) return nullptr;
@@ -111,7 +122,7 @@ void BasicLabelTable::DropStaged() {
 
 void BasicLabelTable::Flush() {
   // Swapping with empty containers hands their memory back at once.
-  std::string().swap(text_);
+  text_.Release();
   ends_ = BlockedNumbers();
   std::vector<LineRun>().swap(runs_);
   std::vector<std::uint32_t>().swap(slots_);

@@ -139,8 +139,10 @@ void WriteRepeated(std::string_view line, std::uint64_t count, Write&& write) {
     write(line);
     return;
   }
-  constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
-  const std::uint64_t perPiece = std::max<std::uint64_t>(1, std::min<std::uint64_t>(count, kPieceBytes / line.size()));
+  // At least as large as the console's and the output file's buffers, which then pass a
+  // piece on without copying it.
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  const std::uint64_t perPiece = std::min<std::uint64_t>(count, (kPieceBytes + line.size() - 1) / line.size());
   std::string piece;
   piece.reserve(static_cast<std::size_t>(perPiece) * line.size());
   for (std::uint64_t i = 0; i < perPiece; ++i) piece.append(line);
