@@ -86,16 +86,27 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// A hash of `bytes` eight at a time: enough to tell two readings of one file apart.
+// A hash of `bytes` 32 at a time, in four lanes that do not wait for each other: enough
+// to tell two readings of one file apart.
 std::uint64_t QuickHash(std::string_view bytes) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  std::uint64_t hash = bytes.size() * kMultiplier;
+  std::uint64_t lanes[4] = {bytes.size() * kMultiplier, 1, 2, 3};
+  const auto mix = [](std::uint64_t lane, std::uint64_t word) {
+    lane = (lane ^ word) * kMultiplier;
+    return lane ^ (lane >> 29);
+  };
   std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, bytes.data() + i, sizeof words);
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = mix(lanes[lane], words[lane]);
+  }
+  std::uint64_t hash = lanes[0];
+  for (int lane = 1; lane < 4; ++lane) hash = mix(hash, lanes[lane]);
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
+    hash = mix(hash, word);
   }
   std::uint64_t tail = 0;
   std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
@@ -489,7 +500,7 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
     Error(at, found.problem);
     return;
   }
-  const std::string identity = found.identity.empty() ? found.path : found.identity;
+  std::string identity = found.identity.empty() ? found.path : found.identity;
   const auto open = std::find_if(frames_.begin(), frames_.end(),
                                  [&](const std::unique_ptr<Frame>& frame) { return frame->identity == identity; });
   if (open != frames_.end()) {
@@ -511,7 +522,7 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
       return;
     }
   }
-  frames_.push_back(std::make_unique<Frame>(std::move(found.bytes), index, identity));
+  frames_.push_back(std::make_unique<Frame>(std::move(found.bytes), index, std::move(identity)));
   frames_.back()->conditionsBase = conditions_.size();
   frames_.back()->errorsAtOpen = document_.directiveErrors;
 }
@@ -535,8 +546,7 @@ std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
   return index;
 }
 
-bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
-  if (namesInForce_ == 0) return false;
+bool ProgramLines::ReplaceNames(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
   std::string out;
   bool changed = false;
   std::size_t copied = 0;  // text before it is in `out` (once something changed)
