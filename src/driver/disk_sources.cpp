@@ -3,13 +3,21 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cstdint>
+
 #include "files.h"
 
 namespace velprep {
 namespace {
 
 std::string Identity(const struct stat& status) {
-  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+  // DEVICE:INODE in decimal, written in place.
+  char text[48];
+  char* end = std::to_chars(text, text + 20, static_cast<std::uint64_t>(status.st_dev)).ptr;
+  *end++ = ':';
+  end = std::to_chars(end, text + sizeof text, static_cast<std::uint64_t>(status.st_ino)).ptr;
+  return std::string(text, end);
 }
 
 }  // namespace
@@ -22,17 +30,20 @@ std::string DiskSources::IdentityOf(std::string_view path) {
 IncludedSource DiskSources::Read(std::string_view name, std::string_view includingPath) {
   IncludedSource answer;
   std::string tried;
-  for (const std::string& folder : IncludeFolders(name, includingPath, includeDirs_)) {
-    const std::string path = folder + std::string(name);
+  IncludeFolders(name, includingPath, includeDirs_, folders_);
+  for (const std::string& folder : folders_) {
+    std::string path;
+    path.reserve(folder.size() + name.size());
+    path.append(folder).append(name);
     WholeFile file = ReadWholeFile(path);
     if (file.outcome == WholeFile::Outcome::kMissing) {
       tried.append(tried.empty() ? "" : ", ").append(folder.empty() ? "./" : folder);
       continue;
     }
-    answer.path = path;
+    answer.path = std::move(path);
     if (file.outcome != WholeFile::Outcome::kRead) {
       if (file.outcome == WholeFile::Outcome::kReadFault) answer.outcome = IncludedSource::Outcome::kReadFault;
-      answer.problem = IncludeRefused(name, path, WholeFileProblem(file));
+      answer.problem = IncludeRefused(name, answer.path, WholeFileProblem(file));
       return answer;
     }
     if (!writtenKnown_) {
@@ -44,7 +55,7 @@ IncludedSource DiskSources::Read(std::string_view name, std::string_view includi
     }
     for (std::size_t w = 0; w < written_.size(); ++w) {
       if (writtenStatus_[w] && SameFile(*writtenStatus_[w], file.status)) {
-        answer.problem = IncludeRefused(name, path, " is " + written_[w].noun + " of this run");
+        answer.problem = IncludeRefused(name, answer.path, " is " + written_[w].noun + " of this run");
         return answer;
       }
     }

@@ -35,6 +35,7 @@ class DiskSources : public SourceProvider {
   // found and read is one of them exactly when it is the same file as that status.
   bool writtenKnown_ = false;
   std::vector<std::optional<struct stat>> writtenStatus_;
+  std::vector<std::string> folders_;  // of the look-up under way
 };
 
 }  // namespace velprep

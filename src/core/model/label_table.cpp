@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 
 #include "text/vel_string.h"
 
@@ -18,10 +22,39 @@ std::size_t IndexHash(std::string_view text) {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// Asks the system to back the whole 2 MiB pages of a large buffer with huge pages where
+// it can: the texts and the index of a million labels then take a few dozen page faults
+// instead of thousands, and the index's scattered look-ups miss the address cache far
+// less. Advice only: where it is not taken, nothing changes. Small buffers are left as
+// they are, so that a program of few labels takes no more memory.
+void AdviseHugePages(void* buffer, std::size_t bytes) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (bytes < 2 * kHugePage) return;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(kHugePage - 1);
+  if (begin < end) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+#else
+  static_cast<void>(buffer);
+  static_cast<void>(bytes);
+#endif
+}
+
 // Entry indexes are kept as 32-bit slot values; one stands for the empty slot.
 constexpr std::size_t kMaxEntries = std::numeric_limits<std::uint32_t>::max() - 1;
 
 }  // namespace
+
+void GrowingText::Grow(std::size_t extra) {
+  if (extra > std::numeric_limits<std::size_t>::max() / 2 - size_) throw std::bad_alloc();
+  const std::size_t capacity = std::max<std::size_t>({64, size_ + extra, 2 * capacity_});
+  void* grown = std::realloc(data_.get(), capacity);
+  if (grown == nullptr) throw std::bad_alloc();
+  static_cast<void>(data_.release());
+  data_.reset(static_cast<char*>(grown));
+  capacity_ = capacity;
+  AdviseHugePages(grown, capacity);
+}
 
 VelBasicLine* BasicLabelTable::FindLine(std::string_view label) const {
   if (count_ == 0) return nullptr;
@@ -111,7 +144,7 @@ void BasicLabelTable::DropStaged() {
 
 void BasicLabelTable::Flush() {
   // Swapping with empty containers hands their memory back at once.
-  std::string().swap(text_);
+  text_.Release();
   ends_ = BlockedNumbers();
   std::vector<LineRun>().swap(runs_);
   std::vector<std::uint32_t>().swap(slots_);
@@ -167,7 +200,9 @@ void BasicLabelTable::GrowIndex(std::size_t extra) {
   std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
   while (2 * (count_ + extra) > size) size *= 2;
   std::vector<std::uint32_t>().swap(slots_);  // the old index goes before the new one is made
-  std::vector<std::uint32_t>(size, kEmptySlot).swap(slots_);
+  slots_.reserve(size);
+  AdviseHugePages(slots_.data(), size * sizeof(std::uint32_t));
+  slots_.assign(size, kEmptySlot);
   // Entry indexes stay below half the slot count, so the bits above log2(size) are free
   // for the tag.
   int indexBits = 0;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +51,48 @@ class BlockedNumbers {
   }
   std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
   std::size_t size_ = 0;
+};
+
+// Bytes appended one text after another into one buffer that grows with realloc: a large
+// buffer then grows where it stands, or has its pages moved by the system, instead of
+// being copied into a new one. A million labels' texts are not copied as they arrive.
+class GrowingText {
+ public:
+  GrowingText() = default;
+  GrowingText(const GrowingText&) = delete;
+  GrowingText& operator=(const GrowingText&) = delete;
+  std::size_t size() const { return size_; }
+  char* data() { return data_.get(); }
+  operator std::string_view() const { return {data_.get(), size_}; }
+  void append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) {
+      // Bytes of this buffer's own move with it.
+      const bool own = size_ > 0 && std::less_equal<>()(data_.get(), bytes.data()) &&
+                       std::less<>()(bytes.data(), data_.get() + size_);
+      const std::size_t offset = own ? static_cast<std::size_t>(bytes.data() - data_.get()) : 0;
+      Grow(bytes.size());
+      if (own) bytes = std::string_view(data_.get() + offset, bytes.size());
+    }
+    if (!bytes.empty()) std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  // Keeps the first `size` bytes (size <= size()).
+  void resize(std::size_t size) { size_ = size; }
+  // Drops every byte and hands the buffer back.
+  void Release() {
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+  }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  void Grow(std::size_t extra);
+  std::unique_ptr<char, Free> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // AddLabel and FindLine take constant time on average however many labels there are. A
@@ -122,7 +166,7 @@ class BasicLabelTable {
   // Makes room in the index for `extra` more entries.
   void GrowIndex(std::size_t extra = 1);
 
-  std::string text_;                             // texts of the stored labels, then of the waiting ones
+  GrowingText text_;                             // texts of the stored labels, then of the waiting ones
   BlockedNumbers ends_;                          // where each label's text ends in `text_`
   std::size_t count_ = 0;                        // stored labels; the waiting ones follow in `ends_`
   std::vector<LineRun> runs_;                    // by entry, in the order stored

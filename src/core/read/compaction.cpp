@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/line.h"
 #include "text/char_class.h"
@@ -21,13 +25,35 @@ constexpr std::array<bool, 256> kTokenStops = [] {
 // True when compaction leaves the text as it is: no white space at either end and none
 // inside but single blanks. Long generated lines often are so, and this test runs over
 // blocks of bytes at a time.
-bool IsCompact(const std::string& text) {
+bool IsCompact(std::string_view text) {
   const std::size_t size = text.size();
   if (size == 0) return true;
   const unsigned char* const p = reinterpret_cast<const unsigned char*>(text.data());
   // Tab, line feed, vertical tab, form feed and carriage return are the bytes 9 to 13.
   const auto otherWhiteSpace = [](unsigned char c) -> unsigned char { return static_cast<unsigned char>(c - 9) < 5; };
   if (p[0] == ' ' || otherWhiteSpace(p[0]) || p[size - 1] == ' ' || otherWhiteSpace(p[size - 1])) return false;
+#if defined(__SSE2__)
+  // Sixteen places at a time, each with the byte behind it; the last places from a copy
+  // padded with zero bytes, which are neither white space nor blanks.
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i four = _mm_set1_epi8(4);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const auto untidy = [&](const unsigned char* at) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i fromNine = _mm_sub_epi8(here, nine);
+    const __m128i other = _mm_cmpeq_epi8(_mm_min_epu8(fromNine, four), fromNine);
+    const __m128i blanks = _mm_and_si128(_mm_cmpeq_epi8(here, blank), _mm_cmpeq_epi8(next, blank));
+    return _mm_movemask_epi8(_mm_or_si128(other, blanks)) != 0;
+  };
+  std::size_t i = 0;
+  for (; i + 17 <= size; i += 16) {
+    if (untidy(p + i)) return false;
+  }
+  unsigned char rest[32] = {};
+  std::memcpy(rest, p + i, size - i);
+  return !untidy(rest);
+#else
   constexpr std::size_t kBlock = 64;
   for (std::size_t i = 0; i + 1 < size;) {
     const std::size_t end = std::min(size - 1, i + kBlock);
@@ -36,6 +62,7 @@ bool IsCompact(const std::string& text) {
     if (untidy) return false;
   }
   return true;
+#endif
 }
 
 // Compacts a statement text where it stands, for statements that may be many megabytes
@@ -44,16 +71,24 @@ bool IsCompact(const std::string& text) {
 // quote (an unclosed one to the end of the text). Nothing moves right: each blank written
 // stands where at least one white-space byte was read. One walk along the text.
 void CompactInPlace(std::string& text) {
-  if (IsCompact(text)) return;
   char* const data = text.data();
   const std::size_t size = text.size();
+  // An indented statement is often compact behind its indentation: it then only moves.
+  std::size_t indent = 0;
+  while (indent < size && IsWhiteSpace(data[indent])) ++indent;
+  if (IsCompact(std::string_view(text).substr(indent))) {
+    if (indent > 0) text.erase(0, indent);
+    return;
+  }
   std::size_t write = 0;
   bool gap = false;  // white space read since the last token byte written
   for (std::size_t read = 0; read < size;) {
     const char c = data[read];
     if (IsWhiteSpace(c)) {
       gap = write > 0;
-      ++read;
+      do {
+        ++read;
+      } while (read < size && IsWhiteSpace(data[read]));
       continue;
     }
     if (gap) {

@@ -10,12 +10,26 @@ std::string Quoted(std::string_view name) { return std::string(1, '"').append(na
 
 std::vector<std::string> IncludeFolders(std::string_view name, std::string_view includingPath,
                                         const std::vector<std::string>& includeDirs) {
-  if (!name.empty() && name[0] == '/') return {std::string()};
   std::vector<std::string> folders;
-  const std::size_t slash = includingPath.rfind('/');
-  folders.emplace_back(slash == std::string_view::npos ? std::string_view() : includingPath.substr(0, slash + 1));
-  for (const std::string& dir : includeDirs) folders.push_back(dir.empty() || dir.back() == '/' ? dir : dir + "/");
+  IncludeFolders(name, includingPath, includeDirs, folders);
   return folders;
+}
+
+void IncludeFolders(std::string_view name, std::string_view includingPath, const std::vector<std::string>& includeDirs,
+                    std::vector<std::string>& folders) {
+  if (!name.empty() && name[0] == '/') {
+    folders.resize(1);
+    folders[0].clear();
+    return;
+  }
+  folders.resize(1 + includeDirs.size());
+  const std::size_t slash = includingPath.rfind('/');
+  folders[0].assign(slash == std::string_view::npos ? std::string_view() : includingPath.substr(0, slash + 1));
+  for (std::size_t i = 0; i < includeDirs.size(); ++i) {
+    const std::string& dir = includeDirs[i];
+    folders[i + 1].assign(dir);
+    if (!dir.empty() && dir.back() != '/') folders[i + 1].push_back('/');
+  }
 }
 
 std::string IncludeRefused(std::string_view name, std::string_view path, std::string_view what) {

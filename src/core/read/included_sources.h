@@ -51,6 +51,10 @@ class SourceProvider {
 // each include folder.
 std::vector<std::string> IncludeFolders(std::string_view name, std::string_view includingPath,
                                         const std::vector<std::string>& includeDirs);
+// The same into `folders`, whose strings and room are used again: a look-up per #include
+// then allocates nothing once the first has been made.
+void IncludeFolders(std::string_view name, std::string_view includingPath, const std::vector<std::string>& includeDirs,
+                    std::vector<std::string>& folders);
 
 // The words of a look-up that failed, the same from every front end: a file found at
 // `path` that cannot be included (`what` follows the path: " is a folder"), and a name

@@ -86,22 +86,45 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// A hash of `bytes` eight at a time: enough to tell two readings of one file apart.
+// A hash of `bytes` 32 at a time, in four lanes that do not wait for each other: enough
+// to tell two readings of one file apart.
 std::uint64_t QuickHash(std::string_view bytes) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  std::uint64_t hash = bytes.size() * kMultiplier;
+  std::uint64_t lanes[4] = {bytes.size() * kMultiplier, 1, 2, 3};
+  const auto mix = [](std::uint64_t lane, std::uint64_t word) {
+    lane = (lane ^ word) * kMultiplier;
+    return lane ^ (lane >> 29);
+  };
   std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, bytes.data() + i, sizeof words);
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = mix(lanes[lane], words[lane]);
+  }
+  std::uint64_t hash = lanes[0];
+  for (int lane = 1; lane < 4; ++lane) hash = mix(hash, lanes[lane]);
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
+    hash = mix(hash, word);
   }
   std::uint64_t tail = 0;
   std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
   hash = (hash ^ tail) * kMultiplier;
   return hash ^ (hash >> 32);
 }
+
+// What the scan for defined names makes of a byte.
+enum class ByteKind : std::uint8_t { kOther, kLabel, kQuote, kNul };
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    if (IsLabelChar(static_cast<char>(c))) kinds[c] = ByteKind::kLabel;
+  }
+  kinds['"'] = ByteKind::kQuote;
+  kinds[0] = ByteKind::kNul;
+  return kinds;
+}();
 
 // A name of a directive: label characters, not starting with a digit.
 bool IsName(std::string_view text) {
@@ -311,7 +334,7 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
   const std::uint64_t hash = NameHash(name);
   const auto entry = static_cast<std::uint32_t>(names_.size());
   const auto add = [&] {
-    names_.push_back({std::string(name), at, false});
+    names_.emplace_back(std::string(name), at, false);
     texts_.push_back({textBytes_.size(), text.size()});
     textBytes_.append(text);
   };
@@ -489,7 +512,7 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
     Error(at, found.problem);
     return;
   }
-  const std::string identity = found.identity.empty() ? found.path : found.identity;
+  std::string identity = found.identity.empty() ? found.path : found.identity;
   const auto open = std::find_if(frames_.begin(), frames_.end(),
                                  [&](const std::unique_ptr<Frame>& frame) { return frame->identity == identity; });
   if (open != frames_.end()) {
@@ -511,7 +534,7 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
       return;
     }
   }
-  frames_.push_back(std::make_unique<Frame>(std::move(found.bytes), index, identity));
+  frames_.push_back(std::make_unique<Frame>(std::move(found.bytes), index, std::move(identity)));
   frames_.back()->conditionsBase = conditions_.size();
   frames_.back()->errorsAtOpen = document_.directiveErrors;
 }
@@ -535,37 +558,45 @@ std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
   return index;
 }
 
-bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
-  if (namesInForce_ == 0) return false;
+bool ProgramLines::ReplaceNames(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
+  const std::size_t size = text.size();
+  if (from > size) return false;
   std::string out;
   bool changed = false;
   std::size_t copied = 0;  // text before it is in `out` (once something changed)
-  const std::size_t size = text.size();
-  const char* const bytes = text.data();
+  // The byte behind the text is always NUL, which stops every scan below: a scan needs
+  // no test of where the text ends until it meets a NUL.
+  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = begin + size;
+  const unsigned char* const first = begin + from;
   // The words outside quoted text, up to a REM that is a token of its own (white space or
   // the ends of the text on both sides), which begins a remark.
-  for (std::size_t i = from; i < size;) {
-    const char c = bytes[i];
-    if (!IsLabelChar(c)) {
-      if (c == '"') {
-        // Quoted text runs to the next quote, or to the end of the text.
-        const void* const close = std::memchr(bytes + i + 1, '"', size - i - 1);
-        i = close == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(close) - bytes) + 1;
-      } else {
-        ++i;
-      }
+  for (const unsigned char* p = first;;) {
+    ByteKind kind;
+    while ((kind = kByteKinds[*p]) == ByteKind::kOther) ++p;
+    if (kind == ByteKind::kNul) {
+      if (p == end) break;
+      ++p;
       continue;
     }
-    std::size_t wordEnd = i + 1;
-    while (wordEnd < size && IsLabelChar(bytes[wordEnd])) ++wordEnd;
-    const std::size_t length = wordEnd - i;
-    if (length == 3 && (c | 0x20) == 'r' && (i == from || IsWhiteSpace(bytes[i - 1])) &&
-        (wordEnd == size || IsWhiteSpace(bytes[wordEnd])) && TextEquals(std::string_view(bytes + i, 3), "REM")) {
+    if (kind == ByteKind::kQuote) {
+      // Quoted text runs to the next quote, or to the end of the text.
+      const void* const close = std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1));
+      if (close == nullptr) break;
+      p = static_cast<const unsigned char*>(close) + 1;
+      continue;
+    }
+    const unsigned char* wordEnd = p + 1;
+    while (kByteKinds[*wordEnd] == ByteKind::kLabel) ++wordEnd;
+    const auto length = static_cast<std::size_t>(wordEnd - p);
+    if (length == 3 && (*p | 0x20) == 'r' && (p == first || IsWhiteSpace(static_cast<char>(p[-1]))) &&
+        (wordEnd == end || IsWhiteSpace(static_cast<char>(*wordEnd))) &&
+        TextEquals(std::string_view(reinterpret_cast<const char*>(p), 3), "REM")) {
       break;
     }
     // Most words begin with a letter no name begins with, or are longer than any name.
-    if (length <= longestName_ && namesByFirst_[static_cast<unsigned char>(ToUpper(c))] > 0) {
-      const std::size_t definition = FindName(std::string_view(bytes + i, length));
+    if (length <= longestName_ && namesByFirst_[static_cast<unsigned char>(ToUpper(static_cast<char>(*p)))] > 0) {
+      const std::size_t definition = FindName(std::string_view(reinterpret_cast<const char*>(p), length));
       if (definition != kNotDefined) {
         names_[definition].used = true;
         const std::string_view replacement = TextOf(definition);
@@ -573,13 +604,14 @@ bool ProgramLines::ReplaceDefined(std::string& text, std::size_t from, std::vect
           out.reserve(size + replacement.size());
           changed = true;
         }
-        out.append(text, copied, i - copied);
-        if (edits != nullptr) edits->push_back({out.size(), replacement.size(), i, length});
+        const auto at = static_cast<std::size_t>(p - begin);
+        out.append(text, copied, at - copied);
+        if (edits != nullptr) edits->push_back({out.size(), replacement.size(), at, length});
         out.append(replacement);
-        copied = wordEnd;
+        copied = at + length;
       }
     }
-    i = wordEnd;
+    p = wordEnd;
   }
   if (!changed) return false;
   out.append(text, copied, std::string::npos);

@@ -54,7 +54,9 @@ class ProgramLines {
   // appended to `edits` when it is given, its offsets counted from the start of `text`. With no name defined it costs
   // nothing.
   bool AnyDefined() const { return namesInForce_ > 0; }
-  bool ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits);
+  bool ReplaceDefined(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
+    return namesInForce_ > 0 && ReplaceNames(text, from, edits);
+  }
 
   // The names defined during the run, in the order defined; a name defined again has an
   // entry per definition.
@@ -84,6 +86,7 @@ class ProgramLines {
   void Error(const SourceLocation& at, std::string message, bool readFault = false, std::size_t endColumn = 0);
   void Define(std::string_view name, std::string_view text, const SourceLocation& at);
   void Undefine(std::string_view name);
+  bool ReplaceNames(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits);
   std::uint32_t SourceIndexOf(const IncludedSource& found);
 
   VelBasicDocument& document_;

@@ -60,6 +60,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
   std::vector<DefinedEdit> definedEdits;
   std::string lineRead;
   std::uint32_t file = 0;
+  const TextSearcher remSearch("REM");
 
   while (source.Next(line.str())) {
     inputLineNumber = source.Line();
@@ -104,7 +105,7 @@ void VelBasicDocument::ReadSource(std::istream& input, Reporter& reporter) {
       if (nameLabel && line.empty()) continue;
     }
     if ((options & OptCompactSpace) && line.empty()) continue;
-    if ((options & OptDropRem) && line.Find("REM") != VelBasicString::npos) {
+    if ((options & OptDropRem) && remSearch.Find(line.view(), 0) != std::string_view::npos) {
       DropRemStatement(line);
       if (line.empty()) continue;
     }

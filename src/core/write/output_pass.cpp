@@ -1,12 +1,19 @@
 // The write pass: replaces the references of every line and writes its block, plainly or
 // scrambled, then checks the size of the output and reports the error total.
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/document.h"
 #include "scramble/scrambler.h"
+#include "text/char_class.h"
 
 namespace velprep {
 namespace {
@@ -63,6 +70,82 @@ class CountingBuffer : public std::streambuf {
   char gathered_[4096];
 };
 
+// Which keywords a text may hold, one bit for each keyword whose first letter it holds
+// in either case: most statements hold no G, and then neither GOTO nor GOSUB, or no X,
+// and then no marker. Replacing a reference takes bytes out and puts digits in, so a
+// letter that a statement lacks before its replacements it lacks after them.
+class FirstLetters {
+ public:
+  static constexpr std::size_t kMost = 3;
+  FirstLetters(std::initializer_list<std::string_view> keywords) {
+    for (const std::string_view keyword : keywords) {
+      if (count_ == kMost) break;
+      Letter& letter = letters_[count_++];
+      if (keyword.empty()) continue;  // matches no byte
+      const char first = keyword.front();
+      letter.mask = IsLetter(first) ? 0x20 : 0;
+      letter.value = static_cast<unsigned char>(static_cast<unsigned char>(first) | letter.mask);
+      letter.any = true;
+    }
+  }
+  unsigned In(std::string_view text) const {
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    unsigned seen = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the last ones from a copy padded behind them, whose
+    // padding is never counted.
+    __m128i masks[kMost], values[kMost], found[kMost];
+    for (std::size_t k = 0; k < count_; ++k) {
+      masks[k] = _mm_set1_epi8(static_cast<char>(letters_[k].mask));
+      values[k] = _mm_set1_epi8(static_cast<char>(letters_[k].value));
+      found[k] = _mm_setzero_si128();
+    }
+    const auto look = [&](__m128i block, unsigned valid) {
+      for (std::size_t k = 0; k < count_; ++k) {
+        const __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(block, masks[k]), values[k]);
+        if (valid != 0xFFFF) {
+          if (static_cast<unsigned>(_mm_movemask_epi8(hits)) & valid) seen |= 1u << k;
+        } else {
+          found[k] = _mm_or_si128(found[k], hits);
+        }
+      }
+    };
+    for (; i + 16 <= size; i += 16) look(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), 0xFFFF);
+    if (i < size) {
+      alignas(16) unsigned char rest[16] = {};
+      std::memcpy(rest, bytes + i, size - i);
+      look(_mm_load_si128(reinterpret_cast<const __m128i*>(rest)), (1u << (size - i)) - 1);
+    }
+    for (std::size_t k = 0; k < count_; ++k) {
+      if (_mm_movemask_epi8(found[k]) != 0) seen |= 1u << k;
+    }
+#else
+    for (; i < size; ++i) {
+      for (std::size_t k = 0; k < count_; ++k) {
+        if ((bytes[i] | letters_[k].mask) == letters_[k].value) seen |= 1u << k;
+      }
+    }
+#endif
+    for (std::size_t k = 0; k < count_; ++k) {
+      if (!letters_[k].any) seen &= ~(1u << k);
+    }
+    return seen;
+  }
+
+ private:
+  // A byte is the keyword's first letter, in either case, when with `mask` set it is
+  // `value`.
+  struct Letter {
+    unsigned char mask = 0;
+    unsigned char value = 0;
+    bool any = false;  // false for an empty keyword, which no text holds
+  };
+  std::array<Letter, kMost> letters_{};
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
@@ -72,6 +155,7 @@ void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
   const KeywordSearch gotoKeyword(kGotoKeyword);
   const KeywordSearch gosubKeyword(kGosubKeyword);
   const KeywordSearch marker(kMarkerKeyword);
+  const FirstLetters firstLetters{kGotoKeyword, kGosubKeyword, kMarkerKeyword};
   std::uint64_t total = 0;
   // The blocks go into the file as they are, or through the byte transform.
   const bool scrambling = (options & OptScramble) != 0;
@@ -85,9 +169,10 @@ void VelBasicDocument::WriteOutput(std::ostream& file, Reporter& reporter) {
   for (std::size_t file = 1; file < sources.size(); ++file) fileSuffixes[file] = FileSuffix(sources[file].path);
   for (const std::unique_ptr<VelBasicLine>& line : lines) {
     if (allTargets) ReplaceLineNumberPlaces(*line, reporter);
-    ReplaceReferences(gotoKeyword, *line, reporter);
-    ReplaceReferences(gosubKeyword, *line, reporter);
-    ReplaceReferences(marker, *line, reporter);
+    const unsigned held = firstLetters.In(line->text().view());
+    if (held & 1) ReplaceReferences(gotoKeyword, *line, reporter);
+    if (held & 2) ReplaceReferences(gosubKeyword, *line, reporter);
+    if (held & 4) ReplaceReferences(marker, *line, reporter);
     // A record for a run of empty lines gives its block once for each of them.
     for (std::uint64_t n = 0; n < line->lineCount; ++n) {
       line->WriteBlock(sink, reporter, &places, line->file < fileSuffixes.size() ? fileSuffixes[line->file] : "");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "model/line.h"
 #include "support/test_support.h"
+#include "text/char_class.h"
 
 namespace velprep {
 namespace {
@@ -127,6 +129,59 @@ TEST_F(LabelTableTest, ManyLabelsAreAllFound) {
     EXPECT_FALSE(Add(lower, 0)) << lower;
   }
   EXPECT_EQ("none", Lookup(name("L", kCount)));
+}
+
+// Runs of waiting labels, short and long, with repeats in other letter cases among them
+// and of labels stored before, bound to one line after another, and a run dropped: each
+// label names the line its first definition was bound to, and the texts of the dropped
+// ones leave no trace, however far the texts grew on the way.
+TEST_F(LabelTableTest, WaitingLabelsBoundInRunsKeepTheirFirstDefinitions) {
+  std::map<std::string, std::string> want;  // upper case -> "label@line"
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = ToUpper(c);
+    return text;
+  };
+  std::size_t made = 0;
+  const auto name = [&](std::size_t n) {
+    // Every seventh a long one; every fifth again an earlier one, in small letters.
+    if (n % 5 == 4) return std::string("l").append(std::to_string(n / 2));
+    std::string text = std::string("L").append(std::to_string(n));
+    if (n % 7 == 0) text.append(300 + n % 50, 'X');
+    return text;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const int line = round % 4;
+    const std::size_t count = round % 3 == 0 ? 1 : 1 + (made * 7) % 900;
+    std::size_t duplicates = 0;
+    std::vector<std::string> staged;
+    for (std::size_t k = 0; k < count; ++k, ++made) {
+      staged.push_back(name(made));
+      table.StageLabel(staged.back());
+    }
+    if (round % 10 == 9) {
+      table.DropStaged();
+      continue;
+    }
+    for (const std::string& label : staged) {
+      if (!want.emplace(upper(label), label + "@" + std::to_string(line)).second) ++duplicates;
+    }
+    EXPECT_EQ(duplicates, table.BindStaged(lines[static_cast<std::size_t>(line)].get())) << "round " << round;
+  }
+  EXPECT_EQ(want.size(), table.size());
+  // Every text as stored with its line, in one walk; each found by its upper-case form.
+  std::map<std::string, std::string> stored;
+  table.ForEach([&](std::string_view label, const VelBasicLine* line) {
+    std::size_t index = 0;
+    while (index < lines.size() && lines[index].get() != line) ++index;
+    stored[upper(std::string(label))] = std::string(label) + "@" + std::to_string(index);
+  });
+  EXPECT_EQ(want, stored);
+  for (const auto& [key, shown] : want) {
+    const VelBasicLine* line = table.FindLine(key);
+    ASSERT_NE(nullptr, line) << key;
+    EXPECT_EQ(shown.substr(shown.find('@') + 1), std::to_string(line->number / 10 - 10)) << key;
+  }
+  EXPECT_EQ("none", Lookup(name(made + 1)));
 }
 
 TEST_F(LabelTableTest, FlushEmptiesTheTableAndLeavesTheLines) {

@@ -79,7 +79,7 @@ TEST(Compaction, LongRunsAndLongTexts) {
 
 // Compaction is the text's tokens (model/token.h) joined by single blanks, less the
 // blanks at its end: so it is for every text of up to seven bytes of white space,
-// quotes, letters and bytes above 127.
+// quotes, letters and bytes above 127, and for longer ones with one untidy place.
 TEST(Compaction, IsTheTokensJoinedByBlanksForEveryShortText) {
   const auto joinedTokens = [](std::string_view text) {
     std::string joined;
@@ -103,6 +103,19 @@ TEST(Compaction, IsTheTokensJoinedByBlanksForEveryShortText) {
       std::string text;
       for (std::size_t i = 0, rest = n; i < size; ++i, rest /= bytes.size()) text.push_back(bytes[rest % bytes.size()]);
       ASSERT_EQ(joinedTokens(text), Compacted(text)) << "input: " << text;
+    }
+  }
+  // Longer texts are looked at in blocks: a compact text of up to 40 bytes, with one
+  // untidy place (two blanks, a tab, a line feed, a blank at an end) anywhere in it.
+  for (std::size_t size = 1; size <= 40; ++size) {
+    std::string compact;
+    for (std::size_t i = 0; i < size; ++i) compact.push_back(i % 4 == 3 && i + 1 < size ? ' ' : 'A');
+    ASSERT_EQ(compact, Compacted(compact));
+    for (std::size_t at = 0; at <= size; ++at) {
+      for (const std::string_view untidy : {"  ", "\t", "\n", " "}) {
+        const std::string text = compact.substr(0, at) + std::string(untidy) + compact.substr(at);
+        ASSERT_EQ(joinedTokens(text), Compacted(text)) << "input: " << text;
+      }
     }
   }
 }

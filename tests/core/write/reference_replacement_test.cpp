@@ -221,6 +221,37 @@ TEST(PassOrder, WritePassPlainAndScrambled) {
   }
 }
 
+// The write pass passes over a statement only when it holds none of the keywords: each
+// keyword, in either letter case, alone or with another, at every place of statements up
+// to 60 bytes long, is replaced there.
+TEST(PassOrder, WritePassFindsAKeywordAtEveryPlaceOfAStatement) {
+  const struct {
+    std::string_view reference;  // naming L
+    std::string_view replaced;
+  } references[] = {
+      {"GOTO L", "GOTO 170"}, {"gosub L", "gosub 170"}, {"xX L", " 170"}, {"GOTO L:xx L", "GOTO 170: 170"}};
+  for (const auto& reference : references) {
+    for (std::size_t before = 0; before <= 32; ++before) {
+      for (const std::size_t after : {0, 1, 7, 15}) {
+        const std::string filler = std::string(before, 'Q');
+        std::string tail;
+        if (after > 0) tail.append(1, ':').append(after - 1, 'Q');
+        const std::string input = filler + std::string(reference.reference) + tail;
+        VelBasicDocument document(kDefaultOptions & ~OptCompactSpace, kDefaultStartNumber, kDefaultStep);
+        document.clock = [] { return std::uint64_t{777}; };
+        document.lines.push_back(std::make_unique<VelBasicLine>(10, input, kInputLine));
+        document.lines.push_back(std::make_unique<VelBasicLine>(170, "PRINT", 1));
+        document.labels.AddLabel("L", document.lines.back().get());
+        Reporter silent;
+        std::ostringstream out;
+        document.WriteOutput(out, silent);
+        EXPECT_EQ("10 " + filler + std::string(reference.replaced) + tail + "\r\n170 PRINT\r\n", out.str())
+            << "input: " << input;
+      }
+    }
+  }
+}
+
 // Whatever number the named line carries is written in decimal: a statement that never
 // got its number (-1) is referred to as -1, with its minus sign.
 class NumberFormTest : public ReferenceReplacementTest {
