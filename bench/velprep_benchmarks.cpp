@@ -383,15 +383,18 @@ BENCHMARK(BM_GuardedIncludeTenThousandTimes)->Arg(0)->Arg(1)->ArgName("included"
 
 // The typical program (600 statements) with 1,000 names defined, one of them (K) a name
 // the program uses on 60 lines. Arg 0: without directives; arg 1: the names given as
-// --define gives them; arg 2: the same as 1,000 #define lines in front of the program.
+// --define gives them; arg 2: the same as 1,000 #define lines in front of the program;
+// arg 3: the same lines inside a branch not taken, so that they are read and nothing is
+// defined: against arg 0, what reading 1,000 more lines costs.
 void BM_ThousandDefines(benchmark::State& state) {
   std::string program = TypicalProgram();
   std::vector<std::pair<std::string, std::string>> names;
   for (std::size_t i = 0; i < 999; ++i) names.emplace_back(std::string("D").append(LabelName(i)), "1");
   names.emplace_back("K", "KK");
-  if (state.range(0) == 2) {
-    std::string lines;
+  if (state.range(0) >= 2) {
+    std::string lines = state.range(0) == 3 ? "#ifdef NOT_DEFINED\n" : "";
     for (const auto& [name, text] : names) lines.append("#define ").append(name).append(" ").append(text).append("\n");
+    if (state.range(0) == 3) lines.append("#endif\n");
     program = lines.append(program);
   }
   QuietConsole quiet;
@@ -407,7 +410,7 @@ void BM_ThousandDefines(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));
 }
-BENCHMARK(BM_ThousandDefines)->Arg(0)->Arg(1)->Arg(2)->ArgName("defines")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThousandDefines)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("defines")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velprep

@@ -114,18 +114,6 @@ std::uint64_t QuickHash(std::string_view bytes) {
   return hash ^ (hash >> 32);
 }
 
-// What the scan for defined names makes of a byte.
-enum class ByteKind : std::uint8_t { kOther, kLabel, kQuote, kNul };
-constexpr std::array<ByteKind, 256> kByteKinds = [] {
-  std::array<ByteKind, 256> kinds{};
-  for (int c = 0; c < 256; ++c) {
-    if (IsLabelChar(static_cast<char>(c))) kinds[c] = ByteKind::kLabel;
-  }
-  kinds['"'] = ByteKind::kQuote;
-  kinds[0] = ByteKind::kNul;
-  return kinds;
-}();
-
 // A name of a directive: label characters, not starting with a digit.
 bool IsName(std::string_view text) {
   if (text.empty() || IsDigit(text[0])) return false;
@@ -333,6 +321,12 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
   }
   const std::uint64_t hash = NameHash(name);
   const auto entry = static_cast<std::uint32_t>(names_.size());
+  // Room for a thousand at the first, so that a program's block of #define lines does
+  // not move the entries again and again.
+  if (names_.size() == names_.capacity() && names_.size() < 1024) {
+    names_.reserve(1024);
+    texts_.reserve(1024);
+  }
   const auto add = [&] {
     names_.emplace_back(std::string(name), at, false);
     texts_.push_back({textBytes_.size(), text.size()});
@@ -355,6 +349,7 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
   ++slotsTaken_;
   ++namesInForce_;
   ++namesByFirst_[static_cast<unsigned char>(ToUpper(name[0]))];
+  scanKindsStale_ = true;
   add();
 }
 
@@ -369,6 +364,7 @@ void ProgramLines::Undefine(std::string_view name) {
       slot.entry = kRemoved;
       --namesInForce_;
       --namesByFirst_[static_cast<unsigned char>(ToUpper(name[0]))];
+      scanKindsStale_ = true;
       return;
     }
   }
@@ -558,9 +554,22 @@ std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
   return index;
 }
 
+void ProgramLines::SortBytes() {
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    std::uint8_t kind = namesByFirst_[static_cast<unsigned char>(ToUpper(byte))] > 0 ? kMayBeginName : 0;
+    if (ToUpper(byte) == 'R') kind |= kMayBeginRemark;
+    scanKinds_[static_cast<std::size_t>(c)] = kind;
+  }
+  scanKinds_['"'] = kQuoteByte;
+  scanKinds_[0] = kNulByte;
+  scanKindsStale_ = false;
+}
+
 bool ProgramLines::ReplaceNames(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits) {
   const std::size_t size = text.size();
   if (from > size) return false;
+  if (scanKindsStale_) SortBytes();
   std::string out;
   bool changed = false;
   std::size_t copied = 0;  // text before it is in `out` (once something changed)
@@ -570,32 +579,37 @@ bool ProgramLines::ReplaceNames(std::string& text, std::size_t from, std::vector
   const unsigned char* const end = begin + size;
   const unsigned char* const first = begin + from;
   // The words outside quoted text, up to a REM that is a token of its own (white space or
-  // the ends of the text on both sides), which begins a remark.
+  // the ends of the text on both sides), which begins a remark. Only the bytes a name or
+  // REM may begin with, quotes and NUL stop the scan; most bytes are passed over.
   for (const unsigned char* p = first;;) {
-    ByteKind kind;
-    while ((kind = kByteKinds[*p]) == ByteKind::kOther) ++p;
-    if (kind == ByteKind::kNul) {
+    std::uint8_t kind;
+    while ((kind = scanKinds_[*p]) == 0) ++p;
+    if ((kind & kNulByte) != 0) {
       if (p == end) break;
       ++p;
       continue;
     }
-    if (kind == ByteKind::kQuote) {
+    if ((kind & kQuoteByte) != 0) {
       // Quoted text runs to the next quote, or to the end of the text.
       const void* const close = std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1));
       if (close == nullptr) break;
       p = static_cast<const unsigned char*>(close) + 1;
       continue;
     }
+    // Inside a word: its beginning was passed over, or looked at.
+    if (p != first && IsLabelChar(static_cast<char>(p[-1]))) {
+      ++p;
+      continue;
+    }
     const unsigned char* wordEnd = p + 1;
-    while (kByteKinds[*wordEnd] == ByteKind::kLabel) ++wordEnd;
+    while (IsLabelChar(static_cast<char>(*wordEnd))) ++wordEnd;
     const auto length = static_cast<std::size_t>(wordEnd - p);
-    if (length == 3 && (*p | 0x20) == 'r' && (p == first || IsWhiteSpace(static_cast<char>(p[-1]))) &&
+    if ((kind & kMayBeginRemark) != 0 && length == 3 && (p == first || IsWhiteSpace(static_cast<char>(p[-1]))) &&
         (wordEnd == end || IsWhiteSpace(static_cast<char>(*wordEnd))) &&
         TextEquals(std::string_view(reinterpret_cast<const char*>(p), 3), "REM")) {
       break;
     }
-    // Most words begin with a letter no name begins with, or are longer than any name.
-    if (length <= longestName_ && namesByFirst_[static_cast<unsigned char>(ToUpper(static_cast<char>(*p)))] > 0) {
+    if ((kind & kMayBeginName) != 0 && length <= longestName_) {
       const std::size_t definition = FindName(std::string_view(reinterpret_cast<const char*>(p), length));
       if (definition != kNotDefined) {
         names_[definition].used = true;

@@ -129,6 +129,14 @@ class ProgramLines {
   // are passed over without a look-up.
   std::array<std::uint32_t, 256> namesByFirst_{};
   std::size_t longestName_ = 0;
+  // What the scan for names makes of each byte, from namesByFirst_ (rebuilt when stale).
+  static constexpr std::uint8_t kMayBeginName = 1;
+  static constexpr std::uint8_t kMayBeginRemark = 2;  // R or r
+  static constexpr std::uint8_t kQuoteByte = 4;
+  static constexpr std::uint8_t kNulByte = 8;
+  void SortBytes();
+  std::array<std::uint8_t, 256> scanKinds_{};
+  bool scanKindsStale_ = true;
   // The sources read so far by identity, size and a quick hash, so that a file read
   // again with the same bytes keeps its one entry.
   std::unordered_map<std::string, std::uint32_t> sourceByKey_;

@@ -122,11 +122,15 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
   };
   std::size_t i = from;
 #if defined(__SSE2__)
-  // Sixteen places at a time; the mask of candidates is walked lowest place first.
-  const __m128i firstMasks = _mm_set1_epi8(static_cast<char>(firstMask));
-  const __m128i firstValues = _mm_set1_epi8(static_cast<char>(firstValue));
-  const __m128i lastMasks = _mm_set1_epi8(static_cast<char>(lastMask));
-  const __m128i lastValues = _mm_set1_epi8(static_cast<char>(lastValue));
+  // Sixteen places at a time; the mask of candidates is walked lowest place first. Each
+  // byte is spread over a 32-bit word first: the compiler then moves it to the vector
+  // register straight, where one byte stored and read back as four stalls the search,
+  // which runs once for every reference of a line.
+  const auto spread = [](unsigned char byte) { return _mm_set1_epi32(static_cast<int>(byte * 0x01010101u)); };
+  const __m128i firstMasks = spread(firstMask);
+  const __m128i firstValues = spread(firstValue);
+  const __m128i lastMasks = spread(lastMask);
+  const __m128i lastValues = spread(lastValue);
   for (; i + 16 <= stop; i += 16) {
     const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i lasts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + tail));
