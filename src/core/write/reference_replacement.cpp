@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/document.h"
 #include "text/char_class.h"
 
@@ -104,6 +108,36 @@ class QuoteCount {
   std::size_t counted_ = 0;
   bool odd_ = false;
 };
+
+// Where the run of label characters from `from` on ends. Most labels are short: their
+// bytes are looked at one by one, and only a run longer than a few bytes goes on sixteen
+// at a time.
+std::size_t LabelEnd(std::string_view text, std::size_t from) {
+  const std::size_t size = text.size();
+  const std::size_t start = from;
+  while (from < size && IsLabelChar(text[from])) {
+    if (++from - start == 3) break;
+  }
+  if (from - start < 3) return from;
+#if defined(__SSE2__)
+  // A letter in either case (a byte from A to Z with its 0x20 bit set is one from a to z),
+  // a digit or an underscore. The comparisons are signed, so no byte from 0x80 on falls
+  // in a range.
+  for (; from + 16 <= size; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    const __m128i digits =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+    const __m128i inLabel = _mm_or_si128(_mm_or_si128(letters, digits), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(inLabel)) & 0xFFFFu;
+    if (others != 0) return from + static_cast<std::size_t>(__builtin_ctz(others));
+  }
+#endif
+  while (from < size && IsLabelChar(text[from])) ++from;
+  return from;
+}
 
 ReferenceKeyword KeywordOf(std::string_view word) {
   if (TextEquals(word, kGotoKeyword)) return ReferenceKeyword::kGoto;
@@ -213,8 +247,7 @@ void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicL
     }
     if (labelBegin < runBegin || labelBegin >= runEnd) {
       runBegin = labelBegin;
-      runEnd = labelBegin;
-      while (runEnd < text.size() && IsLabelChar(text[runEnd])) ++runEnd;
+      runEnd = LabelEnd(text, labelBegin);
     }
     const std::size_t labelEnd = runEnd;
     const std::size_t length = labelEnd - labelBegin;

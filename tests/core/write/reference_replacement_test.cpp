@@ -14,6 +14,7 @@
 #include "rules.h"
 #include "scramble/scrambler.h"
 #include "support/test_support.h"
+#include "text/char_class.h"
 
 namespace velprep {
 namespace {
@@ -184,7 +185,20 @@ const Case kPassOrder[] = {
 };
 
 TEST(PassOrder, WritePassPlainAndScrambled) {
-  for (const Case& c : kPassOrder) {
+  // The same in statements of a few hundred bytes: with GO in either case anywhere in
+  // them, and without, where the markers are still replaced.
+  std::string padding;
+  while (padding.size() < 300) padding.append("PRINT 1234:");
+  std::vector<std::string> texts;
+  for (const Case& c : kPassOrder) texts.insert(texts.end(), {std::string(c.input), std::string(c.want)});
+  texts.insert(texts.end(), {padding + "GOTO BOXX", padding + "GOTO 170", "GOTO BOXX:" + padding, "GOTO 170:" + padding,
+                             padding + "go" + "sub X", padding + "gosub 190", padding + "Go" + padding + "XX X",
+                             padding + "Go" + padding + " 190", padding + "XX X:GO", padding + " 190:GO",
+                             padding + "XX BOXX", padding + " 170", padding + "G O SUB X", padding + "G O SUB X"});
+  std::vector<Case> cases(std::begin(kPassOrder), std::end(kPassOrder));
+  const std::string tooLong = "**Error**  Maximum Char. Per Line(160) Reached!  Input File Line # 9";
+  for (std::size_t i = 2 * cases.size(); i < texts.size(); i += 2) cases.push_back({texts[i], texts[i + 1], {tooLong}});
+  for (const Case& c : cases) {
     for (const std::uint16_t options : {kDefaultOptions, static_cast<std::uint16_t>(kDefaultOptions | OptScramble)}) {
       VelBasicDocument document(options, kDefaultStartNumber, kDefaultStep);
       document.clock = [] { return std::uint64_t{777}; };
@@ -297,6 +311,38 @@ TEST_F(WorkedExamplesTest, OneCallHandlesOneKeyword) {
   document.ReplaceReferences("XX", line, silent);
   EXPECT_EQ(" 130:GOSUB 200:GOTO 200", line.text().str());
   EXPECT_TRUE(line.errors.empty());
+}
+
+// A label ends at the first byte that is no letter, digit or underscore, however long it
+// is and wherever in the text that byte stands: each label of 1 to 40 characters is
+// found when such a byte or the end of the text follows it, and not found when one more
+// label character does. The bytes beside the ranges of label characters end it too.
+TEST_F(ReferenceReplacementTest, LabelsOfEveryLengthEndWhereTheirCharactersEnd) {
+  const std::string kLabelBytes = "Az_09azZ_a1Y";
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name.push_back(kLabelBytes[(i * 7 + length) % kLabelBytes.size()]);
+    if (IsDigit(name[0])) name[0] = 'N';
+    names.push_back(name);
+    AddLabel(name, static_cast<std::int16_t>(1000 + length));
+  }
+  const std::string kEnds[] = {"",  ":",    " ",    "/",        ":",    "@", "[", "`",
+                               "{", "\x7f", "\x80", "\xc3\xa9", "\xff", "(", "\""};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string& name = names[length - 1];
+    const std::string number = std::to_string(1000 + length);
+    for (const std::string& end : kEnds) {
+      // Behind the label, text long enough that the end lies well inside it.
+      for (const std::string& behind : {std::string(), std::string(" : PRINT 12345678901234567890")}) {
+        const std::string tail = end + (end.empty() ? "" : behind);
+        EXPECT_EQ("GOTO " + number + tail, Got("GOTO " + name + tail, {})) << name << " then [" << end << "]";
+        // One label character more: a label that does not exist.
+        const std::string longer = "GOTO " + name + "Q" + tail;
+        EXPECT_EQ(longer, Got(longer, {kNotFound})) << name << "Q then [" << end << "]";
+      }
+    }
+  }
 }
 
 // Many references on one line are all handled, each in place.
