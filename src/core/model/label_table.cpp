@@ -71,13 +71,8 @@ bool BasicLabelTable::AddLabel(std::string_view label, VelBasicLine* line) {
   if (slots_[slot] != kEmptySlot) return false;
   text_.append(label);
   ends_.push_back(text_.size());
-  Enter(slot, tag, line);
+  Enter(slot, tag, line, label.size());
   return true;
-}
-
-void BasicLabelTable::StageLabel(std::string_view label) {
-  text_.append(label);
-  ends_.push_back(text_.size());
 }
 
 std::size_t BasicLabelTable::BindStaged(VelBasicLine* line, const StagedLabelVisitor& visit) {
@@ -127,7 +122,7 @@ std::size_t BasicLabelTable::BindStaged(VelBasicLine* line, const StagedLabelVis
       // Texts of dropped labels are closed up, so the stored texts stay contiguous.
       if (write != read) std::memmove(text_.data() + write, text_.data() + read, length);
       ends_[count_] = write + length;
-      Enter(slot, tag, line);
+      Enter(slot, tag, line, length);
       write += length;
     }
     read = end;
@@ -182,21 +177,7 @@ std::size_t BasicLabelTable::SlotOfHashed(std::string_view label, std::size_t ha
   }
 }
 
-void BasicLabelTable::Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line) {
-  const std::size_t index = count_++;
-  slots_[slot] = static_cast<std::uint32_t>(index + 1) | tag;
-  if (runs_.empty() || runs_.back().line != line) runs_.push_back({index, line});
-  const std::size_t length = ends_[index] - BeginOf(index);
-  if (length < 64) {
-    shortLengths_ |= std::uint64_t{1} << length;
-  } else {
-    lengths_.insert(length);
-  }
-}
-
-void BasicLabelTable::GrowIndex(std::size_t extra) {
-  // At most half the slots are used, so a probe ends soon at an empty one.
-  if (2 * (count_ + extra) <= slots_.size()) return;
+void BasicLabelTable::Reindex(std::size_t extra) {
   std::size_t size = std::max<std::size_t>(16, 2 * slots_.size());
   while (2 * (count_ + extra) > size) size *= 2;
   std::vector<std::uint32_t>().swap(slots_);  // the old index goes before the new one is made

@@ -109,7 +109,10 @@ class BasicLabelTable {
 
   // Labels that wait for their statement: kept in the table's own text buffer, so a
   // long run of labels is not copied again when it is bound, but not yet found.
-  void StageLabel(std::string_view label);
+  void StageLabel(std::string_view label) {
+    text_.append(label);
+    ends_.push_back(text_.size());
+  }
   std::size_t StagedCount() const { return ends_.size() - count_; }
   // Told of each waiting label as BindStaged takes it, oldest first: its place among the
   // waiting labels (from 0), its text (valid during the call only), and whether it was
@@ -161,10 +164,24 @@ class BasicLabelTable {
   std::uint32_t TagOf(std::size_t hash) const {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32) & ~indexMask_;
   }
-  // Makes entry `count_`, whose text stands at the end of the stored texts, findable.
-  void Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line);
-  // Makes room in the index for `extra` more entries.
-  void GrowIndex(std::size_t extra = 1);
+  // Makes entry `count_`, whose text of `length` bytes stands at the end of the stored
+  // texts, findable.
+  void Enter(std::size_t slot, std::uint32_t tag, VelBasicLine* line, std::size_t length) {
+    const std::size_t index = count_++;
+    slots_[slot] = static_cast<std::uint32_t>(index + 1) | tag;
+    if (runs_.empty() || runs_.back().line != line) runs_.push_back({index, line});
+    if (length < 64) {
+      shortLengths_ |= std::uint64_t{1} << length;
+    } else {
+      lengths_.insert(length);
+    }
+  }
+  // Makes room in the index for `extra` more entries: at most half the slots are used,
+  // so a probe ends soon at an empty one.
+  void GrowIndex(std::size_t extra = 1) {
+    if (2 * (count_ + extra) > slots_.size()) Reindex(extra);
+  }
+  void Reindex(std::size_t extra);
 
   GrowingText text_;                             // texts of the stored labels, then of the waiting ones
   BlockedNumbers ends_;                          // where each label's text ends in `text_`

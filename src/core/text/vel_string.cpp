@@ -13,10 +13,32 @@
 namespace velprep {
 namespace {
 
+// The eight bytes of `word` with the letters a to z made upper-case, all at once: a byte
+// is a lower-case letter when its low seven bits lie from 'a' to 'z' and its top bit is
+// clear; its bit 0x20 then goes.
+std::uint64_t UpperCaseWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+  const std::uint64_t low = word & ~kTops;
+  const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;      // top bit: at least 'a'
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // top bit: past 'z'
+  const std::uint64_t lower = fromA & ~pastZ & ~word & kTops;
+  return word ^ (lower >> 2);
+}
+
+// Eight bytes at a time, then the rest one by one.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ToUpper(a[i]) != ToUpper(b[i])) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y && UpperCaseWord(x) != UpperCaseWord(y)) return false;
+  }
+  for (; i < a.size(); ++i) {
+    if (a[i] != b[i] && ToUpper(a[i]) != ToUpper(b[i])) return false;
   }
   return true;
 }
@@ -44,7 +66,9 @@ std::size_t VelBasicString::Hash() const { return TextHash(data_); }
 bool operator==(const VelBasicString& a, const VelBasicString& b) { return TextEquals(a.data_, b.data_); }
 bool operator==(const VelBasicString& a, std::string_view b) { return TextEquals(a.data_, b); }
 
-bool TextEquals(std::string_view a, std::string_view b) { return EqualsIgnoringCase(a, b); }
+bool TextEqualsOfOneLength(const char* a, const char* b, std::size_t size) {
+  return EqualsIgnoringCase(std::string_view(a, size), std::string_view(b, size));
+}
 
 std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from) {
   return TextSearcher(what).Find(text, from);
@@ -153,19 +177,6 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
 }
 
 namespace {
-
-// The eight bytes of `word` with the letters a to z made upper-case, all at once: a byte
-// is a lower-case letter when its low seven bits lie from 'a' to 'z' and its top bit is
-// clear; its bit 0x20 then goes.
-std::uint64_t UpperCaseWord(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kTops = 0x8080808080808080ULL;
-  const std::uint64_t low = word & ~kTops;
-  const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;      // top bit: at least 'a'
-  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // top bit: past 'z'
-  const std::uint64_t lower = fromA & ~pastZ & ~word & kTops;
-  return word ^ (lower >> 2);
-}
 
 std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
   h ^= word;

@@ -51,8 +51,13 @@ class VelBasicString {
   std::string data_;
 };
 
-// The same letter-case-blind rules on plain views, for the scanning code.
-bool TextEquals(std::string_view a, std::string_view b);
+// The same letter-case-blind rules on plain views, for the scanning code. Texts of
+// different lengths are told apart here, without a call: most words a scan compares
+// with a keyword differ from it in length.
+bool TextEqualsOfOneLength(const char* a, const char* b, std::size_t size);
+inline bool TextEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && TextEqualsOfOneLength(a.data(), b.data(), a.size());
+}
 std::size_t TextFind(std::string_view text, std::string_view what, std::size_t from);
 
 // TextFind for one text searched for again and again, set up once: a line may hold

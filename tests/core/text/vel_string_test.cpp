@@ -40,6 +40,15 @@ const CompareCase kCompareCases[] = {
     // Bytes 128 to 255 are no letters at all.
     {"\xC4", "\xE4", false},
     {"A\xC4", "a\xC4", true},
+    // Long texts compare eight bytes at a time, with the same rules in each byte.
+    {"LONGLABEL_12", "longlabel_12", true},
+    {"LongLabel_12345678", "lONGlABEL_12345678", true},
+    {"LONGLABEL_12", "LONGLABEL_13", false},
+    {"LONGLABEL_12", "LONGLABE__12", false},
+    {"ABCDEFG[ABCD", "ABCDEFG{ABCD", false},
+    {"ABCDEFG@", "abcdefg`", false},
+    {"\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4", "\xE4\xC4\xC4\xC4\xC4\xC4\xC4\xC4", false},
+    {"ABCDEFGH\xC4", "abcdefgh\xC4", true},
 };
 
 TEST_F(VelBasicStringTest, ComparisonIgnoresLetterCase) {
