@@ -328,7 +328,7 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
     texts_.reserve(1024);
   }
   const auto add = [&] {
-    names_.emplace_back(std::string(name), at, false);
+    names_.push_back(DefinedName{std::string(name), at, false});
     texts_.push_back({textBytes_.size(), text.size()});
     textBytes_.append(text);
   };
