@@ -1,6 +1,9 @@
 // The console lines of a run.
 #include "console_reporter.h"
 
+#include <charconv>
+#include <string_view>
+
 namespace velprep {
 
 void ConsoleReporter::PassStarted(Pass pass) {
@@ -43,11 +46,18 @@ const std::string& ConsoleReporter::LineOf(const Diagnostic& diagnostic) {
     lastLine_ = diagnostic.inputLine;
     lastFile_ = diagnostic.file;
     const bool included = diagnostic.file > 0 && sources_ != nullptr && diagnostic.file < sources_->size();
-    last_ = DiagnosticLine(diagnostic, included ? FileSuffix((*sources_)[diagnostic.file].path) : std::string());
+    MakeDiagnosticLine(diagnostic, included ? FileSuffix((*sources_)[diagnostic.file].path) : std::string(), last_);
   }
   return last_;
 }
 
-void ConsoleReporter::Total(std::uint64_t errors) { console_ << "Total Errors:  " << errors << '\n'; }
+void ConsoleReporter::Total(std::uint64_t errors) {
+  constexpr std::string_view kHead = "Total Errors:  ";
+  char line[kHead.size() + 24];
+  kHead.copy(line, kHead.size());
+  char* const end = std::to_chars(line + kHead.size(), line + sizeof line - 1, errors).ptr;
+  *end = '\n';
+  console_.write(line, end + 1 - line);
+}
 
 }  // namespace velprep

@@ -1,6 +1,7 @@
 // The files of an #include on the disk: see disk_sources.h.
 #include "disk_sources.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -35,7 +36,10 @@ IncludedSource DiskSources::Read(std::string_view name, std::string_view includi
     std::string path;
     path.reserve(folder.size() + name.size());
     path.append(folder).append(name);
-    WholeFile file = ReadWholeFile(path);
+    // In a folder kept open, the name alone is looked up there. A path the system would
+    // refuse as too long is opened as a whole, so that it is refused as before.
+    const int in = folder.empty() || path.size() >= PATH_MAX ? -1 : openFolders_.Of(folder);
+    WholeFile file = in >= 0 ? ReadWholeFileIn(in, path.c_str() + folder.size()) : ReadWholeFile(path);
     if (file.outcome == WholeFile::Outcome::kMissing) {
       tried.append(tried.empty() ? "" : ", ").append(folder.empty() ? "./" : folder);
       continue;

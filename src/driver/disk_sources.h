@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "read/included_sources.h"
 
 namespace velprep {
@@ -36,6 +37,7 @@ class DiskSources : public SourceProvider {
   bool writtenKnown_ = false;
   std::vector<std::optional<struct stat>> writtenStatus_;
   std::vector<std::string> folders_;  // of the look-up under way
+  OpenFolders openFolders_;
 };
 
 }  // namespace velprep

@@ -88,10 +88,36 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-WholeFile ReadWholeFile(const std::string& path) {
+WholeFile ReadWholeFile(const std::string& path) { return ReadWholeFileIn(AT_FDCWD, path.c_str()); }
+
+OpenFolders::~OpenFolders() {
+  for (const Open& open : open_) {
+    if (open.fd >= 0) ::close(open.fd);
+  }
+}
+
+int OpenFolders::Of(const std::string& folder) {
+  for (const Open& open : open_) {
+    if (open.folder == folder) return open.fd;
+  }
+  if (open_.size() == kMostOpen) return -1;
+#ifdef O_PATH
+  // Only for looking names up in it: no right to read the folder is needed.
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  // A folder that cannot be opened is not tried again: its files are opened by their
+  // whole paths, which fail or find them as before.
+  const int fd = ::open(folder.c_str(), kFlags);
+  open_.push_back({folder, fd < 0 ? -1 : fd});
+  return open_.back().fd;
+}
+
+WholeFile ReadWholeFileIn(int folder, const char* name) {
   WholeFile file;
   // Without blocking: a FIFO with no writer must not hold the run; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     file.error = errno;
     file.outcome = errno == ENOENT || errno == ENOTDIR ? WholeFile::Outcome::kMissing : WholeFile::Outcome::kNotOpened;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace velprep {
 
@@ -111,6 +112,31 @@ struct WholeFile {
 // Reads the regular file at `path` whole. Running out of memory throws std::bad_alloc,
 // as for the input.
 WholeFile ReadWholeFile(const std::string& path);
+// The same for `name` looked up in the folder open on descriptor `folder` (AT_FDCWD: the
+// current folder), as openat looks it up.
+WholeFile ReadWholeFileIn(int folder, const char* name);
+
+// Folders kept open, so that a file in one of them is opened by its name in that folder
+// and the system looks up that name alone, not every folder of its path again. A few
+// are kept; a folder past them, or one that cannot be opened, has no descriptor.
+class OpenFolders {
+ public:
+  OpenFolders() = default;
+  ~OpenFolders();
+  OpenFolders(const OpenFolders&) = delete;
+  OpenFolders& operator=(const OpenFolders&) = delete;
+  // The descriptor of `folder` (a path of a folder, as "lib/" or "/usr/lib/"), or -1.
+  // Each folder is opened once.
+  int Of(const std::string& folder);
+
+ private:
+  struct Open {
+    std::string folder;
+    int fd;  // -1: it could not be opened
+  };
+  static constexpr std::size_t kMostOpen = 8;
+  std::vector<Open> open_;
+};
 // What kept ReadWholeFile from reading a file that is there, in words that follow its
 // path: " is a folder", " is not a regular file", " cannot be opened: REASON" or
 // " could not be read: REASON". Empty for a file read or missing.

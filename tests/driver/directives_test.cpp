@@ -62,6 +62,16 @@ const Case kCases[] = {
      {{"main.bas", "PRINT 1\n#include \"gone.bas\"\nPRINT 2\n"}, {"inc/", ""}},
      {"--include-dir=inc", "--include-dir=inc2"}, "100 PRINT 1\r\n110 PRINT 2\r\n",
      "main.bas:2:1: error: \"gone.bas\" not found; looked in ./, inc/, inc2/\n", 1},
+    {"the refusals of a file found beside an included file or in an include folder, one that is a file too",
+     {{"main.bas", "#include \"sub/a.bas\"\nPRINT 9\n"},
+      {"sub/a.bas", "#include \"lib\"\n#include \"../top.bas\"\n#include \"../out.bas\"\n#include \"c.bas\"\n"
+                    "#include \"gone.bas\"\n"},
+      {"sub/lib/", ""}, {"top.bas", "PRINT \"TOP\"\n"}, {"out.bas", "OLD\n"}, {"two/c.bas", "PRINT \"C\"\n"},
+      {"plain.txt", "x"}},
+     {"--include-dir=plain.txt", "--include-dir=two"}, "100 PRINT \"TOP\"\r\n110 PRINT \"C\"\r\n120 PRINT 9\r\n",
+     "sub/a.bas:1:1: error: \"lib\": sub/lib is a folder\n"
+     "sub/a.bas:3:1: error: \"../out.bas\": sub/../out.bas is the output file of this run\n"
+     "sub/a.bas:5:1: error: \"gone.bas\" not found; looked in sub/, plain.txt/, two/\n", 1},
     {"a cycle names the chain of files",
      {{"main.bas", "#include \"a.bas\"\n"}, {"a.bas", "PRINT 1\n  #include \"b.bas\"\n"},
       {"b.bas", "#include \"main.bas\"\nPRINT 2\n"}},
@@ -228,11 +238,17 @@ TEST(DirectivesTest, DeepNestingStopsAtTheLimit) {
 TEST(DirectivesTest, FifoIsRefusedWithoutWaiting) {
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.File("pipe.bas").c_str(), 0600), 0);
-  WriteFileBytes(dir.File("main.bas"), "#include \"pipe.bas\"\nPRINT 1\n");
+  // The same beside an included file in a folder, which is looked up in that folder.
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.File("sub/pipe.bas").c_str(), 0600), 0);
+  WriteFileBytes(dir.File("sub/a.bas"), "#include \"pipe.bas\"\n");
+  WriteFileBytes(dir.File("main.bas"), "#include \"pipe.bas\"\nPRINT 1\n#include \"sub/a.bas\"\n");
   const testing::BinaryRun run = RunVelprepBinary({"main.bas", "out.bas", "--directives"}, dir.path());
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(ReadFileBytes(dir.File("out.bas")), "100 PRINT 1\r\n");
-  EXPECT_EQ(run.errors, "main.bas:1:1: error: \"pipe.bas\": pipe.bas is not a regular file\n");
+  EXPECT_EQ(run.errors,
+            "main.bas:1:1: error: \"pipe.bas\": pipe.bas is not a regular file\n"
+            "sub/a.bas:1:1: error: \"pipe.bas\": sub/pipe.bas is not a regular file\n");
 }
 
 // An included file that opens but cannot be read (the process's own memory reads as an

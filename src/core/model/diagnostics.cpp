@@ -61,11 +61,9 @@ std::string Diagnostic::Text() const {
   return std::string(buffer, WriteText(buffer));
 }
 
-std::string DiagnosticLine(const Diagnostic& diagnostic, std::string_view fileSuffix) {
+void MakeDiagnosticLine(const Diagnostic& diagnostic, std::string_view fileSuffix, std::string& line) {
   char text[Diagnostic::kLongestText];
-  std::string line(text, diagnostic.WriteText(text));
-  line.append(fileSuffix).push_back('\n');
-  return line;
+  line.assign(text, diagnostic.WriteText(text)).append(fileSuffix).push_back('\n');
 }
 
 void DiagnosticList::Add(DiagnosticKind kind, std::uint64_t inputLineNumber, std::size_t count) {
@@ -95,9 +93,11 @@ std::uint64_t DiagnosticList::WrittenSize(std::size_t fileSuffixSize) const {
 }
 
 void DiagnosticList::WriteTo(std::ostream& out, std::string_view fileSuffix) const {
-  // Each run's line is made once and written in pieces of many copies.
+  // Each run's line is made once, as the console makes it, and written in pieces of many
+  // copies.
+  std::string line;
   for (std::size_t r = 0; r < runs_.size(); ++r) {
-    const std::string line = DiagnosticLine(Diagnostic(runs_[r].kind, runs_[r].inputLineNumber), fileSuffix);
+    MakeDiagnosticLine(Diagnostic(runs_[r].kind, runs_[r].inputLineNumber), fileSuffix, line);
     WriteRepeated(line, EndOf(r) - runs_[r].first, [&out](std::string_view piece) {
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     });

@@ -22,11 +22,12 @@ std::size_t IndexHash(std::string_view text) {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-// Asks the system to back the whole 2 MiB pages of a large buffer with huge pages where
-// it can: the texts and the index of a million labels then take a few dozen page faults
-// instead of thousands, and the index's scattered look-ups miss the address cache far
-// less. Advice only: where it is not taken, nothing changes. Small buffers are left as
-// they are, so that a program of few labels takes no more memory.
+// Asks the system to back the whole 2 MiB pages of a large index with huge pages where it
+// can: the index of a million labels, all of which is written when it is made, then takes
+// a few page faults instead of thousands, and its scattered look-ups miss the address
+// cache far less. Advice only: where it is not taken, nothing changes. A small index is
+// left as it is, so that a program of few labels takes no more memory. (The texts grow
+// as they are written, and huge pages there hold more memory than the texts take.)
 void AdviseHugePages(void* buffer, std::size_t bytes) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
@@ -53,7 +54,6 @@ void GrowingText::Grow(std::size_t extra) {
   static_cast<void>(data_.release());
   data_.reset(static_cast<char*>(grown));
   capacity_ = capacity;
-  AdviseHugePages(grown, capacity);
 }
 
 VelBasicLine* BasicLabelTable::FindLine(std::string_view label) const {

@@ -125,9 +125,10 @@ struct Diagnostic {
 // with: " in PATH", the path as found.
 inline std::string FileSuffix(std::string_view path) { return std::string(" in ").append(path); }
 
-// The line a diagnostic gives on the console and in the output file alike: its text,
-// `fileSuffix` (see FileSuffix; empty for the input) and a line feed.
-std::string DiagnosticLine(const Diagnostic& diagnostic, std::string_view fileSuffix);
+// Makes in `line`, in place of what it held, the line a diagnostic gives on the console
+// and in the output file alike: its text, `fileSuffix` (see FileSuffix; empty for the
+// input) and a line feed.
+void MakeDiagnosticLine(const Diagnostic& diagnostic, std::string_view fileSuffix, std::string& line);
 
 // Hands `count` copies of `line` to `write` (a callable taking a std::string_view), many
 // copies to a piece: a statement may give one diagnostic line a million times, and the

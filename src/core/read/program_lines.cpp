@@ -328,7 +328,7 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
     texts_.reserve(1024);
   }
   const auto add = [&] {
-    names_.emplace_back(std::string(name), at, false);
+    names_.push_back(DefinedName{std::string(name), at, false});
     texts_.push_back({textBytes_.size(), text.size()});
     textBytes_.append(text);
   };
@@ -535,21 +535,25 @@ void ProgramLines::Include(std::string_view argument, const SourceLocation& at, 
   frames_.back()->errorsAtOpen = document_.directiveErrors;
 }
 
-std::uint32_t ProgramLines::SourceIndexOf(const IncludedSource& found) {
+std::uint32_t ProgramLines::SourceIndexOf(IncludedSource& found) {
   // A file read again is known by where it is, its size and a hash of its bytes: the
   // content hash when the run keeps one, a quick one otherwise.
   const bool hashed = document_.directives.hashSources;
   const std::uint64_t contentHash = hashed ? ContentHash(found.bytes) : 0;
   const std::uint64_t fingerprint = hashed ? contentHash : QuickHash(found.bytes);
-  std::string key = found.identity.empty() ? found.path : found.identity;
+  const std::string& identity = found.identity.empty() ? found.path : found.identity;
   const std::uint64_t size = found.bytes.size();
-  key.append(1, '\n')
+  std::string key;
+  key.reserve(identity.size() + 1 + sizeof size + sizeof(std::uint64_t));
+  key.append(identity)
+      .append(1, '\n')
       .append(reinterpret_cast<const char*>(&size), sizeof size)
       .append(reinterpret_cast<const char*>(&fingerprint), sizeof fingerprint);
   const auto known = sourceByKey_.find(key);
   if (known != sourceByKey_.end()) return known->second;
   const auto index = static_cast<std::uint32_t>(document_.sources.size());
-  document_.sources.push_back({found.path, found.bytes.size(), contentHash});
+  // The path is not looked at again: it moves to the table of sources.
+  document_.sources.push_back({std::move(found.path), found.bytes.size(), contentHash});
   sourceByKey_.emplace(std::move(key), index);
   return index;
 }

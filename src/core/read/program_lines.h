@@ -87,7 +87,8 @@ class ProgramLines {
   void Define(std::string_view name, std::string_view text, const SourceLocation& at);
   void Undefine(std::string_view name);
   bool ReplaceNames(std::string& text, std::size_t from, std::vector<DefinedEdit>* edits);
-  std::uint32_t SourceIndexOf(const IncludedSource& found);
+  // The entry of `found` in the table of sources, made when it is new: its path moves there.
+  std::uint32_t SourceIndexOf(IncludedSource& found);
 
   VelBasicDocument& document_;
   Reporter& reporter_;

@@ -2,8 +2,12 @@
 #include "text/dos_text_input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,8 +15,43 @@
 namespace velprep {
 namespace {
 
+// A line of many megabytes grows by copies into blocks twice as large, and a system that
+// offers large pages gives them (where it is asked for them) in one fault instead of one
+// for every 4 KiB: a 20 MB line, with the copies of its growth, would cost some 13,000
+// faults. The large pages are asked for before the copy is written into them.
+constexpr std::size_t kLargeLine = std::size_t{2} << 20;
+
+void AskForLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(__EMSCRIPTEN__)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+  // Only advice: where it is refused the line takes small pages, as it would anyway.
+  if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+// Makes room for `more` bytes behind `line`, twice its room as a string would, but for a
+// large line in a block whose pages are asked for first.
+void MakeRoom(std::string& line, std::size_t more) {
+  if (more <= line.capacity() - line.size()) return;
+  const std::size_t room = std::max(line.capacity() * 2, line.size() + more);
+  if (room < kLargeLine) {
+    line.reserve(room);
+    return;
+  }
+  std::string larger;
+  larger.reserve(room);
+  // Only where the line is copied to: the rest of the room, which the line may never
+  // fill, takes pages as it is written.
+  AskForLargePages(larger.data(), line.size());
+  larger.append(line);
+  line.swap(larger);
+}
+
 // Appends [from, to) to `line` less every carriage return.
 void AppendWithoutCarriageReturns(std::string& line, const char* from, const char* to) {
+  MakeRoom(line, static_cast<std::size_t>(to - from));
   while (from < to) {
     const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(to - from));
     const char* stop = cr ? static_cast<const char*>(cr) : to;

@@ -90,6 +90,24 @@ TEST(DosTextInput, LinesLongerThanABlock) {
   }
 }
 
+// Lines of several megabytes grow in blocks of their own: every byte stays in its place
+// across each growth, with carriage returns dropped on either side of a block's end,
+// and the line read after one is whole.
+TEST(DosTextInput, LinesOfManyMegabytes) {
+  std::string input;
+  std::string want = "[";
+  for (std::size_t i = 0; i < (std::size_t{9} << 20) / 7; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    input.append(6, c).append(i % 1000 == 0 ? "\r" : "-");
+    want.append(6, c).append(i % 1000 == 0 ? "" : "-");
+  }
+  input.append("\r\nshort\n");
+  want.append("][short][]");
+  for (std::size_t blockSize : {std::size_t{1} << 18, std::size_t{65537}}) {
+    EXPECT_TRUE(want == Got(input, blockSize)) << "block size: " << blockSize;
+  }
+}
+
 // Lines of every length up to past 64 bytes, with a carriage return nowhere, first, in
 // the middle, last or doubled, one after the other: the bytes are looked at many at a
 // time, and each line end and carriage return falls at every place of such a group.
