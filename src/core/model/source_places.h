@@ -113,7 +113,9 @@ class SourcePlaces {
   void AddLine(std::string_view line, std::uint32_t file, std::uint64_t lineInFile, std::size_t statementAt) {
     if (!on_) return;
     ++lineCount_;
-    if (!stretches_.empty() || file != 0 || lineInFile != lineCount_) AddStretch(file, lineInFile);
+    if ((!stretches_.empty() || file != 0 || lineInFile != lineCount_) && !ContinueStretch(file, lineInFile)) {
+      AddStretch(file, lineInFile);
+    }
     if (everyLine_ || statementAt < line.size()) Keep(line, statementAt);
   }
   // The lines added, of every file.
@@ -194,6 +196,15 @@ class SourcePlaces {
 
   // Notes where line `lineInFile` of `file`, the line just added, stands.
   void AddStretch(std::uint32_t file, std::uint64_t lineInFile);
+  // The line just added follows the one before it in the same file, the last stretch's
+  // file: that stretch grows by it. False for any other line, which AddStretch places.
+  bool ContinueStretch(std::uint32_t file, std::uint64_t lineInFile) {
+    if (file != lastFile_ || file >= stretches_.size() || stretches_[file].empty()) return false;
+    FileStretch& last = stretches_[file].back();
+    if (last.firstLine + last.count != lineInFile || last.firstAdded + last.count != lineCount_) return false;
+    ++last.count;
+    return true;
+  }
   // Keeps the line just added, or without `everyLine_` only when its statement, from
   // `statementAt` on, may give a warning.
   void Keep(std::string_view line, std::size_t statementAt);
