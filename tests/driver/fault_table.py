@@ -127,6 +127,7 @@ def read_file(folder, name):
 
 
 def write_file(folder, name, data):
+    os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
@@ -169,7 +170,7 @@ def read_calls(lines, scenario):
         names = QUOTED.findall(args)
         if kind == "openat":
             name = os.path.basename(names[0]) if names else ""
-            if name == scenario.input_name:
+            if name == os.path.basename(scenario.input_name):
                 subject = "input"
             elif name.startswith(".out.bas" + TEMPORARY):
                 subject = "output"
@@ -266,6 +267,8 @@ def outcome(scenario, calls, position, fault):
         return SAME  # tried again
     if scenario.included is not None and call.subject == scenario.included:
         return included_outcome(scenario, call, fault)
+    if call.kind in ("openat", "close") and call.subject.endswith("/"):
+        return SAME  # a folder kept open for #include: without it, its files are opened by their paths
     if call.kind == "read" and call.subject == "input":
         head = b"Reading File...\n" if scenario.program_name == "velprep" else b""
         return Outcome("not read", stdout=said(head + scenario.input_name.encode() + b": Could not be read!\n"),
@@ -300,7 +303,7 @@ def included_outcome(scenario, call, fault):
     """A call on the file that the input's #include line names: its read fails the run
     like the input's, its open or status leaves it out at the directive."""
     directive = scenario.included_at + b": error: \"" + scenario.included.encode() + b"\": " + \
-        scenario.included.encode()
+        scenario.included_path.encode()
     if call.kind == "close":
         return SAME  # read whole
     if call.kind == "read":
@@ -400,7 +403,7 @@ class Scenario:
     (None: any), for a scenario that is there to show a refusal or a warning."""
 
     def __init__(self, name, program, args, inputs, scrambled, unscramble, previous=True, expect=None,
-                 source_unusable=None, included=None, included_at=None):
+                 source_unusable=None, included=None, included_at=None, included_path=None):
         self.name = name
         self.program = program
         self.program_name = os.path.basename(program)
@@ -427,6 +430,7 @@ class Scenario:
         # stdout, stderr, status, output, map).
         self.included = included
         self.included_at = included_at
+        self.included_path = included_path or included  # as found: the folder, then the name
         self.without = None
 
     def prepare(self, folder):
@@ -485,11 +489,13 @@ class Scenario:
         if self.included is not None:
             with tempfile.TemporaryDirectory(prefix="velprep-faults-") as folder:
                 self.prepare(folder)
-                os.remove(os.path.join(folder, self.included))
+                os.remove(os.path.join(folder, self.included_path))
                 result = run([self.program] + self.args, folder)
                 self.without = (result.stdout, result.stderr, result.returncode, self.output_of(folder),
                                 self.map_of(folder))
-                missing = self.included_at + b": error: \"%s\" not found; looked in ./\n" % self.included.encode()
+                looked = os.path.dirname(self.included_path) + "/" if "/" in self.included_path else "./"
+                missing = self.included_at + b": error: \"%s\" not found; looked in %s\n" % (
+                    self.included.encode(), looked.encode())
                 if result.returncode != 1 or result.stderr != missing or self.without[3] in (None, self.old_output):
                     self.problem = "%s: without %s, status %d, stderr %r, output %r" % (
                         self.name, self.included, result.returncode, result.stderr, self.without[3])
@@ -667,6 +673,13 @@ def scenarios(velprep, unscramble, importer, where):
                          {"in.bas": b"START: PRINT \"HI\"\n#include \"lib.bas\"\n  GOTO START\n",
                           "lib.bas": b"  PRINT \"LIB\"\n"}, False, unscramble, expect=(0, clean, b""),
                          included="lib.bas", included_at=b"in.bas:2:1"))
+    # The same with both files in a folder, which is kept open: the included file is opened
+    # by its name there.
+    made.append(Scenario("velprep --directives, a program with an included file in a folder", velprep,
+                         ["sub/in.bas", "out.bas", "--directives"],
+                         {"sub/in.bas": b"START: PRINT \"HI\"\n#include \"lib.bas\"\n  GOTO START\n",
+                          "sub/lib.bas": b"  PRINT \"LIB\"\n"}, False, unscramble, expect=(0, clean, b""),
+                         included="lib.bas", included_at=b"sub/in.bas:2:1", included_path="sub/lib.bas"))
     made.append(Scenario("velprep --stats --map, a program with a warning on by default", velprep,
                          ["in.bas", "out.bas", "--stats", "--map=" + MAP], {"in.bas": warned}, False, unscramble,
                          expect=(0, None, warning)))

@@ -84,10 +84,11 @@ class VelBasicLine {
   // -1: the statement waits for its number until the end of the read pass.
   // 0: a record made without text.
   std::int16_t number;
+  // The file it came from: an index into the document's `sources` (0 is the input). It
+  // stands beside the number, so that the two fill one word of the record.
+  std::uint32_t file = 0;
   // 1-based number of the input line the statement came from, counted in its file.
   std::uint64_t inputLineNumber;
-  // The file it came from: an index into the document's `sources` (0 is the input).
-  std::uint32_t file = 0;
   // How many output lines the record gives: more than 1 only for a record without text
   // that stands for a run of empty input lines kept as they are (-W), from
   // `inputLineNumber` on. A million empty lines are then one record, not a million.
