@@ -18,7 +18,7 @@ namespace {
 // A line of many megabytes grows by copies into blocks twice as large, and a system that
 // offers large pages gives them (where it is asked for them) in one fault instead of one
 // for every 4 KiB: a 20 MB line, with the copies of its growth, would cost some 13,000
-// faults. The large pages are asked for before the copy is written into them.
+// faults. The large pages are asked for before the copy is written into the block.
 constexpr std::size_t kLargeLine = std::size_t{2} << 20;
 
 void AskForLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
@@ -28,6 +28,20 @@ void AskForLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t 
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
   // Only advice: where it is refused the line takes small pages, as it would anyway.
   if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+// Gives back the pages of a large line's room that lie wholly behind its end, once the
+// line has grown into it: a large page is taken whole at its first byte, and the line may
+// end early in it. What is written there later gets fresh pages.
+void GiveBackUnusedRoom([[maybe_unused]] std::string& line) {
+#if defined(__linux__) && defined(MADV_DONTNEED) && !defined(__EMSCRIPTEN__)
+  if (line.capacity() < kLargeLine) return;
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(line.data());
+  const std::uintptr_t begin = (data + line.size() + 1 + kPage - 1) & ~(kPage - 1);  // behind the terminator
+  const std::uintptr_t end = (data + line.capacity()) & ~(kPage - 1);
+  if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 #endif
 }
 
@@ -42,9 +56,7 @@ void MakeRoom(std::string& line, std::size_t more) {
   }
   std::string larger;
   larger.reserve(room);
-  // Only where the line is copied to: the rest of the room, which the line may never
-  // fill, takes pages as it is written.
-  AskForLargePages(larger.data(), line.size());
+  AskForLargePages(larger.data(), larger.capacity());
   larger.append(line);
   line.swap(larger);
 }
@@ -124,9 +136,13 @@ void DosTextInput::ReadLine(std::string& line) {
     return;
   }
 #endif
+  // Only a line that grew here gives back room: a string kept from a long line and used
+  // again for short ones asks the system nothing more.
+  const std::size_t roomBefore = line.capacity();
   for (;;) {
     if (pos_ == len_ && !Fill()) {
       atEnd_ = true;
+      if (line.capacity() != roomBefore) GiveBackUnusedRoom(line);
       return;
     }
     const char* from = data_ + pos_;
@@ -136,6 +152,7 @@ void DosTextInput::ReadLine(std::string& line) {
       const char* stop = static_cast<const char*>(lf);
       AppendWithoutCarriageReturns(line, from, stop);
       pos_ = static_cast<std::size_t>(stop - data_) + 1;
+      if (line.capacity() != roomBefore) GiveBackUnusedRoom(line);
       return;
     }
     // A line that runs on into the next block grows as it goes: room for the rest of

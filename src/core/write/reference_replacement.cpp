@@ -40,7 +40,7 @@ class RebuiltText {
         std::memmove(text_.data() + written_, text_.data() + from, count);
       }
     } else {
-      spare_.append(text_, from, count);
+      AppendToSpare(text_.data() + from, count);
     }
     written_ += count;
   }
@@ -57,7 +57,7 @@ class RebuiltText {
     if (inPlace_) {
       std::memcpy(text_.data() + written_, bytes.data(), bytes.size());
     } else {
-      spare_.append(bytes);
+      AppendToSpare(bytes.data(), bytes.size());
     }
     written_ += bytes.size();
   }
@@ -67,11 +67,23 @@ class RebuiltText {
       if (written_ != text_.size()) Changing();
       text_.resize(written_);
     } else {
+      spare_.resize(written_);
       text_ = std::move(spare_);
     }
   }
 
  private:
+  // Writes `count` bytes behind the `written_` bytes of the buffer of its own. The
+  // buffer's size runs ahead of what is written, by 16 KiB at most within the room
+  // it has, so that each of a line's millions of pieces is one copy.
+  void AppendToSpare(const char* bytes, std::size_t count) {
+    constexpr std::size_t kStep = std::size_t{1} << 14;
+    if (count > spare_.size() - written_) {
+      spare_.resize(std::max(written_ + count, std::min(spare_.capacity(), spare_.size() + kStep)));
+    }
+    std::memcpy(spare_.data() + written_, bytes, count);
+  }
+
   void Changing() {
     if (!changed_ && places_.On()) places_.BeforeChange(line_);
     changed_ = true;
@@ -81,7 +93,7 @@ class RebuiltText {
   std::string& text_;
   SourcePlaces& places_;
   bool changed_ = false;
-  std::string spare_;
+  std::string spare_;  // once the text no longer fits where it stands: its first `written_` bytes
   bool inPlace_ = true;
   std::size_t written_ = 0;
 };

@@ -90,19 +90,24 @@ TEST(DosTextInput, LinesLongerThanABlock) {
   }
 }
 
-// Lines of several megabytes grow in blocks of their own: every byte stays in its place
-// across each growth, with carriage returns dropped on either side of a block's end,
-// and the line read after one is whole.
+// Lines of several megabytes grow in blocks of their own, and give back the room behind
+// their end: every byte stays in its place across each growth, with carriage returns
+// dropped on either side of a block's end, and the lines read after one, into the same
+// string, are whole, a longer one too, which is written over the room given back.
 TEST(DosTextInput, LinesOfManyMegabytes) {
   std::string input;
-  std::string want = "[";
-  for (std::size_t i = 0; i < (std::size_t{9} << 20) / 7; ++i) {
-    const char c = static_cast<char>('a' + i % 26);
-    input.append(6, c).append(i % 1000 == 0 ? "\r" : "-");
-    want.append(6, c).append(i % 1000 == 0 ? "" : "-");
+  std::string want;
+  for (const std::size_t megabytes : {9, 3, 13}) {
+    want.append("[");
+    for (std::size_t i = 0; i < (megabytes << 20) / 7; ++i) {
+      const char c = static_cast<char>('a' + (i + megabytes) % 26);
+      input.append(6, c).append(i % 1000 == 0 ? "\r" : "-");
+      want.append(6, c).append(i % 1000 == 0 ? "" : "-");
+    }
+    input.append("\r\nshort\n");
+    want.append("][short]");
   }
-  input.append("\r\nshort\n");
-  want.append("][short][]");
+  want.append("[]");
   for (std::size_t blockSize : {std::size_t{1} << 18, std::size_t{65537}}) {
     EXPECT_TRUE(want == Got(input, blockSize)) << "block size: " << blockSize;
   }

@@ -301,6 +301,24 @@ const Case kRebuiltText[] = {
 
 TEST_F(RebuiltTextTest, Table) { Check(std::begin(kRebuiltText), std::end(kRebuiltText)); }
 
+// A long line whose numbers come out shorter than their labels at first, then far longer:
+// it is rebuilt over itself until the numbers overtake what is read, then in a buffer of
+// its own that must grow well past the room first made for it.
+TEST_F(RebuiltTextTest, ALongLineGrowsPastItsRoom) {
+  std::string input;
+  std::string want;
+  for (int i = 0; i < 30000; ++i) {
+    const bool shorter = i < 100 || i % 3 == 0;
+    input.append(shorter ? "GOTO 0100:" : "GOTO 10:");
+    want.append(shorter ? "GOTO 136:" : "GOTO 12345:");
+  }
+  VelBasicLine line(10, input, kInputLine);
+  document.ReplaceReferences("GOTO", line, silent);
+  EXPECT_EQ(want.size(), line.text().size());
+  EXPECT_TRUE(want == line.text().str());
+  EXPECT_TRUE(line.errors.empty());
+}
+
 // One call handles only the keyword it is given: a marker stays until its own pass.
 TEST_F(WorkedExamplesTest, OneCallHandlesOneKeyword) {
   VelBasicLine line(10, "XX LOOP:GOSUB DONE:GOTO DONE", kInputLine);
