@@ -328,7 +328,9 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
     texts_.reserve(1024);
   }
   const auto add = [&] {
-    names_.push_back(DefinedName{std::string(name), at, false});
+    DefinedName& added = names_.emplace_back();
+    added.name.assign(name.data(), name.size());
+    added.at = at;
     texts_.push_back({textBytes_.size(), text.size()});
     textBytes_.append(text);
   };
