@@ -271,7 +271,7 @@ void ProgramLines::Error(const SourceLocation& at, std::string message, bool rea
   reporter_.Report(diagnostic);
 }
 
-std::uint64_t ProgramLines::NameHash(std::string_view name) {
+std::uint32_t ProgramLines::NameHash(std::string_view name) {
   // Bit 5 set in every byte: a letter hashes as in either case (two names that differ
   // otherwise may share a hash, which the comparison then tells apart).
   constexpr std::uint64_t kCaseBits = 0x2020202020202020u;
@@ -287,12 +287,12 @@ std::uint64_t ProgramLines::NameHash(std::string_view name) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, name.data() + i, name.size() - i);
   hash = (hash ^ (tail | kCaseBits)) * kMultiplier;
-  return hash ^ (hash >> 32);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 std::size_t ProgramLines::FindName(std::string_view name) const { return FindName(name, NameHash(name)); }
 
-std::size_t ProgramLines::FindName(std::string_view name, std::uint64_t hash) const {
+std::size_t ProgramLines::FindName(std::string_view name, std::uint32_t hash) const {
   if (slots_.empty()) return kNotDefined;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -319,7 +319,7 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
       ++slotsTaken_;
     }
   }
-  const std::uint64_t hash = NameHash(name);
+  const std::uint32_t hash = NameHash(name);
   const auto entry = static_cast<std::uint32_t>(names_.size());
   // Room for a thousand at the first, so that a program's block of #define lines does
   // not move the entries again and again.
@@ -328,7 +328,9 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
     texts_.reserve(1024);
   }
   const auto add = [&] {
-    names_.push_back(DefinedName{std::string(name), at, false});
+    DefinedName& added = names_.emplace_back();
+    added.name.assign(name.data(), name.size());
+    added.at = at;
     texts_.push_back({textBytes_.size(), text.size()});
     textBytes_.append(text);
   };
@@ -355,7 +357,7 @@ void ProgramLines::Define(std::string_view name, std::string_view text, const So
 
 void ProgramLines::Undefine(std::string_view name) {
   if (slots_.empty()) return;
-  const std::uint64_t hash = NameHash(name);
+  const std::uint32_t hash = NameHash(name);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     NameSlot& slot = slots_[i];

@@ -103,16 +103,16 @@ class ProgramLines {
   // definition of each name), found letter case blind. The texts of all definitions
   // stand one after the other in `textBytes_`, so that a text costs no string of its own.
   struct NameSlot {
-    std::uint64_t hash;
+    std::uint32_t hash;
     std::uint32_t entry;  // kNoEntry: never used; kRemoved: its name was undefined
   };
   static constexpr std::uint32_t kNoEntry = UINT32_MAX;
   static constexpr std::uint32_t kRemoved = UINT32_MAX - 1;
   static constexpr std::size_t kNotDefined = static_cast<std::size_t>(-1);
-  static std::uint64_t NameHash(std::string_view name);
+  static std::uint32_t NameHash(std::string_view name);
   // The entry in force for `name`, or kNotDefined.
   std::size_t FindName(std::string_view name) const;
-  std::size_t FindName(std::string_view name, std::uint64_t hash) const;
+  std::size_t FindName(std::string_view name, std::uint32_t hash) const;
   std::vector<NameSlot> slots_;
   std::size_t slotsTaken_ = 0;  // entries and removed ones
   std::size_t namesInForce_ = 0;

@@ -98,6 +98,17 @@ class RebuiltText {
   std::size_t written_ = 0;
 };
 
+// Whether two texts hold the same bytes; a label is mostly a few characters, and those
+// are compared without a call.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Counts the double quotes of a text as it is read, for telling whether a place stands
 // inside a quoted string. The bytes counted must still be the ones read, so the count is
 // brought up to a place before the rebuilt text is written over it.
@@ -267,7 +278,7 @@ void VelBasicDocument::ReplaceReferences(const KeywordSearch& keyword, VelBasicL
     bool newLabel = false;  // not the label looked up last
     if (length > 0 && labels.HoldsLabelOfLength(length)) {
       const std::string_view label = text.substr(labelBegin, length);
-      if (label == lastLabel) {
+      if (SameBytes(label, lastLabel)) {
         target = lastTarget;
       } else {
         target = labels.FindLine(label);
