@@ -3,6 +3,10 @@
 #include "language_server.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "document_sources.h"
@@ -635,12 +639,14 @@ Json LanguageServer::Rename(const Json& params) {
   }
   // Every file that holds the label gets its edits.
   Json changes = Json::object();
+  // A file read twice holds each of its places twice: each place is edited once.
+  std::set<std::tuple<std::string, std::uint64_t, std::size_t, std::size_t>> edited;
   for (const SourceSpan& site : SitesOf(analysis, *label, true)) {
-    Json& edits = changes[UriOf(place, site.file)];
+    const std::string& uri = UriOf(place, site.file);
+    if (!edited.emplace(uri, site.line, site.column, site.length).second) continue;
+    Json& edits = changes[uri];
     if (edits.is_null()) edits = Json::array();
-    const Json edit = {{"range", RangeOf(*place.program, site)}, {"newText", newName}};
-    // A file read twice holds each of its places twice.
-    if (std::find(edits.begin(), edits.end(), edit) == edits.end()) edits.push_back(edit);
+    edits.push_back({{"range", RangeOf(*place.program, site)}, {"newText", newName}});
   }
   if (changes.empty()) changes[place.uri] = Json::array();
   return {{"changes", std::move(changes)}};

@@ -707,6 +707,10 @@ const FeatureRow kRows[] = {
     {"rename edits every file that holds the label", Ask::kRename, "#include \"lib.bas\"\nGOSUB C|HIME\n",
      "#include \"lib.bas\"\nGOSUB NAMED\n== lib.bas ==\nNAMED: GOTO NAMED\n", "--directives", "NAMED", "",
      {{"lib.bas", "CHIME: GOTO CHIME\n", false}}},
+    {"rename in a file included twice edits each of its places once", Ask::kRename,
+     "#include \"lib.bas\"\n#include \"lib.bas\"\nC|HIME: END\n",
+     "#include \"lib.bas\"\n#include \"lib.bas\"\nM: END\n== lib.bas ==\nGOTO M:GOSUB M\n", "--directives", "M",
+     "", {{"lib.bas", "GOTO CHIME:GOSUB CHIME\n", false}}},
     {"a rename onto a label of an included file is refused", Ask::kRename, "#include \"lib.bas\"\n|A: GOSUB CHIME\n",
      "refused: a label CHIME exists already (input line 1); letter case does not tell labels apart, so A is not "
      "renamed",
