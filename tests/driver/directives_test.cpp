@@ -139,6 +139,14 @@ const Case kCases[] = {
      {{"main.bas", "#include \"a.bas\"\nPRINT 2\n#endif\n"}, {"a.bas", "#ifdef X\nPRINT 1\n"}},
      {"--directives"}, "100 PRINT 2\r\n",
      "a.bas:1:1: error: #ifdef without #endif\nmain.bas:3:1: error: #endif without #ifdef\n", 1},
+    {"a directive word is known in any letter case and only whole: a word one letter longer or shorter is unknown",
+     {{"main.bas", "#DEFINE A 1\n#Define b 2\n#defines C 3\n#defin D\n#IFNDEF Z\nPRINT A, B\n#Else\nPRINT 0\n#ENDIF\n"
+                   "#Undef a\n#undefs B\n#elsewhere\n#endifs\n#ERRORS x\n#inc \"a\"\nPRINT A, b\n"}},
+     {"--directives"}, "100 PRINT 1, 2\r\n110 PRINT A, 2\r\n",
+     "main.bas:3:1: error: unknown directive #defines\nmain.bas:4:1: error: unknown directive #defin\n"
+     "main.bas:11:1: error: unknown directive #undefs\nmain.bas:12:1: error: unknown directive #elsewhere\n"
+     "main.bas:13:1: error: unknown directive #endifs\nmain.bas:14:1: error: unknown directive #ERRORS\n"
+     "main.bas:15:1: error: unknown directive #inc\n", 1},
     {"#error in a branch taken, unknown words and bad forms",
      {{"main.bas", "  #error Build for a target: --define=C64\n#error\n#pragma once\n#\n#includex \"a\"\n"
                    "#include a.bas\n#define 9A\n#ifdef\n#endif\n#undef A B\n#endif now\nPRINT 1\n"}},
