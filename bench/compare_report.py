@@ -4,7 +4,7 @@ first for every workload, memory shape and micro-benchmark, and the aims of the 
 
     bench/compare_report.py OUT_DIR
 """
-import csv, sys, os
+import csv, json, sys, os
 d = sys.argv[1]
 def med(name):
     with open(os.path.join(d, name + ".csv")) as f:
@@ -38,13 +38,14 @@ for line in open(os.path.join(d, "memory.txt")).read().split("\n")[1:]:
 for kind in ["micro", "lsp"]:
     rows = {}
     for side in ["base", "new"]:
-        p = os.path.join(d, f"{kind}_{side}.csv")
+        p = os.path.join(d, f"{kind}_{side}.json")
         if not os.path.exists(p): continue
-        lines = open(p).read().split("\n")
-        start = next((k for k, l in enumerate(lines) if l.startswith("name,")), None)
-        if start is None: continue
-        for r in csv.DictReader(lines[start:]):
-            if r.get("name") and r.get("real_time"):
+        try:
+            runs = json.load(open(p)).get("benchmarks", [])
+        except json.JSONDecodeError:
+            continue  # a benchmark program that stopped half way
+        for r in runs:
+            if r.get("name") and "real_time" in r and r.get("run_type", "iteration") == "iteration":
                 rows.setdefault(r["name"], {})[side] = (float(r["real_time"]), r["time_unit"])
     print()
     print(f"| {kind} benchmark | old | new | new / old |")
