@@ -96,6 +96,18 @@ TextSearcher::TextSearcher(std::string_view what) : what_(what) {
   }
 }
 
+// Out of the search's loop, which then keeps its constants in registers: a candidate is
+// rare next to the places tested.
+[[gnu::noinline]] bool TextSearcher::MatchesAt(std::string_view text, std::size_t at) const {
+  // A short `what` with eight bytes of text from the candidate on is compared as one word.
+  if (wordBytes_ != 0 && at + sizeof(std::uint64_t) <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return ((word | wordMask_) & wordBytes_) == wordValue_;
+  }
+  return EqualsIgnoringCase(text.substr(at, what_.size()), what_);
+}
+
 std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
   if (from > text.size() || what_.size() > text.size() - from) return std::string_view::npos;
   if (what_.empty()) return from;
@@ -110,16 +122,7 @@ std::size_t TextSearcher::Find(std::string_view text, std::size_t from) const {
   auto candidate = [&](std::size_t i) -> unsigned char {
     return ((bytes[i] | firstMask) == firstValue) & ((bytes[i + tail] | lastMask) == lastValue);
   };
-  // A short `what` with eight bytes of text from the candidate on is compared as one word.
-  const bool byWord = wordBytes_ != 0;
-  const auto matches = [&](std::size_t at) {
-    if (byWord && at + sizeof(std::uint64_t) <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + at, sizeof word);
-      return ((word | wordMask_) & wordBytes_) == wordValue_;
-    }
-    return EqualsIgnoringCase(text.substr(at, what_.size()), what_);
-  };
+  const auto matches = [&](std::size_t at) { return MatchesAt(text, at); };
   std::size_t i = from;
 #if defined(__SSE2__)
   // Sixteen places at a time; the mask of candidates is walked lowest place first. Each

@@ -68,6 +68,9 @@ class TextSearcher {
   std::size_t Find(std::string_view text, std::size_t from) const;
 
  private:
+  // Whether `what` stands at `at` of `text` (a candidate: its first and last bytes match).
+  bool MatchesAt(std::string_view text, std::size_t at) const;
+
   std::string_view what_;
   // A letter matches in either case: a byte matches when, with `mask` set, it is `value`.
   unsigned char firstMask_ = 0;
