@@ -257,16 +257,27 @@ std::size_t RemarkBegin(std::string_view statement) {
 }
 
 bool IsBasicKeyword(std::string_view word) {
-  return std::any_of(std::begin(kKeywords), std::end(kKeywords),
-                     [&](std::string_view keyword) { return TextEquals(keyword, word); });
+  if (word.empty()) return false;
+  // Only the keywords of the word's first letter are compared.
+  static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
+  const char first = ToUpper(word.front());
+  const auto byFirst = [](std::string_view keyword, char letter) { return keyword.front() < letter; };
+  for (auto k = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), first, byFirst);
+       k != std::end(kKeywords) && k->front() == first; ++k) {
+    if (TextEquals(*k, word)) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> KeywordLabelText(std::string_view label) {
-  const std::string name(label);
   if (IsBasicKeyword(label)) {
+    const std::string name(label);
     return "label " + name + " is spelled like a BASIC keyword; if the statement " + name +
            " was meant, write a blank in front of its colon, else rename the label";
   }
+  // GOTO and GOSUB both begin with a G, the marker with an X: most labels hold neither.
+  if (label.find_first_of("GgXx") == std::string_view::npos) return std::nullopt;
+  const std::string name(label);
   for (const std::string_view keyword : {kGotoKeyword, kGosubKeyword}) {
     if (StartsWithText(label, keyword)) {
       return "label " + name + " begins with " + std::string(keyword) + ", which velprep finds inside it" +
