@@ -384,5 +384,34 @@ TEST(CommandLineEquality, EveryPlaceOnRandomPrograms) {
   EXPECT_GT(placed, 300u);
 }
 
+// The server's input lines are velprep's: a line feed ends one, carriage returns are
+// dropped from it. Line feeds and a carriage return at every place of texts around the
+// sixteen bytes that the line search takes at a time.
+TEST(InputPlaces, LinesAreSplitAtEveryLineFeedWhereverItStands) {
+  for (std::size_t size = 1; size <= 50; ++size) {
+    for (std::size_t lf = 0; lf < size; ++lf) {
+      for (std::size_t cr = 0; cr <= size; cr += 3) {
+        std::string text(size, 'a');
+        text[lf] = '\n';
+        if (lf + 17 < size) text[lf + 17] = '\n';
+        if (cr < size && text[cr] != '\n') text[cr] = '\r';
+        std::vector<std::string> expected(1);
+        for (const char c : text) {
+          if (c == '\n') {
+            expected.emplace_back();
+          } else if (c != '\r') {
+            expected.back() += c;
+          }
+        }
+        const InputPlaces places(text);
+        ASSERT_EQ(places.LineCount(), expected.size()) << ::testing::PrintToString(text);
+        for (std::size_t line = 1; line <= expected.size(); ++line) {
+          EXPECT_EQ(places.LineAsRead(text, line), expected[line - 1]) << ::testing::PrintToString(text) << " " << line;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velprep::lsp::testing

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <streambuf>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "checks/subroutines.h"
 #include "checks/warning_check.h"
@@ -182,23 +185,40 @@ class Collector : public Reporter {
 
 }  // namespace
 
+namespace {
+
+// Calls `found` with the offset of every `c` in `text`, first to last. Sixteen bytes are
+// compared at a time: lines are short, and a search call per line cost more than the
+// comparing.
+template <typename Found>
+void EachPlaceOf(char c, std::string_view text, Found&& found) {
+  const char* const data = text.data();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))); mask != 0;
+         mask &= mask - 1) {
+      found(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (data[i] == c) found(i);
+  }
+}
+
+}  // namespace
+
 InputPlaces::InputPlaces(std::string_view whole) {
   // A control-Z ends the text as velprep reads it: no input line stands behind it.
   const std::string_view text = whole.substr(0, whole.find(kEndOfText));
   end_ = text.size();
   // A UTF-8 byte order mark in front is not part of the first line, as velprep reads it.
   starts_.push_back(text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0);
-  const char* const data = text.data();
-  for (const char* lf = static_cast<const char*>(std::memchr(data, '\n', text.size())); lf != nullptr;
-       lf =
-           static_cast<const char*>(std::memchr(lf + 1, '\n', text.size() - static_cast<std::size_t>(lf + 1 - data)))) {
-    starts_.push_back(static_cast<std::size_t>(lf + 1 - data));
-  }
-  for (const char* cr = static_cast<const char*>(std::memchr(data, '\r', text.size())); cr != nullptr;
-       cr =
-           static_cast<const char*>(std::memchr(cr + 1, '\r', text.size() - static_cast<std::size_t>(cr + 1 - data)))) {
-    returns_.push_back(static_cast<std::size_t>(cr - data));
-  }
+  EachPlaceOf('\n', text, [&](std::size_t at) { starts_.push_back(at + 1); });
+  EachPlaceOf('\r', text, [&](std::size_t at) { returns_.push_back(at); });
 }
 
 std::string_view InputPlaces::LineText(std::string_view text, std::uint64_t line) const {
