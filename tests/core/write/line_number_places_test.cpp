@@ -85,6 +85,20 @@ TEST(AllTargetsTest, ToolAndRulesReplaceTheSamePlaces) {
   }
 }
 
+// The same places wherever the statement stands on its line: behind a first statement
+// of every length, so that each word falls on every place of the sixteen that a line's
+// quick look for targets takes at a time.
+TEST(AllTargetsTest, TargetsAreFoundWhereverTheyStandOnTheLine) {
+  for (const Case& c : kCases) {
+    for (std::size_t shift = 1; shift <= 40; ++shift) {
+      const std::string first = std::string(shift, 'A') + ":";
+      const testing::InMemoryRun tool = testing::RunInMemory(Program(first + std::string(c.statement)),
+                                                             kDefaultOptions | OptAllTargets | OptAutoNumber);
+      EXPECT_EQ(first + std::string(c.want), LastStatement(tool.output)) << "statement: " << c.statement;
+    }
+  }
+}
+
 TEST(AllTargetsTest, WithoutTheOptionOnlyGotoGosubAndTheMarkerAreReplaced) {
   for (const Case& c : kCases) {
     const std::string input = Program(c.statement);
