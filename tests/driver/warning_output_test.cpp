@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks/warning_check.h"
@@ -17,6 +18,13 @@
 
 namespace velprep::testing {
 namespace {
+
+// m.bas including lib.bas, run with directives and every warning, without caret lines.
+BinaryRun RunMainAndLibrary(const TempDir& dir, std::string_view main, std::string_view library) {
+  WriteFileBytes(dir.File("m.bas"), std::string(main));
+  WriteFileBytes(dir.File("lib.bas"), std::string(library));
+  return RunVelprepBinary({"m.bas", "m.out", "--directives", "--warn", "--caret=no"}, dir.path());
+}
 
 TEST(WarningOutput, ProgramSavedWithAByteOrderMark) {
   // The mark is not part of the first label, is not copied to the output, and the
@@ -64,9 +72,8 @@ TEST(WarningOutput, ALabelNotFoundInAnIncludedFileIsNamedByItsFileAndLine) {
 // unused AGAIN is no warning under --warn alone).
 TEST(WarningOutput, ALabelDefinedAgainInAnIncludedFileNamesBothFiles) {
   TempDir dir;
-  WriteFileBytes(dir.File("m.bas"), "START: PRINT 1\n#include \"lib.bas\"\nGOTO START\n");
-  WriteFileBytes(dir.File("lib.bas"), "REM lib\nSTART: PRINT 2\nAGAIN: PRINT 3\nAGAIN: PRINT 4\n");
-  const BinaryRun run = RunVelprepBinary({"m.bas", "m.out", "--directives", "--warn", "--caret=no"}, dir.path());
+  const BinaryRun run = RunMainAndLibrary(dir, "START: PRINT 1\n#include \"lib.bas\"\nGOTO START\n",
+                                          "REM lib\nSTART: PRINT 2\nAGAIN: PRINT 3\nAGAIN: PRINT 4\n");
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(
       "Reading File...\n"
@@ -83,9 +90,7 @@ TEST(WarningOutput, ALabelDefinedAgainInAnIncludedFileNamesBothFiles) {
 // One finding at one place of two files is two located lines, each naming its file.
 TEST(WarningOutput, TheSameFindingInTwoFilesNamesEach) {
   TempDir dir;
-  WriteFileBytes(dir.File("m.bas"), "  GOTO NOWHERE\n#include \"lib.bas\"\n");
-  WriteFileBytes(dir.File("lib.bas"), "  GOTO NOWHERE\n");
-  const BinaryRun run = RunVelprepBinary({"m.bas", "m.out", "--directives", "--warn", "--caret=no"}, dir.path());
+  const BinaryRun run = RunMainAndLibrary(dir, "  GOTO NOWHERE\n#include \"lib.bas\"\n", "  GOTO NOWHERE\n");
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(
       "m.bas:1:8: error: Label Not Found: NOWHERE\n"
