@@ -10,12 +10,9 @@
 #include <algorithm>
 #include <charconv>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "checks/warnings.h"
 #include "model/document.h"
+#include "model/source_places.h"
 #include "model/token.h"
 #include "text/char_class.h"
 #include "text/statement_scan.h"
@@ -152,48 +149,10 @@ class PlaceScanner {
 
 }  // namespace
 
-namespace {
-
-// Whether `text` may hold a target: every one stands behind THEN, ELSE, RUN, RESTORE or
-// RESUME (a TH, EL, RU or RE in either case), behind GO and a blank, or in an ON list (an
-// ON). A line of plain references holds none of those, and this look, sixteen places at
-// a time, costs less than taking the line word by word.
-bool MayHoldPlace(std::string_view text) {
-  const auto folded = [&](std::size_t i) { return static_cast<char>(text[i] | 0x20); };
-  const auto pairAt = [&](std::size_t i) {
-    const char a = folded(i);
-    const char b = folded(i + 1);
-    return (a == 't' && b == 'h') || (a == 'e' && b == 'l') || (a == 'r' && (b == 'u' || b == 'e')) ||
-           (a == 'o' && b == 'n') || (a == 'g' && b == 'o' && i + 2 < text.size() && IsBlank(text[i + 2]));
-  };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i fold = _mm_set1_epi8(0x20);
-  const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  for (; i + 18 <= text.size(); i += 16) {
-    const char* at = text.data() + i;
-    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), fold);
-    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)), fold);
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
-    __m128i hit = _mm_and_si128(is(a, 't'), is(b, 'h'));
-    hit = _mm_or_si128(hit, _mm_and_si128(is(a, 'e'), is(b, 'l')));
-    hit = _mm_or_si128(hit, _mm_and_si128(is(a, 'r'), _mm_or_si128(is(b, 'u'), is(b, 'e'))));
-    hit = _mm_or_si128(hit, _mm_and_si128(is(a, 'o'), is(b, 'n')));
-    hit =
-        _mm_or_si128(hit, _mm_and_si128(_mm_and_si128(is(a, 'g'), is(b, 'o')), _mm_or_si128(is(c, ' '), is(c, '\t'))));
-    if (_mm_movemask_epi8(hit) != 0) return true;
-  }
-#endif
-  for (; i + 1 < text.size(); ++i) {
-    if (pairAt(i)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::vector<LineNumberPlace> FindLineNumberPlaces(std::string_view text) {
-  if (!MayHoldPlace(text)) return {};
+  // The read pass's look at a line tells, many places at a time, whether it may hold one:
+  // a line of plain references is passed at once.
+  if ((LineFindings(text, false) & kMayHoldTarget) == 0) return {};
   return PlaceScanner(text).Scan();
 }
 
